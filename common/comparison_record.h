@@ -1,0 +1,78 @@
+// The comparison record, its outcome, and the reader that every program takes its input from.
+//
+// A comparison file is plain text: record after record, each
+//
+//     param1 param2 generation balance scale param6 initialisation => firstLoss secondLoss thirdValue
+//
+// with any run of white space (or none, where the next number cannot continue the previous one)
+// between the fields, and line ends meaning no more than a space. The reader accepts exactly what
+// the C library's fscanf accepts with recordFormat and delivers bit-identical values, with two
+// deliberate exceptions where that scan would tally a silently changed record: integers outside
+// the 32-bit range, and numbers longer than scan::maxNumberLength characters, are failures.
+//
+// Anything that does not fit the format is a failure at that record, never skipped and never
+// taken for the end of the input; so is a file that cannot be opened or read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The scan format of one record, as the experiments write it; the reader's definition of a record.
+inline constexpr const char* recordFormat =
+    "%d\t %d\t %d\t %d\t %d\t %d\t %d\t =>\t  %f  %f\t %f\n";
+
+struct ComparisonRecord {
+    std::int32_t param1;
+    std::int32_t param2;
+    std::int32_t generation;
+    std::int32_t balance;
+    std::int32_t scale;
+    std::int32_t param6;
+    std::int32_t initialisation;
+    float firstLoss;
+    float secondLoss;
+    float thirdValue;
+};
+
+enum class Outcome { Good, Bad, Id };
+
+// Compares the two losses exactly as read, in single precision. Both tests are ordered
+// comparisons, so a NaN in either loss makes the record Id; +0 and -0 are equal.
+inline Outcome classify(const ComparisonRecord& record) {
+    if (record.firstLoss < record.secondLoss) {
+        return Outcome::Bad;
+    }
+    if (record.firstLoss > record.secondLoss) {
+        return Outcome::Good;
+    }
+    return Outcome::Id;
+}
+
+// An open comparison file: the descriptor, a fixed buffer, and where reading stands. Its fields
+// belong to the reader; callers use the functions below.
+struct ComparisonFile {
+    std::string path;
+    int descriptor = -1;
+    std::unique_ptr<char[]> buffer;  // bufferSize bytes of text and a NUL after the last one
+    const char* position = nullptr;  // next unread character
+    const char* end = nullptr;       // one past the last buffered character; *end == '\0'
+    bool atEndOfInput = false;       // no more text beyond `end`
+    long line = 1;                   // line of `position`
+    long recordLine = 0;             // line on which the last record delivered began
+    bool failed = false;
+    long failureLine = 0;  // 0 where the failure has no line (the file could not be opened)
+    std::string failure;   // what was wrong, for the diagnostic
+};
+
+// Prints "Opening file:<path>\nPlease wait...\n" to standard output, then opens the file. A file
+// that cannot be opened comes back in the failed state, so that the first readRecord() reports it.
+std::unique_ptr<ComparisonFile> openComparisonFile(const char* path);
+
+// Reads the next record into `record`. Returns false at the end of the input and on a failure;
+// readFailed() tells the two apart.
+bool readRecord(ComparisonFile& file, ComparisonRecord& record);
+
+inline bool readFailed(const ComparisonFile& file) { return file.failed; }
+
+void closeComparisonFile(std::unique_ptr<ComparisonFile> file);

@@ -1,0 +1,34 @@
+#include "run_failure.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "comparison_record.h"
+
+void stopRun(const char* program, const std::string& path, long line, const std::string& what) {
+    std::fputs("Problem: stopping\n", stdout);
+    std::fflush(stdout);
+    if (line > 0) {
+        std::fprintf(stderr, "%s: %s:%ld: %s\n", program, path.c_str(), line, what.c_str());
+    } else {
+        std::fprintf(stderr, "%s: %s: %s\n", program, path.c_str(), what.c_str());
+    }
+    std::exit(failureStatus);
+}
+
+void stopOnReadFailure(const char* program, const ComparisonFile& file) {
+    stopRun(program, file.path, file.failureLine, file.failure);
+}
+
+int finishOutput(const char* program) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        std::fprintf(stderr, "%s: standard output: write error%s%s\n", program,
+                     error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+        return failureStatus;
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+// How a run ends when something goes wrong, and how it makes sure its report really was written.
+//
+// Every failure ends the same way: "Problem: stopping" on standard output after whatever was
+// printed before (the "Opening file" notices, never a partial report), one line on standard error
+// that says what and where, as "program: path:line: what was wrong", and exit status -1 (255).
+#pragma once
+
+#include <string>
+
+struct ComparisonFile;
+
+// Status of a run that stopped on a failure, as the shell sees it.
+inline constexpr int failureStatus = 255;
+
+[[noreturn]] void stopRun(const char* program, const std::string& path, long line,
+                          const std::string& what);
+
+// Stops on the failure that the reader recorded for `file`.
+[[noreturn]] void stopOnReadFailure(const char* program, const ComparisonFile& file);
+
+// Flushes standard output and returns the exit status of a finished run: 0, or failureStatus if
+// any part of the report could not be written (a full disk, a closed descriptor), said on
+// standard error; a lost report must never look like a success.
+int finishOutput(const char* program);

@@ -1,0 +1,3 @@
+#include "ranking_variants.h"
+
+int main() { return runLevelRanking(hmeansInitialisation); }

@@ -1,0 +1,44 @@
+// Where the simulation's random outcomes come from.
+//
+// A draw takes the next value r of the C library's rand() sequence and uses r mod 3 as its
+// outcome: 0 is a Good draw, 2 a Bad draw, 1 an Id draw. The whole process shares one sequence,
+// never seeded, so every run draws the same values in the same order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "additive_feedback_generator.h"
+
+class DrawSource {
+public:
+    virtual ~DrawSource() = default;
+    // Makes `count` draws and adds the Good and Bad draws among them to `good` and `bad`.
+    virtual void draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) = 0;
+};
+
+// Draws by calling rand(): right on every platform, and the reference for the fast source.
+class LibraryRandDraws final : public DrawSource {
+public:
+    void draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) override;
+};
+
+// Draws from AdditiveFeedbackGenerator, a block at a time; the same values as rand() where the
+// platform's rand() is that generator.
+class FeedbackDraws final : public DrawSource {
+public:
+    void draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) override;
+
+private:
+    AdditiveFeedbackGenerator generator_;
+    const std::uint32_t* block_ = nullptr;
+    std::size_t used_ = AdditiveFeedbackGenerator::blockSize;  // nothing left of a block at first
+};
+
+// True if AdditiveFeedbackGenerator gives the same values as this platform's rand(). Leaves rand()
+// at its untouched state again (srand(1), which the C standard makes the same state).
+bool feedbackGeneratorMatchesRand();
+
+// The process's one draw source: FeedbackDraws where it matches rand(), LibraryRandDraws elsewhere.
+// Decided on first use.
+DrawSource& processDraws();

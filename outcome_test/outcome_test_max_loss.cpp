@@ -1,0 +1,3 @@
+#include "run_outcome_test.h"
+
+int main() { return runOutcomeTest("outcome_test_max_loss", "my_test_comp_max_loss.txt"); }
