@@ -20,14 +20,21 @@ constexpr long bufferSize = 64 * 1024;
 // therefore never straddles two fills, and reads the same wherever the fill boundaries fall.
 constexpr long lookahead = scan::maxNumberLength + 2;
 
-const char* const fieldNames[] = {"param1",         "param2",    "generation", "balance",
-                                  "scale",          "param6",    "initialisation",
-                                  "firstLoss",      "secondLoss", "thirdValue"};
+const char* const fieldNames[] = {"param1",     "param2",    "generation",     "balance",
+                                  "scale",      "param6",    "initialisation", "firstLoss",
+                                  "secondLoss", "thirdValue"};
 
 bool fail(ComparisonFile& file, const std::string& what) {
     file.failed = true;
     file.failureLine = file.line;
     file.failure = what;
+    return false;
+}
+
+// A record cut off by the end of the file is reported on the line where it began.
+bool failCutOff(ComparisonFile& file, const std::string& expected) {
+    fail(file, "record cut off: expected " + expected + ", found the end of the file");
+    file.failureLine = file.recordLine;
     return false;
 }
 
@@ -82,80 +89,123 @@ bool refill(ComparisonFile& file) {
     return true;
 }
 
+// Where a record's scan stands. Kept in locals while a record is read, so that the compiler need
+// not assume that storing the position or the line changes the buffered text.
+struct Cursor {
+    const char* position;
+    const char* end;
+    long line;
+};
+
+void saveCursor(ComparisonFile& file, const Cursor& cursor) {
+    file.position = cursor.position;
+    file.line = cursor.line;
+}
+
+// The slow half of toNextField(): fetches more text. Rarely called, so kept out of line.
+[[gnu::noinline]] bool refillAt(ComparisonFile& file, Cursor& cursor) {
+    saveCursor(file, cursor);
+    const bool ok = refill(file);
+    cursor.position = file.position;
+    cursor.end = file.end;
+    return ok;
+}
+
 // Skips white space, counting lines, and makes sure that a whole field stands in the buffer.
-bool toNextField(ComparisonFile& file) {
+inline bool toNextField(ComparisonFile& file, Cursor& cursor) {
     for (;;) {
-        const char* p = file.position;
+        const char* p = cursor.position;
         while (scan::isSpace(*p)) {  // stops at the NUL after the buffered text
-            file.line += (*p == '\n');
+            cursor.line += (*p == '\n');
             ++p;
         }
-        file.position = p;
-        if (file.end - p >= lookahead || file.atEndOfInput) {
+        cursor.position = p;
+        if (cursor.end - p >= lookahead || file.atEndOfInput) {
             return true;
         }
-        if (!refill(file)) {
+        if (!refillAt(file, cursor)) {
             return false;
         }
     }
 }
 
-bool failNumber(ComparisonFile& file, int field, scan::ScanStatus status, const char* kind) {
+[[gnu::noinline]] bool failField(ComparisonFile& file, const Cursor& cursor, int field,
+                                 scan::ScanStatus status) {
+    saveCursor(file, cursor);
     const std::string name = fieldNames[field];
+    const char* const kind = field < 7 ? "an integer" : "a real";
     switch (status) {
         case scan::ScanStatus::outOfRange:
-            return fail(file, name + " " + foundText(file) + " is outside the 32-bit integer range");
+            return fail(file,
+                        name + " " + foundText(file) + " is outside the 32-bit integer range");
         case scan::ScanStatus::tooLong:
             return fail(file, name + " is a number longer than " +
                                   std::to_string(scan::maxNumberLength) + " characters");
         default:
             if (file.position == file.end) {
-                return fail(file, "record cut off: expected " + std::string(kind) + " for " +
-                                      name + ", found the end of the file");
+                return failCutOff(file, std::string(kind) + " for " + name);
             }
             return fail(file, "expected " + std::string(kind) + " for " + name + ", found " +
                                   foundText(file));
     }
 }
 
-bool readInteger(ComparisonFile& file, int field, std::int32_t& out) {
-    if (!toNextField(file)) {
+[[gnu::noinline]] bool failArrow(ComparisonFile& file, const Cursor& cursor) {
+    saveCursor(file, cursor);
+    if (file.position == file.end) {
+        return failCutOff(file, "\"=>\"");
+    }
+    return fail(file, "expected \"=>\" after initialisation, found " + foundText(file));
+}
+
+inline bool readInteger(ComparisonFile& file, Cursor& cursor, int field, std::int32_t& out) {
+    if (!toNextField(file, cursor)) {
         return false;
     }
-    const scan::IntegerScan scanned = scan::scanInteger(file.position);
+    const scan::IntegerScan scanned = scan::scanInteger(cursor.position);
     if (scanned.status != scan::ScanStatus::ok) {
-        return failNumber(file, field, scanned.status, "an integer");
+        return failField(file, cursor, field, scanned.status);
     }
     out = scanned.value;
-    file.position = scanned.end;
+    cursor.position = scanned.end;
     return true;
 }
 
-bool readReal(ComparisonFile& file, int field, float& out) {
-    if (!toNextField(file)) {
+inline bool readReal(ComparisonFile& file, Cursor& cursor, int field, float& out) {
+    if (!toNextField(file, cursor)) {
         return false;
     }
-    const scan::RealScan scanned = scan::scanReal(file.position);
+    const scan::RealScan scanned = scan::scanReal(cursor.position);
     if (scanned.status != scan::ScanStatus::ok) {
-        return failNumber(file, field, scanned.status, "a real");
+        return failField(file, cursor, field, scanned.status);
     }
     out = scanned.value;
-    file.position = scanned.end;
+    cursor.position = scanned.end;
     return true;
 }
 
-bool readArrow(ComparisonFile& file) {
-    if (!toNextField(file)) {
+inline bool readArrow(ComparisonFile& file, Cursor& cursor) {
+    if (!toNextField(file, cursor)) {
         return false;
     }
-    if (file.position[0] != '=' || file.position[1] != '>') {
-        if (file.position == file.end) {
-            return fail(file, "record cut off: expected \"=>\", found the end of the file");
-        }
-        return fail(file, "expected \"=>\" after initialisation, found " + foundText(file));
+    if (cursor.position[0] != '=' || cursor.position[1] != '>') {
+        return failArrow(file, cursor);
     }
-    file.position += 2;
+    cursor.position += 2;
     return true;
+}
+
+bool readFields(ComparisonFile& file, Cursor& cursor, ComparisonRecord& record) {
+    return readInteger(file, cursor, 0, record.param1) &&
+           readInteger(file, cursor, 1, record.param2) &&
+           readInteger(file, cursor, 2, record.generation) &&
+           readInteger(file, cursor, 3, record.balance) &&
+           readInteger(file, cursor, 4, record.scale) &&
+           readInteger(file, cursor, 5, record.param6) &&
+           readInteger(file, cursor, 6, record.initialisation) && readArrow(file, cursor) &&
+           readReal(file, cursor, 7, record.firstLoss) &&
+           readReal(file, cursor, 8, record.secondLoss) &&
+           readReal(file, cursor, 9, record.thirdValue);
 }
 
 }  // namespace
@@ -176,19 +226,23 @@ std::unique_ptr<ComparisonFile> openComparisonFile(const char* path) {
 }
 
 bool readRecord(ComparisonFile& file, ComparisonRecord& record) {
-    if (file.failed || !toNextField(file)) {
+    if (file.failed) {
         return false;
     }
-    if (file.position == file.end) {
+    Cursor cursor{file.position, file.end, file.line};
+    if (!toNextField(file, cursor)) {
+        return false;
+    }
+    if (cursor.position == cursor.end) {
+        saveCursor(file, cursor);
         return false;  // only white space was left: the end of the input
     }
-    file.recordLine = file.line;
-    return readInteger(file, 0, record.param1) && readInteger(file, 1, record.param2) &&
-           readInteger(file, 2, record.generation) && readInteger(file, 3, record.balance) &&
-           readInteger(file, 4, record.scale) && readInteger(file, 5, record.param6) &&
-           readInteger(file, 6, record.initialisation) && readArrow(file) &&
-           readReal(file, 7, record.firstLoss) && readReal(file, 8, record.secondLoss) &&
-           readReal(file, 9, record.thirdValue);
+    file.recordLine = cursor.line;
+    const bool complete = readFields(file, cursor, record);
+    if (complete) {
+        saveCursor(file, cursor);
+    }
+    return complete;
 }
 
 void closeComparisonFile(std::unique_ptr<ComparisonFile> file) {

@@ -2,7 +2,8 @@
 //
 // A comparison file is plain text: record after record, each
 //
-//     param1 param2 generation balance scale param6 initialisation => firstLoss secondLoss thirdValue
+//     param1 param2 generation balance scale param6 initialisation => firstLoss secondLoss
+//     thirdValue
 //
 // with any run of white space (or none, where the next number cannot continue the previous one)
 // between the fields, and line ends meaning no more than a space. The reader accepts exactly what
@@ -73,6 +74,8 @@ std::unique_ptr<ComparisonFile> openComparisonFile(const char* path);
 // readFailed() tells the two apart.
 bool readRecord(ComparisonFile& file, ComparisonRecord& record);
 
-inline bool readFailed(const ComparisonFile& file) { return file.failed; }
+inline bool readFailed(const ComparisonFile& file) {
+    return file.failed;
+}
 
 void closeComparisonFile(std::unique_ptr<ComparisonFile> file);

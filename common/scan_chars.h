@@ -9,15 +9,21 @@ namespace scan {
 
 // Space, tab, line feed, vertical tab, form feed and carriage return: the six characters that
 // isspace() accepts in the "C" locale.
-inline bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-inline bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+inline bool isDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
 
 inline bool isHexDigit(char c) {
     return isDigit(c) || static_cast<unsigned char>((c | 0x20) - 'a') < 6;
 }
 
 // Lower case for letters only; other bytes come back unchanged but never equal a letter.
-inline char toLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
+inline char toLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+}
 
 }  // namespace scan

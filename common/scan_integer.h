@@ -29,7 +29,8 @@ inline IntegerScan scanInteger(const char* p) {
     if (!isDigit(*p)) {
         return {p, ScanStatus::noNumber, 0};
     }
-    // Saturates just above the largest magnitude, so any run of digits is consumed without overflow.
+    // Saturates just above the largest magnitude, so any run of digits is consumed without
+    // overflow.
     constexpr std::uint64_t saturation = 2147483648u;
     std::uint64_t magnitude = 0;
     while (isDigit(*p)) {

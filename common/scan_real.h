@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "scan_chars.h"
@@ -40,9 +41,37 @@ float convertWithStrtof(const char* begin, const char* end);
 
 namespace detail {
 
-// Powers of ten that single precision holds exactly: 10^10 = 2^10 * 9765625, and 9765625 < 2^24.
-inline constexpr float exactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// Powers of ten that double precision holds exactly: 5^22 < 2^53.
+inline constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The correctly rounded float of mantissa * 10^exponent, where that is cheap to be sure of.
+//
+// With mantissa < 2^53 and |exponent| <= 22 both operands are exact doubles, so one multiplication
+// or division gives d, the correctly rounded double of the value x (Clinger's fast path). Rounding
+// d once more to float is right unless d is exactly halfway between two floats while x is not:
+// rounding is monotone and every float midpoint is a double, so when d is no midpoint, x and d lie
+// on the same side of every midpoint and round to the same float. A midpoint shows as the 29 bits
+// that double has beyond float's precision being exactly 1 followed by zeros; that case, and
+// results outside float's normal range (other midpoint spacing, overflow), go the slow way.
+inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out) {
+    if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) {
+        return false;
+    }
+    const double m = static_cast<double>(mantissa);
+    const double d =
+        exponent < 0 ? m / exactPowersOfTen[-exponent] : m * exactPowersOfTen[exponent];
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const std::uint64_t beyondFloat = bits & ((std::uint64_t{1} << 29) - 1);
+    const bool inNormalFloatRange = d >= 0x1p-126 && d < 0x1.fffffep127;
+    if (beyondFloat == (std::uint64_t{1} << 28) || !inNormalFloatRange) {
+        return false;
+    }
+    out = static_cast<float>(d);
+    return true;
+}
 
 // Matches `word` (lower case) against the text at `p`, ignoring case; returns the first mismatch.
 inline const char* matchWord(const char* p, const char* word) {
@@ -123,38 +152,28 @@ inline RealScan scanReal(const char* p) {
         return detail::scanHexadecimal(begin, p + 2);
     }
 
-    // Decimal. The mantissa is gathered for the fast path while there is hope for it: at most
-    // eight significant digits keep it below 2^24 most of the time, and it is checked exactly below.
-    std::uint32_t mantissa = 0;
-    int significantDigits = 0;
-    int exponent = 0;
-    bool gotDigit = false;
+    // Decimal. The digits are gathered into one integer as they come; with at most 19 of them it
+    // cannot overflow, and the fast path below decides from it. Longer mantissas (rare) are left
+    // to the exact conversion.
+    std::uint64_t mantissa = 0;
+    const char* const integerDigits = p;
     while (isDigit(*p)) {
-        gotDigit = true;
-        if (mantissa != 0 || *p != '0') {
-            if (++significantDigits <= 8) {
-                mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-            } else {
-                ++exponent;
-            }
-        }
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
         ++p;
     }
+    long digits = p - integerDigits;
+    int exponent = 0;
     if (*p == '.') {
         ++p;
+        const char* const fractionDigits = p;
         while (isDigit(*p)) {
-            gotDigit = true;
-            if (mantissa != 0 || *p != '0') {
-                if (++significantDigits <= 8) {
-                    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-                    --exponent;
-                }
-            } else {
-                --exponent;
-            }
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
             ++p;
         }
+        exponent = -static_cast<int>(p - fractionDigits);
+        digits -= exponent;
     }
+    const bool gotDigit = digits > 0;
     if (!gotDigit) {
         return {p, ScanStatus::noNumber, 0.0f};
     }
@@ -182,16 +201,12 @@ inline RealScan scanReal(const char* p) {
     if (p - begin > maxNumberLength) {
         return {p, ScanStatus::tooLong, 0.0f};
     }
-    // Clinger's fast path: both operands are exact in single precision, so the one rounding of the
-    // product or quotient is the correctly rounded value of the text.
-    if (significantDigits <= 8 && mantissa <= (1u << 24) && exponent >= -10 && exponent <= 10) {
-        float value = static_cast<float>(mantissa);
-        value = exponent < 0 ? value / detail::exactPowersOfTen[-exponent]
-                             : value * detail::exactPowersOfTen[exponent];
-        return {p, ScanStatus::ok, negative ? -value : value};
-    }
-    if (mantissa == 0 && significantDigits == 0) {
+    float value;
+    if (digits <= 19 && mantissa == 0) {
         return {p, ScanStatus::ok, negative ? -0.0f : 0.0f};
+    }
+    if (digits <= 19 && detail::fastDecimalToFloat(mantissa, exponent, value)) {
+        return {p, ScanStatus::ok, negative ? -value : value};
     }
     return {p, ScanStatus::ok, convertDecimalText(begin, convertedEnd)};
 }

@@ -1,3 +1,5 @@
 #include "ranking_variants.h"
 
-int main() { return runLevelRanking(kmeansGeneration); }
+int main() {
+    return runLevelRanking(kmeansGeneration);
+}

@@ -13,7 +13,9 @@ inline Lanes load(const std::uint32_t* p) {
     return v;
 }
 
-inline void store(std::uint32_t* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+inline void store(std::uint32_t* p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 }  // namespace
 

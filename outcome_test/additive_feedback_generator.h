@@ -20,7 +20,7 @@
 #include <cstdint>
 
 class AdditiveFeedbackGenerator {
-public:
+  public:
     // Results per block; a multiple of three, so that a block is a whole number of vector steps.
     static constexpr std::size_t blockSize = 4095;
 
@@ -29,7 +29,7 @@ public:
     // The next blockSize results, rand()'s values in order, each in 0 to 2^31 - 1.
     const std::uint32_t* nextBlock();
 
-private:
+  private:
     static constexpr std::size_t lag = 31;
     // The last `lag` values of the recurrence, then room for one block and for the vector step's
     // spare lane.

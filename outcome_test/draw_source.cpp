@@ -26,9 +26,14 @@ void countOutcomes(const std::uint32_t* values, std::size_t n, std::int64_t& goo
 void LibraryRandDraws::draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) {
     for (std::int64_t i = 0; i < count; ++i) {
         switch (std::rand() % 3) {
-            case 0: ++good; break;
-            case 2: ++bad; break;
-            default: break;
+            case 0:
+                ++good;
+                break;
+            case 2:
+                ++bad;
+                break;
+            default:
+                break;
         }
     }
 }
@@ -53,6 +58,7 @@ bool feedbackGeneratorMatchesRand() {
     // A few thousand values cover the seeding, the first blocks and a block boundary; a generator
     // that agrees that far and differs later is not a platform's rand().
     constexpr int checked = 3 * static_cast<int>(AdditiveFeedbackGenerator::blockSize);
+    std::srand(1);
     AdditiveFeedbackGenerator generator;
     bool same = true;
     const std::uint32_t* block = nullptr;

@@ -11,7 +11,7 @@
 #include "additive_feedback_generator.h"
 
 class DrawSource {
-public:
+  public:
     virtual ~DrawSource() = default;
     // Makes `count` draws and adds the Good and Bad draws among them to `good` and `bad`.
     virtual void draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) = 0;
@@ -19,24 +19,25 @@ public:
 
 // Draws by calling rand(): right on every platform, and the reference for the fast source.
 class LibraryRandDraws final : public DrawSource {
-public:
+  public:
     void draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) override;
 };
 
 // Draws from AdditiveFeedbackGenerator, a block at a time; the same values as rand() where the
 // platform's rand() is that generator.
 class FeedbackDraws final : public DrawSource {
-public:
+  public:
     void draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) override;
 
-private:
+  private:
     AdditiveFeedbackGenerator generator_;
     const std::uint32_t* block_ = nullptr;
     std::size_t used_ = AdditiveFeedbackGenerator::blockSize;  // nothing left of a block at first
 };
 
-// True if AdditiveFeedbackGenerator gives the same values as this platform's rand(). Leaves rand()
-// at its untouched state again (srand(1), which the C standard makes the same state).
+// True if AdditiveFeedbackGenerator gives the same values as this platform's rand(), compared from
+// the untouched state. Leaves rand() at that state again: srand(1), which the C standard makes the
+// same as no seeding at all.
 bool feedbackGeneratorMatchesRand();
 
 // The process's one draw source: FeedbackDraws where it matches rand(), LibraryRandDraws elsewhere.

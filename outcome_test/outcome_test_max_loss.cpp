@@ -1,3 +1,5 @@
 #include "run_outcome_test.h"
 
-int main() { return runOutcomeTest("outcome_test_max_loss", "my_test_comp_max_loss.txt"); }
+int main() {
+    return runOutcomeTest("outcome_test_max_loss", "my_test_comp_max_loss.txt");
+}

@@ -23,8 +23,7 @@ double propWith(DrawSource& draws, std::int64_t drawCount, double observedRatio)
             draws.draw(drawCount, good, bad);
             // The quotient is formed as the caller formed observedRatio, so equal proportions
             // compare equal; a NaN ratio makes every comparison false.
-            if (bad >= 1 &&
-                static_cast<double>(good) / static_cast<double>(bad) >= observedRatio) {
+            if (bad >= 1 && static_cast<double>(good) / static_cast<double>(bad) >= observedRatio) {
                 ++counted;
             }
         }

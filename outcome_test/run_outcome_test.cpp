@@ -30,9 +30,15 @@ int runOutcomeTest(const char* program, const char* path) {
         ScaleTally& tally = tallies[index];
         ++tally.total;
         switch (classify(record)) {
-            case Outcome::Good: ++tally.good; break;
-            case Outcome::Bad: ++tally.bad; break;
-            case Outcome::Id: ++tally.id; break;
+            case Outcome::Good:
+                ++tally.good;
+                break;
+            case Outcome::Bad:
+                ++tally.bad;
+                break;
+            case Outcome::Id:
+                ++tally.id;
+                break;
         }
     }
     if (readFailed(*file)) {
@@ -48,10 +54,9 @@ int runOutcomeTest(const char* program, const char* path) {
             "%d: Good:%lld (=%4.4g %%) // Bad:%lld (=%4.4g %%) // Id:%lld (=%4.4g %%)\n -> "
             "Theoretical fraction of prop. (G/B) at least as favorable (with H0=observed config. "
             "drawn at random):%g\n\n",
-            scaleValues[s], static_cast<long long>(tally.good),
-            percentage(tally.good, tally.total), static_cast<long long>(tally.bad),
-            percentage(tally.bad, tally.total), static_cast<long long>(tally.id),
-            percentage(tally.id, tally.total), fraction);
+            scaleValues[s], static_cast<long long>(tally.good), percentage(tally.good, tally.total),
+            static_cast<long long>(tally.bad), percentage(tally.bad, tally.total),
+            static_cast<long long>(tally.id), percentage(tally.id, tally.total), fraction);
     }
     closeComparisonFile(std::move(file));
     return finishOutput(program);

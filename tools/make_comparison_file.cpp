@@ -33,8 +33,8 @@ struct Writer {
         if (layout == Layout::documented) {
             return;
         }
-        static const char* const runs[] = {" ", "\t", "  ", "\t ", "\n", "\r\n", " \t\t ",
-                                           "\v", "\f", "\n\n  \t", " \r\n"};
+        static const char* const runs[] = {" ",      "\t", "  ", "\t ",      "\n",   "\r\n",
+                                           " \t\t ", "\v", "\f", "\n\n  \t", " \r\n"};
         if (!needed && chance(30)) {
             return;
         }
@@ -53,20 +53,45 @@ struct Writer {
 
     void real(float value) {
         char text[64];
-        const int form = layout == Layout::documented ? 0 : below(layout == Layout::exotic ? 12 : 8);
+        const int form =
+            layout == Layout::documented ? 0 : below(layout == Layout::exotic ? 12 : 8);
         switch (form) {
-            case 1: std::snprintf(text, sizeof text, "%e", value); break;
-            case 2: std::snprintf(text, sizeof text, "%.9g", value); break;
-            case 3: std::snprintf(text, sizeof text, "%.0f", value); break;
-            case 4: std::snprintf(text, sizeof text, "%+.3E", value); break;
-            case 5: std::snprintf(text, sizeof text, "%.17f", static_cast<double>(value) * 1.0000001); break;
-            case 6: std::snprintf(text, sizeof text, "%.12g", value * 1e-30); break;
-            case 7: std::snprintf(text, sizeof text, "%.25g", static_cast<double>(value) * 1e30); break;
-            case 8: std::snprintf(text, sizeof text, "%a", value); break;
-            case 9: std::snprintf(text, sizeof text, "%s", chance(50) ? "-inf" : "Infinity"); break;
-            case 10: std::snprintf(text, sizeof text, "%s", chance(50) ? "nan" : "-NaN"); break;
-            case 11: std::snprintf(text, sizeof text, "%g", value * 1e-40f); break;
-            default: std::snprintf(text, sizeof text, "%f", value); break;
+            case 1:
+                std::snprintf(text, sizeof text, "%e", value);
+                break;
+            case 2:
+                std::snprintf(text, sizeof text, "%.9g", value);
+                break;
+            case 3:
+                std::snprintf(text, sizeof text, "%.0f", value);
+                break;
+            case 4:
+                std::snprintf(text, sizeof text, "%+.3E", value);
+                break;
+            case 5:
+                std::snprintf(text, sizeof text, "%.17f", static_cast<double>(value) * 1.0000001);
+                break;
+            case 6:
+                std::snprintf(text, sizeof text, "%.12g", value * 1e-30);
+                break;
+            case 7:
+                std::snprintf(text, sizeof text, "%.25g", static_cast<double>(value) * 1e30);
+                break;
+            case 8:
+                std::snprintf(text, sizeof text, "%a", value);
+                break;
+            case 9:
+                std::snprintf(text, sizeof text, "%s", chance(50) ? "-inf" : "Infinity");
+                break;
+            case 10:
+                std::snprintf(text, sizeof text, "%s", chance(50) ? "nan" : "-NaN");
+                break;
+            case 11:
+                std::snprintf(text, sizeof text, "%g", value * 1e-40f);
+                break;
+            default:
+                std::snprintf(text, sizeof text, "%f", value);
+                break;
         }
         out += text;
     }
@@ -76,8 +101,8 @@ struct Writer {
         const int generation = below(5);
         const int balance = below(3);
         const int initialisation = below(2);
-        const int values[7] = {below(10), below(20), generation, balance, scales[below(5)],
-                               below(100), initialisation};
+        const int values[7] = {below(10),        below(20),  generation,    balance,
+                               scales[below(5)], below(100), initialisation};
         const char* const documentedSeparator = "\t ";
         for (int i = 0; i < 7; ++i) {
             integer(values[i]);

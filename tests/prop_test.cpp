@@ -1,0 +1,120 @@
+// The simulation: the inline generator is this platform's rand(), and prop gives the same
+// fractions on the fast path as on plain rand() calls.
+#include "prop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "additive_feedback_generator.h"
+#include "draw_source.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(AdditiveFeedbackGenerator, IsThisPlatformsRand) {
+    std::srand(1);  // the untouched state, whatever other tests drew before
+    AdditiveFeedbackGenerator generator;
+    constexpr long values = 10'000'000;
+    long checked = 0;
+    while (checked < values) {
+        const std::uint32_t* block = generator.nextBlock();
+        for (std::size_t i = 0; i < AdditiveFeedbackGenerator::blockSize; ++i, ++checked) {
+            ASSERT_EQ(block[i], static_cast<std::uint32_t>(std::rand())) << "value " << checked;
+        }
+    }
+}
+
+TEST(DrawSource, StartupCheckRestoresRand) {
+    std::srand(1);
+    const int first = std::rand();
+    std::rand();
+    EXPECT_TRUE(feedbackGeneratorMatchesRand());
+    EXPECT_EQ(std::rand(), first);
+    EXPECT_NE(dynamic_cast<FeedbackDraws*>(&processDraws()), nullptr);
+}
+
+TEST(Prop, TrialCountIs514) {
+    EXPECT_EQ(trialCount(), 514);
+}
+
+// A sequence of calls on both paths, continuing one sequence each, as a run makes them.
+TEST(Prop, FastPathGivesTheSameFractionsAsRand) {
+    const std::int64_t drawCounts[] = {0, 1, 2, 3, 5, 7, 10, 100, 1364, 1365, 4095, 4096, 10000};
+    const double ratios[] = {0.0, 1.0 / 3.0, 0.5, 1.0, 2.0, 3.0, inf, nan};
+    FeedbackDraws fast;
+    LibraryRandDraws plain;
+    std::srand(1);
+    std::vector<double> fastResults;
+    std::vector<double> plainResults;
+    for (const std::int64_t n : drawCounts) {
+        for (const double ratio : ratios) {
+            fastResults.push_back(propWith(fast, n, ratio));
+        }
+    }
+    for (const std::int64_t n : drawCounts) {
+        for (const double ratio : ratios) {
+            plainResults.push_back(propWith(plain, n, ratio));
+        }
+    }
+    EXPECT_EQ(fastResults, plainResults);
+    // Every fraction is k/514.
+    for (const double f : fastResults) {
+        EXPECT_EQ(std::round(f * 514) / 514, f);
+    }
+}
+
+TEST(Prop, NoDrawsForNoRecords) {
+    FeedbackDraws used;
+    FeedbackDraws fresh;
+    EXPECT_EQ(propWith(used, 0, nan), 0.0);
+    EXPECT_EQ(propWith(used, -3, 1.0), 0.0);
+    std::int64_t a = 0, b = 0, c = 0, d = 0;
+    used.draw(1000, a, b);
+    fresh.draw(1000, c, d);
+    EXPECT_EQ(a, c);  // the generator did not move
+    EXPECT_EQ(b, d);
+}
+
+TEST(Prop, EdgeRatios) {
+    FeedbackDraws draws;
+    EXPECT_EQ(propWith(draws, 50, inf), 0.0);  // Good but no Bad records
+    EXPECT_EQ(propWith(draws, 50, nan), 0.0);  // neither
+    EXPECT_EQ(propWith(draws, 1, 0.5), 0.0);   // one draw: never Good/Bad >= 0.5
+    // A lone Bad record: only a lone Bad draw counts, a third of the time.
+    EXPECT_NEAR(propWith(draws, 1, 0.0), 1.0 / 3.0, 0.09);
+    // No Good record: every configuration with a Bad draw counts.
+    EXPECT_NEAR(propWith(draws, 4, 0.0), 1.0 - std::pow(2.0 / 3.0, 4), 0.09);
+}
+
+// Hands out fixed Good and Bad counts, to show which configurations count.
+class FixedDraws final : public DrawSource {
+  public:
+    FixedDraws(std::int64_t good, std::int64_t bad) : good_(good), bad_(bad) {}
+    void draw(std::int64_t, std::int64_t& good, std::int64_t& bad) override {
+        good += good_;
+        bad += bad_;
+    }
+
+  private:
+    std::int64_t good_;
+    std::int64_t bad_;
+};
+
+TEST(Prop, WhichConfigurationsCount) {
+    FixedDraws equal(3, 3);
+    EXPECT_EQ(propWith(equal, 6, 1.0), 1.0);  // equal proportions count
+    FixedDraws third(1, 2);
+    EXPECT_EQ(propWith(third, 4, 2.0 / 4.0), 1.0);  // 1/2 against 2/4: the same quotient
+    FixedDraws noBad(5, 0);
+    EXPECT_EQ(propWith(noBad, 5, 0.0), 0.0);  // no Bad draw never counts
+    FixedDraws worse(1, 3);
+    EXPECT_EQ(propWith(worse, 4, 0.5), 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The reader against the C library's own scan: the same records, bit for bit, for text in every
+// spelling the scan accepts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "comparison_record.h"
+#include "record_spellings.h"
+#include "scan_integer.h"
+#include "scan_real.h"
+#include "test_support.h"
+
+namespace {
+
+std::uint32_t bitsOf(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+// Records as fscanf with recordFormat reads them; `complete` says the scan ended at the end of
+// the input rather than on text it could not match.
+std::vector<ComparisonRecord> readWithFscanf(const std::string& path, bool& complete) {
+    std::vector<ComparisonRecord> records;
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    ComparisonRecord r;
+    int got;
+    while ((got = std::fscanf(in, recordFormat, &r.param1, &r.param2, &r.generation, &r.balance,
+                              &r.scale, &r.param6, &r.initialisation, &r.firstLoss, &r.secondLoss,
+                              &r.thirdValue)) == 10) {
+        records.push_back(r);
+    }
+    complete = (got == EOF);
+    std::fclose(in);
+    return records;
+}
+
+std::vector<ComparisonRecord> readWithReader(const std::string& path, std::string& failure) {
+    std::vector<ComparisonRecord> records;
+    auto file = openComparisonFile(path.c_str());
+    ComparisonRecord r;
+    while (readRecord(*file, r)) {
+        records.push_back(r);
+    }
+    failure = readFailed(*file) ? file->failure : "";
+    closeComparisonFile(std::move(file));
+    return records;
+}
+
+void expectSameRecords(const std::vector<ComparisonRecord>& expected,
+                       const std::vector<ComparisonRecord>& actual) {
+    ASSERT_EQ(expected.size(), actual.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ComparisonRecord& e = expected[i];
+        const ComparisonRecord& a = actual[i];
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_EQ(e.param1, a.param1);
+        EXPECT_EQ(e.param2, a.param2);
+        EXPECT_EQ(e.generation, a.generation);
+        EXPECT_EQ(e.balance, a.balance);
+        EXPECT_EQ(e.scale, a.scale);
+        EXPECT_EQ(e.param6, a.param6);
+        EXPECT_EQ(e.initialisation, a.initialisation);
+        EXPECT_EQ(bitsOf(e.firstLoss), bitsOf(a.firstLoss));
+        EXPECT_EQ(bitsOf(e.secondLoss), bitsOf(a.secondLoss));
+        EXPECT_EQ(bitsOf(e.thirdValue), bitsOf(a.thirdValue));
+    }
+}
+
+struct CorpusCase {
+    const char* name;
+    SpellingOptions options;
+    int records;
+};
+
+void PrintTo(const CorpusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReaderMatchesFscanf : public ::testing::TestWithParam<CorpusCase> {};
+
+TEST_P(ReaderMatchesFscanf, OnGeneratedCorpus) {
+    const CorpusCase& c = GetParam();
+    ScratchDirectory dir;
+    // Printing goes to standard output; keep the test log readable.
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        const std::string path =
+            dir.write("corpus.txt", spelledRecords(seed, c.records, c.options));
+        bool complete = false;
+        const auto expected = readWithFscanf(path, complete);
+        ASSERT_TRUE(complete) << "the corpus itself is not well formed (seed " << seed << ")";
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.records));
+        std::string failure;
+        const auto actual = readWithReader(path, failure);
+        EXPECT_EQ(failure, "");
+        expectSameRecords(expected, actual);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, ReaderMatchesFscanf,
+    ::testing::Values(CorpusCase{"plain", {false, false, false, false}, 3000},
+                      CorpusCase{"glued", {false, true, true, false}, 3000},
+                      CorpusCase{"exotic", {true, true, true, false}, 3000},
+                      // Long runs and long numbers move the text across many buffer fills.
+                      CorpusCase{"long", {true, true, true, true}, 3000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every short string over the characters that matter to a real, scanned alone: the same success,
+// the same consumed length and the same bits as sscanf's "%f".
+TEST(RealScanMatchesSscanf, OnShortStrings) {
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 300000; ++i) {
+        const std::string text = spelledRealField(state);
+        float expected = 0.0f;
+        int consumed = -1;
+        const int got = std::sscanf(text.c_str(), "%f%n", &expected, &consumed);
+        const scan::RealScan scanned = scan::scanReal(text.c_str());
+        SCOPED_TRACE("text \"" + text + "\"");
+        ASSERT_EQ(got == 1, scanned.status == scan::ScanStatus::ok);
+        if (got == 1) {
+            ASSERT_EQ(consumed, scanned.end - text.c_str());
+            ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value));
+        }
+    }
+}
+
+// Decimal reals near the edges of single precision: halfway cases, subnormals, overflow.
+TEST(RealScanMatchesSscanf, OnRoundingEdges) {
+    std::vector<std::string> texts = {"3.4028235e38",
+                                      "3.40282357e38",
+                                      "3.4028236e38",
+                                      "1e39",
+                                      "1.17549435e-38",
+                                      "1.4e-45",
+                                      "7e-46",
+                                      "7.1e-46",
+                                      "1e-50",
+                                      "16777217",
+                                      "16777217.0000000001",
+                                      "33554435",
+                                      "0.000000000000000000000000000000000000000000001",
+                                      "9007199254740993",
+                                      "1.00000001",
+                                      "-0",
+                                      "-0.0e10"};
+    std::uint64_t state = 99;
+    for (int i = 0; i < 200000; ++i) {
+        // A float, its neighbour, and the text of their midpoint and a hair off it.
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        std::uint32_t bits = static_cast<std::uint32_t>(state >> 33) & 0x7f7fffffu;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        const double mid =
+            (static_cast<double>(f) + static_cast<double>(std::nextafter(f, INFINITY))) / 2;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*g", 9 + static_cast<int>(i % 12), mid);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        float expected = 0.0f;
+        ASSERT_EQ(std::sscanf(text.c_str(), "%f", &expected), 1);
+        const scan::RealScan scanned = scan::scanReal(text.c_str());
+        ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
+        ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
+    }
+}
+
+TEST(IntegerScanMatchesSscanf, InRange) {
+    const char* const texts[] = {
+        "0",           "-0",         "+0",  "010",
+        "-2147483648", "2147483647", "+42", "0000000000000000000000000000007",
+        "12abc",       "5-3"};
+    for (const char* text : texts) {
+        int expected = 0;
+        int consumed = -1;
+        ASSERT_EQ(std::sscanf(text, "%d%n", &expected, &consumed), 1);
+        const scan::IntegerScan scanned = scan::scanInteger(text);
+        ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
+        EXPECT_EQ(scanned.value, expected) << text;
+        EXPECT_EQ(scanned.end - text, consumed) << text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The reader on hand-made files: what it accepts, and where and how it fails.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "comparison_record.h"
+#include "test_support.h"
+
+namespace {
+
+struct ReadOutcome {
+    std::vector<ComparisonRecord> records;
+    bool failed = false;
+    long line = 0;
+    std::string failure;
+};
+
+ReadOutcome readAll(const std::string& path) {
+    ReadOutcome outcome;
+    auto file = openComparisonFile(path.c_str());
+    ComparisonRecord record;
+    while (readRecord(*file, record)) {
+        outcome.records.push_back(record);
+    }
+    outcome.failed = readFailed(*file);
+    outcome.line = file->failureLine;
+    outcome.failure = file->failure;
+    closeComparisonFile(std::move(file));
+    return outcome;
+}
+
+ReadOutcome readText(const std::string& text) {
+    ScratchDirectory dir;
+    return readAll(dir.write("input.txt", text));
+}
+
+const std::string goodLine =
+    "3\t 16\t 3\t 0\t 2\t 37\t 1\t =>\t  794.375000  793.315002\t 353.660004\n";
+
+struct AcceptedCase {
+    const char* name;
+    std::string text;
+    std::size_t records;
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReaderAccepts : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(ReaderAccepts, CountsRecords) {
+    const ReadOutcome outcome = readText(GetParam().text);
+    EXPECT_FALSE(outcome.failed) << outcome.failure;
+    EXPECT_EQ(outcome.records.size(), GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ReaderAccepts,
+    ::testing::Values(
+        AcceptedCase{"Empty", "", 0}, AcceptedCase{"WhiteSpaceOnly", " \t\n\r\n\v\f \n", 0},
+        AcceptedCase{"Documented", goodLine + goodLine, 2},
+        AcceptedCase{"NoFinalLineFeed", goodLine + "1 2 3 4 8 6 0 => 1 2 3", 2},
+        AcceptedCase{"BlankLinesAround", "\n\n  \t\n" + goodLine + "\n \n\t\n" + goodLine + "\n\n",
+                     2},
+        AcceptedCase{"CarriageReturns", "1 2 3 4 8 6 0 => 1 2 3\r\n1 2 3 4 8 6 0 => 1 2 3\r\n", 2},
+        AcceptedCase{"OverSeveralLines", "1\n2\n3\n4\n8\n6\n0\n=>\n1\n2\n3\n", 1},
+        AcceptedCase{"TwoOnOneLine", "1 2 3 4 8 6 0 => 1 2 3 1 2 3 4 8 6 0 => 1 2 3\n", 2},
+        AcceptedCase{"GluedArrowAndSigns", "1-2-3+4 8 6 0=>1-2-3\n", 1},
+        AcceptedCase{"SingleSpacesAndTabs",
+                     "1 2 3 4 8 6 0 => 1 2 3\n1\t\t2\t\t3\t4\t8\t6\t0\t=>\t1\t2\t3\n", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Reader, ReadsValuesAsTheScanDoes) {
+    const ReadOutcome outcome = readText(
+        "+1 010 -0 0004 +16 -7 2147483647 => 1e2 +.5 -inf\n"
+        "-2147483648 0 0 0 2 0 0 => 0x1.8p1 NaN 1e\n");
+    ASSERT_FALSE(outcome.failed) << outcome.failure;
+    ASSERT_EQ(outcome.records.size(), 2u);
+    const ComparisonRecord& a = outcome.records[0];
+    EXPECT_EQ(a.param1, 1);
+    EXPECT_EQ(a.param2, 10);  // decimal, not octal
+    EXPECT_EQ(a.balance, 4);
+    EXPECT_EQ(a.scale, 16);
+    EXPECT_EQ(a.param6, -7);
+    EXPECT_EQ(a.initialisation, 2147483647);
+    EXPECT_EQ(a.firstLoss, 100.0f);
+    EXPECT_EQ(a.secondLoss, 0.5f);
+    EXPECT_TRUE(std::isinf(a.thirdValue) && a.thirdValue < 0);
+    const ComparisonRecord& b = outcome.records[1];
+    EXPECT_EQ(b.param1, -2147483648);
+    EXPECT_EQ(b.firstLoss, 3.0f);
+    EXPECT_TRUE(std::isnan(b.secondLoss));
+    EXPECT_EQ(b.thirdValue, 1.0f);  // "1e": the exponent without digits is consumed and dropped
+}
+
+struct FailureCase {
+    const char* name;
+    std::string text;
+    std::size_t recordsBefore;
+    long line;
+    std::string message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReaderFails : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ReaderFails, AtTheRecordWithWhatAndWhere) {
+    const FailureCase& c = GetParam();
+    const ReadOutcome outcome = readText(c.text);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.records.size(), c.recordsBefore);
+    EXPECT_EQ(outcome.line, c.line);
+    EXPECT_EQ(outcome.failure, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, ReaderFails,
+    ::testing::Values(
+        FailureCase{"HeaderLine", "p1 p2 gen bal scale p6 init => a b c\n" + goodLine, 0, 1,
+                    "expected an integer for param1, found \"p1\""},
+        FailureCase{"TextAfterLastRecord", goodLine + goodLine + "\n# end of run\n", 2, 4,
+                    "expected an integer for param1, found \"#\""},
+        FailureCase{"CutOffInFirstReal", goodLine + "1 2 3 4 8 6 0 =>\n", 1, 2,
+                    "record cut off: expected a real for firstLoss, found the end of the file"},
+        FailureCase{"CutOffBeforeArrow", "1 2 3 4 8 6 0", 0, 1,
+                    "record cut off: expected \"=>\", found the end of the file"},
+        FailureCase{"SpaceInsideArrow", "1 2 3 4 8 6 0 = > 1 2 3\n", 0, 1,
+                    "expected \"=>\" after initialisation, found \"=\""},
+        FailureCase{"MissingArrow", "1 2 3 4 8 6 0 1 2 3\n", 0, 1,
+                    "expected \"=>\" after initialisation, found \"1\""},
+        FailureCase{"IntegerTooLarge", "1 2 3 4 2147483648 6 0 => 1 2 3\n", 0, 1,
+                    "scale \"2147483648\" is outside the 32-bit integer range"},
+        FailureCase{"IntegerTooSmall", "1 2 3 4 8 6\n-2147483649 => 1 2 3\n", 0, 2,
+                    "initialisation \"-2147483649\" is outside the 32-bit integer range"},
+        FailureCase{"RealWhereIntegerBelongs", "1 2 3.5 4 8 6 0 => 1 2 3\n", 0, 1,
+                    "expected an integer for balance, found \".5\""},
+        FailureCase{"BrokenInfinity", "1 2 3 4 8 6 0 => infinit 2 3\n", 0, 1,
+                    "expected a real for firstLoss, found \"infinit\""},
+        FailureCase{"NanWithParenthesis", "1 2 3 4 8 6 0 => nan(1) 2 3\n", 0, 1,
+                    "expected a real for secondLoss, found \"(1)\""},
+        FailureCase{"NulByte", goodLine + std::string(1, '\0') + "\n", 1, 2,
+                    "expected an integer for param1, found \"\\x00\""},
+        FailureCase{"NonAscii", "1 2 3 4 8 6 0 => 1 2 \xc3\xa9\n", 0, 1,
+                    "expected a real for thirdValue, found \"\\xc3\\xa9\""},
+        FailureCase{"NumberTooLong", "1 2 3 4 8 6 0 => 1 2 0." + std::string(1000, '5') + "\n", 0,
+                    1, "thirdValue is a number longer than 1000 characters"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Reader, FailsAtEveryFieldOfACutOffRecord) {
+    const std::string fields[] = {"1", "2", "3", "4", "8", "6", "0", "=>", "1.5", "2.5", "3.5"};
+    const char* const expected[] = {"an integer for param2",
+                                    "an integer for generation",
+                                    "an integer for balance",
+                                    "an integer for scale",
+                                    "an integer for param6",
+                                    "an integer for initialisation",
+                                    "\"=>\"",
+                                    "a real for firstLoss",
+                                    "a real for secondLoss",
+                                    "a real for thirdValue"};
+    std::string text = goodLine;
+    for (int cut = 1; cut < 11; ++cut) {
+        text += fields[cut - 1] + " ";
+        const ReadOutcome outcome = readText(text);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.records.size(), 1u);
+        EXPECT_EQ(outcome.line, 2);
+        EXPECT_EQ(outcome.failure, "record cut off: expected " + std::string(expected[cut - 1]) +
+                                       ", found the end of the file");
+    }
+}
+
+TEST(Reader, TakesNumbersUpToTheLengthLimit) {
+    const std::string longZeros = std::string(998, '0') + "12";     // 1000 characters
+    const std::string longFraction = "0." + std::string(998, '2');  // 1000 characters
+    const ReadOutcome outcome =
+        readText("1 2 3 4 " + longZeros + " 6 0 => 1 " + longFraction + " 3\n");
+    ASSERT_FALSE(outcome.failed) << outcome.failure;
+    ASSERT_EQ(outcome.records.size(), 1u);
+    EXPECT_EQ(outcome.records[0].scale, 12);
+    EXPECT_EQ(outcome.records[0].secondLoss, 0.222222222f);
+}
+
+TEST(Reader, FailsOnMissingFileWithoutLine) {
+    ScratchDirectory dir;
+    const ReadOutcome outcome = readAll(dir.path() + "/missing.txt");
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.line, 0);
+    EXPECT_EQ(outcome.failure, "cannot open: No such file or directory");
+}
+
+TEST(Reader, FailsOnReadErrorInsteadOfEndingQuietly) {
+    ScratchDirectory dir;
+    const ReadOutcome outcome = readAll(dir.path());  // a directory opens, but cannot be read
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.line, 1);
+    EXPECT_EQ(outcome.failure, "read error: Is a directory");
+}
+
+TEST(Reader, ReadsANamedPipeInSmallPieces) {
+    ScratchDirectory dir;
+    const std::string path = dir.path() + "/pipe";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += goodLine;
+    }
+    std::thread writer([&] {
+        std::FILE* out = std::fopen(path.c_str(), "w");
+        std::setvbuf(out, nullptr, _IONBF, 0);
+        for (std::size_t at = 0; at < text.size(); at += 7) {
+            std::fwrite(text.data() + at, 1, std::min<std::size_t>(7, text.size() - at), out);
+        }
+        std::fclose(out);
+    });
+    const ReadOutcome outcome = readAll(path);
+    writer.join();
+    EXPECT_FALSE(outcome.failed) << outcome.failure;
+    EXPECT_EQ(outcome.records.size(), 20000u);
+}
+
+TEST(Classify, ComparesTheLossesAsRead) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        float first, second;
+        Outcome outcome;
+    } const cases[] = {{2, 1, Outcome::Good},       {1, 2, Outcome::Bad},
+                       {1, 1, Outcome::Id},         {0.0f, -0.0f, Outcome::Id},
+                       {nan, 1, Outcome::Id},       {1, nan, Outcome::Id},
+                       {inf, 1e30f, Outcome::Good}, {-inf, -1e30f, Outcome::Bad}};
+    for (const Case& c : cases) {
+        ComparisonRecord record{};
+        record.firstLoss = c.first;
+        record.secondLoss = c.second;
+        EXPECT_EQ(classify(record), c.outcome) << c.first << " vs " << c.second;
+    }
+    // Texts that differ only beyond single precision read as the same value.
+    const ReadOutcome outcome = readText("1 2 3 4 8 6 0 => 1 1.00000001 3\n");
+    ASSERT_EQ(outcome.records.size(), 1u);
+    EXPECT_EQ(classify(outcome.records[0]), Outcome::Id);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "test_support.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+ScratchDirectory::ScratchDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "comparison-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a scratch directory");
+    }
+    path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+std::string ScratchDirectory::write(const std::string& relative, const std::string& content) const {
+    const fs::path target = fs::path(path_) / relative;
+    fs::create_directories(target.parent_path());
+    std::ofstream out(target, std::ios::binary);
+    out << content;
+    if (!out) {
+        throw std::runtime_error("cannot write " + target.string());
+    }
+    return target.string();
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string quoted(const std::string& word) {
+    std::string result = "'";
+    for (char c : word) {
+        result += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    }
+    return result + "'";
+}
+
+ProgramRun runProgram(const std::string& program, const std::string& directory,
+                      const std::string& arguments) {
+    ScratchDirectory capture;
+    const std::string outPath = capture.path() + "/out";
+    const std::string errPath = capture.path() + "/err";
+    const std::string command = "cd " + quoted(directory) + " && " + quoted(program) + " " +
+                                arguments + " </dev/null >" + quoted(outPath) + " 2>" +
+                                quoted(errPath);
+    const int raw = std::system(command.c_str());
+    ProgramRun run;
+    run.out = readWholeFile(outPath);
+    run.err = readWholeFile(errPath);
+    run.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
+    return run;
+}

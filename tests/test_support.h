@@ -1,0 +1,37 @@
+// Helpers shared by the tests: scratch directories, files, and running the built programs.
+#pragma once
+
+#include <string>
+
+// A fresh directory under the system's temporary directory, removed with its contents on
+// destruction.
+class ScratchDirectory {
+  public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Writes `content` to `relative` below the directory, creating parent directories.
+    std::string write(const std::string& relative, const std::string& content) const;
+
+  private:
+    std::string path_;
+};
+
+std::string readWholeFile(const std::string& path);
+
+struct ProgramRun {
+    std::string out;
+    std::string err;
+    int status = -1;  // exit status, or -1 if the program did not exit normally
+};
+
+// Runs `program` with `arguments` (already shell-quoted where needed) in `directory`, standard
+// input from /dev/null, and captures both output streams.
+ProgramRun runProgram(const std::string& program, const std::string& directory,
+                      const std::string& arguments = "");
+
+// Shell-quotes one word.
+std::string quoted(const std::string& word);
