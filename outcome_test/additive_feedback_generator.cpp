@@ -19,9 +19,7 @@ inline void store(std::uint32_t* p, Lanes v) {
 
 }  // namespace
 
-AdditiveFeedbackGenerator::AdditiveFeedbackGenerator() {
-    // Seeding with 1, then the 310 discarded steps, leave r[313] to r[343] as the state from which
-    // the first result, r[344], is formed.
+feedback::Window feedback::seededWindow() {
     std::uint32_t r[344];
     r[0] = 1;
     for (int i = 1; i < 31; ++i) {
@@ -33,11 +31,18 @@ AdditiveFeedbackGenerator::AdditiveFeedbackGenerator() {
     for (int i = 34; i < 344; ++i) {
         r[i] = r[i - 31] + r[i - 3];
     }
-    std::memcpy(state_, r + 344 - lag, lag * sizeof r[0]);
+    Window window;
+    std::memcpy(window.data(), r + 344 - lag, sizeof window);
+    return window;
+}
+
+AdditiveFeedbackGenerator::AdditiveFeedbackGenerator(const feedback::Window& window) {
+    std::memcpy(state_ + blockSize, window.data(), sizeof window);
 }
 
 const std::uint32_t* AdditiveFeedbackGenerator::nextBlock() {
     std::uint32_t* const s = state_;
+    std::memmove(s, s + blockSize, lag * sizeof s[0]);
     // s[k] = s[k-31] + s[k-3]. Step k computes s[k], s[k+1], s[k+2] from s[k-3..k-1] (the
     // previous step's first three lanes, kept in a register) and s[k-31..k-29]. The fourth lane is
     // garbage; it lands in s[k+3], which the next step overwrites.
@@ -47,9 +52,11 @@ const std::uint32_t* AdditiveFeedbackGenerator::nextBlock() {
         store(s + k, next);
         previous = next;
     }
-    for (std::size_t i = 0; i < blockSize; ++i) {
-        results_[i] = s[lag + i] >> 1;
-    }
-    std::memcpy(s, s + blockSize, lag * sizeof s[0]);
-    return results_;
+    return s + lag;
+}
+
+feedback::Window AdditiveFeedbackGenerator::windowBefore(std::size_t index) const {
+    feedback::Window window;
+    std::memcpy(window.data(), state_ + index, sizeof window);
+    return window;
 }

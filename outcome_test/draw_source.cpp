@@ -2,18 +2,28 @@
 
 #include <cstdlib>
 
+#include "favourable.h"
+#include "feedback_jump.h"
+#include "lane_simulation.h"
+
 namespace {
 
-// Good and Bad among n results. The remainder by 3 is replaced by a test on x * inverse(3) mod
-// 2^32, which sorts the residues into three ranges: [0, 0x55555555] for x = 0 mod 3,
-// [0x55555556, 0xAAAAAAAA] for x = 2, and above for x = 1. A multiplication and two compares
-// vectorise well, where a division does not.
-void countOutcomes(const std::uint32_t* values, std::size_t n, std::int64_t& good,
-                   std::int64_t& bad) {
+// Below this many draws per lane, the jumps that set up the lanes cost more than they save.
+constexpr std::int64_t minimumLaneDraws = 8192;
+
+// Good and Bad among n recurrence values. The remainder by 3 of a result x is replaced by a test
+// on x * inverse(3) mod 2^32, which sorts the residues into three ranges: [0, 0x55555555] for
+// x = 0 mod 3, [0x55555556, 0xAAAAAAAA] for x = 2, and above for x = 1 (x = 3q + 2 maps to
+// q + 2 * inverse(3) = q + 0x55555556, and x = 3q + 1 to q + 0xAAAAAAAB, with q < 2^31 / 3). A
+// multiplication and two compares vectorise well, where a division does not.
+__attribute__((target_clones("avx2", "default"))) void countOutcomes(const std::uint32_t* values,
+                                                                     std::size_t n,
+                                                                     std::int64_t& good,
+                                                                     std::int64_t& bad) {
     std::uint32_t goods = 0;
     std::uint32_t bads = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t m = values[i] * 0xAAAAAAABu;
+        const std::uint32_t m = feedback::result(values[i]) * 0xAAAAAAABu;
         goods += (m <= 0x55555555u);
         bads += (m - 0x55555556u <= 0x55555554u);
     }
@@ -23,19 +33,26 @@ void countOutcomes(const std::uint32_t* values, std::size_t n, std::int64_t& goo
 
 }  // namespace
 
-void LibraryRandDraws::draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) {
-    for (std::int64_t i = 0; i < count; ++i) {
-        switch (std::rand() % 3) {
-            case 0:
-                ++good;
-                break;
-            case 2:
-                ++bad;
-                break;
-            default:
-                break;
+int LibraryRandDraws::countFavourable(std::int64_t drawCount, int trials, double observedRatio) {
+    int counted = 0;
+    for (int trial = 0; trial < trials && drawCount > 0; ++trial) {
+        std::int64_t good = 0;
+        std::int64_t bad = 0;
+        for (std::int64_t i = 0; i < drawCount; ++i) {
+            switch (std::rand() % 3) {
+                case 0:
+                    ++good;
+                    break;
+                case 2:
+                    ++bad;
+                    break;
+                default:
+                    break;
+            }
         }
+        counted += isAtLeastAsFavourable(good, bad, observedRatio);
     }
+    return counted;
 }
 
 void FeedbackDraws::draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) {
@@ -54,9 +71,39 @@ void FeedbackDraws::draw(std::int64_t count, std::int64_t& good, std::int64_t& b
     }
 }
 
+int FeedbackDraws::countFavourable(std::int64_t drawCount, int trials, double observedRatio) {
+    if (drawCount <= 0 || trials <= 0) {
+        return 0;
+    }
+    int counted = 0;
+    int done = 0;
+    const int perLane = trials / laneCount;
+    if (perLane > 0 && drawCount * perLane >= minimumLaneDraws) {
+        const std::uint64_t laneDraws = static_cast<std::uint64_t>(drawCount) * perLane;
+        const feedback::JumpPolynomial toNextLane = feedback::jumpPolynomial(laneDraws);
+        feedback::Window starts[laneCount];
+        starts[0] = generator_.windowBefore(used_);
+        for (int lane = 1; lane < laneCount; ++lane) {
+            starts[lane] = feedback::jump(toNextLane, starts[lane - 1]);
+        }
+        feedback::Window end;
+        counted = simulateInLanes(starts, drawCount, perLane, observedRatio, end);
+        generator_ = AdditiveFeedbackGenerator(end);
+        used_ = AdditiveFeedbackGenerator::blockSize;
+        done = perLane * laneCount;
+    }
+    for (; done < trials; ++done) {
+        std::int64_t good = 0;
+        std::int64_t bad = 0;
+        draw(drawCount, good, bad);
+        counted += isAtLeastAsFavourable(good, bad, observedRatio);
+    }
+    return counted;
+}
+
 bool feedbackGeneratorMatchesRand() {
-    // A few thousand values cover the seeding, the first blocks and a block boundary; a generator
-    // that agrees that far and differs later is not a platform's rand().
+    // A few blocks cover the seeding and the block boundaries; a generator that agrees that far
+    // and differs later is not a platform's rand().
     constexpr int checked = 3 * static_cast<int>(AdditiveFeedbackGenerator::blockSize);
     std::srand(1);
     AdditiveFeedbackGenerator generator;
@@ -67,7 +114,7 @@ bool feedbackGeneratorMatchesRand() {
         if (at == 0) {
             block = generator.nextBlock();
         }
-        same = static_cast<std::uint32_t>(std::rand()) == block[at];
+        same = static_cast<std::uint32_t>(std::rand()) == feedback::result(block[at]);
     }
     std::srand(1);
     return same;

@@ -13,21 +13,27 @@
 class DrawSource {
   public:
     virtual ~DrawSource() = default;
-    // Makes `count` draws and adds the Good and Bad draws among them to `good` and `bad`.
-    virtual void draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) = 0;
+    // Draws `trials` configurations of `drawCount` outcomes each, one after another from the
+    // sequence, and returns how many are at least as favourable as `observedRatio`
+    // (favourable.h). Draws nothing if drawCount is 0 or less.
+    virtual int countFavourable(std::int64_t drawCount, int trials, double observedRatio) = 0;
 };
 
 // Draws by calling rand(): right on every platform, and the reference for the fast source.
 class LibraryRandDraws final : public DrawSource {
   public:
-    void draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) override;
+    int countFavourable(std::int64_t drawCount, int trials, double observedRatio) override;
 };
 
-// Draws from AdditiveFeedbackGenerator, a block at a time; the same values as rand() where the
-// platform's rand() is that generator.
+// Draws from the additive feedback recurrence stepped inline: the same values as rand() where the
+// platform's rand() is that generator. Large calls run in lanes (lane_simulation.h), small ones
+// and the configurations left over a block at a time.
 class FeedbackDraws final : public DrawSource {
   public:
-    void draw(std::int64_t count, std::int64_t& good, std::int64_t& bad) override;
+    int countFavourable(std::int64_t drawCount, int trials, double observedRatio) override;
+
+    // Makes `count` draws and adds the Good and Bad draws among them to `good` and `bad`.
+    void draw(std::int64_t count, std::int64_t& good, std::int64_t& bad);
 
   private:
     AdditiveFeedbackGenerator generator_;

@@ -15,19 +15,7 @@ int trialCount() {
 double propWith(DrawSource& draws, std::int64_t drawCount, double observedRatio) {
     const int trials = trialCount();
     std::fflush(stdout);
-    int counted = 0;
-    if (drawCount > 0) {
-        for (int trial = 0; trial < trials; ++trial) {
-            std::int64_t good = 0;
-            std::int64_t bad = 0;
-            draws.draw(drawCount, good, bad);
-            // The quotient is formed as the caller formed observedRatio, so equal proportions
-            // compare equal; a NaN ratio makes every comparison false.
-            if (bad >= 1 && static_cast<double>(good) / static_cast<double>(bad) >= observedRatio) {
-                ++counted;
-            }
-        }
-    }
+    const int counted = draws.countFavourable(drawCount, trials, observedRatio);
     return static_cast<double>(counted) / static_cast<double>(trials);
 }
 

@@ -11,6 +11,8 @@
 
 #include "additive_feedback_generator.h"
 #include "draw_source.h"
+#include "favourable.h"
+#include "feedback_jump.h"
 
 namespace {
 
@@ -25,7 +27,8 @@ TEST(AdditiveFeedbackGenerator, IsThisPlatformsRand) {
     while (checked < values) {
         const std::uint32_t* block = generator.nextBlock();
         for (std::size_t i = 0; i < AdditiveFeedbackGenerator::blockSize; ++i, ++checked) {
-            ASSERT_EQ(block[i], static_cast<std::uint32_t>(std::rand())) << "value " << checked;
+            ASSERT_EQ(feedback::result(block[i]), static_cast<std::uint32_t>(std::rand()))
+                << "value " << checked;
         }
     }
 }
@@ -45,7 +48,10 @@ TEST(Prop, TrialCountIs514) {
 
 // A sequence of calls on both paths, continuing one sequence each, as a run makes them.
 TEST(Prop, FastPathGivesTheSameFractionsAsRand) {
-    const std::int64_t drawCounts[] = {0, 1, 2, 3, 5, 7, 10, 100, 1364, 1365, 4095, 4096, 10000};
+    // Small counts go a block at a time; from 128 draws on (8192 per lane) the lanes take over,
+    // with the two configurations left over drawn a block at a time after them.
+    const std::int64_t drawCounts[] = {0,   1,   2,    3,    5,    7,    10,    100,  127,
+                                       128, 129, 1364, 1365, 4095, 4096, 10000, 40000};
     const double ratios[] = {0.0, 1.0 / 3.0, 0.5, 1.0, 2.0, 3.0, inf, nan};
     FeedbackDraws fast;
     LibraryRandDraws plain;
@@ -83,38 +89,44 @@ TEST(Prop, NoDrawsForNoRecords) {
 
 TEST(Prop, EdgeRatios) {
     FeedbackDraws draws;
-    EXPECT_EQ(propWith(draws, 50, inf), 0.0);  // Good but no Bad records
-    EXPECT_EQ(propWith(draws, 50, nan), 0.0);  // neither
-    EXPECT_EQ(propWith(draws, 1, 0.5), 0.0);   // one draw: never Good/Bad >= 0.5
+    EXPECT_EQ(propWith(draws, 50, inf), 0.0);   // Good but no Bad records
+    EXPECT_EQ(propWith(draws, 500, nan), 0.0);  // neither
+    EXPECT_EQ(propWith(draws, 1, 0.5), 0.0);    // one draw: never Good/Bad >= 0.5
     // A lone Bad record: only a lone Bad draw counts, a third of the time.
     EXPECT_NEAR(propWith(draws, 1, 0.0), 1.0 / 3.0, 0.09);
     // No Good record: every configuration with a Bad draw counts.
     EXPECT_NEAR(propWith(draws, 4, 0.0), 1.0 - std::pow(2.0 / 3.0, 4), 0.09);
 }
 
-// Hands out fixed Good and Bad counts, to show which configurations count.
-class FixedDraws final : public DrawSource {
-  public:
-    FixedDraws(std::int64_t good, std::int64_t bad) : good_(good), bad_(bad) {}
-    void draw(std::int64_t, std::int64_t& good, std::int64_t& bad) override {
-        good += good_;
-        bad += bad_;
-    }
-
-  private:
-    std::int64_t good_;
-    std::int64_t bad_;
-};
-
 TEST(Prop, WhichConfigurationsCount) {
-    FixedDraws equal(3, 3);
-    EXPECT_EQ(propWith(equal, 6, 1.0), 1.0);  // equal proportions count
-    FixedDraws third(1, 2);
-    EXPECT_EQ(propWith(third, 4, 2.0 / 4.0), 1.0);  // 1/2 against 2/4: the same quotient
-    FixedDraws noBad(5, 0);
-    EXPECT_EQ(propWith(noBad, 5, 0.0), 0.0);  // no Bad draw never counts
-    FixedDraws worse(1, 3);
-    EXPECT_EQ(propWith(worse, 4, 0.5), 0.0);
+    EXPECT_TRUE(isAtLeastAsFavourable(3, 3, 1.0));        // equal proportions count
+    EXPECT_TRUE(isAtLeastAsFavourable(1, 2, 2.0 / 4.0));  // 1/2 against 2/4: the same quotient
+    EXPECT_TRUE(isAtLeastAsFavourable(0, 1, 0.0));        // no Good draw against no Good record
+    EXPECT_FALSE(isAtLeastAsFavourable(5, 0, 0.0));       // no Bad draw never counts
+    EXPECT_FALSE(isAtLeastAsFavourable(1, 3, 0.5));
+    EXPECT_FALSE(isAtLeastAsFavourable(1000, 1, inf));
+    EXPECT_FALSE(isAtLeastAsFavourable(1, 1, nan));
+}
+
+// A jump lands where stepping lands.
+TEST(FeedbackJump, MatchesStepping) {
+    const std::uint64_t distances[] = {0, 1, 2, 3, 30, 31, 32, 1000, 4095, 3 * 4095 + 7, 100000};
+    for (const std::uint64_t distance : distances) {
+        AdditiveFeedbackGenerator stepped;
+        std::uint64_t left = distance;
+        const std::uint32_t* block = stepped.nextBlock();
+        while (left >= AdditiveFeedbackGenerator::blockSize) {
+            block = stepped.nextBlock();
+            left -= AdditiveFeedbackGenerator::blockSize;
+        }
+        (void)block;
+        // `stepped` now stands `distance` values plus one block past the seeded window.
+        AdditiveFeedbackGenerator oneBlock;
+        oneBlock.nextBlock();
+        const feedback::Window start = oneBlock.windowBefore(0);
+        const feedback::Window expected = stepped.windowBefore(left);
+        EXPECT_EQ(feedback::jump(feedback::jumpPolynomial(distance), start), expected) << distance;
+    }
 }
 
 }  // namespace
