@@ -195,6 +195,44 @@ inline bool readArrow(ComparisonFile& file, Cursor& cursor) {
     return true;
 }
 
+// The whole record at `p` in one go, for text well inside the buffer: no refills, no diagnostics.
+// Returns the position after the record and counts its line feeds in `lines`, or returns nullptr
+// if anything is amiss, for readFields() to redo the record with care.
+inline const char* scanWholeRecord(const char* p, ComparisonRecord& record, long& lines) {
+    const auto skipSpace = [&lines](const char* q) {
+        while (scan::isSpace(*q)) {
+            lines += (*q == '\n');
+            ++q;
+        }
+        return q;
+    };
+    std::int32_t* const integers[] = {&record.param1,        &record.param2, &record.generation,
+                                      &record.balance,       &record.scale,  &record.param6,
+                                      &record.initialisation};
+    for (std::int32_t* field : integers) {
+        const scan::IntegerScan scanned = scan::scanInteger(skipSpace(p));
+        if (scanned.status != scan::ScanStatus::ok) {
+            return nullptr;
+        }
+        *field = scanned.value;
+        p = scanned.end;
+    }
+    p = skipSpace(p);
+    if (p[0] != '=' || p[1] != '>') {
+        return nullptr;
+    }
+    p += 2;
+    for (float* field : {&record.firstLoss, &record.secondLoss, &record.thirdValue}) {
+        const scan::RealScan scanned = scan::scanReal(skipSpace(p));
+        if (scanned.status != scan::ScanStatus::ok) {
+            return nullptr;
+        }
+        *field = scanned.value;
+        p = scanned.end;
+    }
+    return p;
+}
+
 bool readFields(ComparisonFile& file, Cursor& cursor, ComparisonRecord& record) {
     return readInteger(file, cursor, 0, record.param1) &&
            readInteger(file, cursor, 1, record.param2) &&
@@ -212,6 +250,10 @@ bool readFields(ComparisonFile& file, Cursor& cursor, ComparisonRecord& record) 
 
 std::unique_ptr<ComparisonFile> openComparisonFile(const char* path) {
     std::printf("Opening file:%s\nPlease wait...\n", path);
+    return openComparisonFileQuietly(path);
+}
+
+std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path) {
     auto file = std::make_unique<ComparisonFile>();
     file->path = path;
     file->buffer = std::make_unique<char[]>(bufferSize + 1);
@@ -238,6 +280,16 @@ bool readRecord(ComparisonFile& file, ComparisonRecord& record) {
         return false;  // only white space was left: the end of the input
     }
     file.recordLine = cursor.line;
+    // Nearly always the record lies well inside the buffer: then, and if the text beyond it is
+    // buffered deep enough that none of its numbers can have been cut short by the end of the
+    // buffer, the quick scan's result stands. Otherwise the careful scan reads it again.
+    long lines = 0;
+    const char* const after = scanWholeRecord(cursor.position, record, lines);
+    if (after != nullptr && (cursor.end - after >= lookahead || file.atEndOfInput)) {
+        file.position = after;
+        file.line = cursor.line + lines;
+        return true;
+    }
     const bool complete = readFields(file, cursor, record);
     if (complete) {
         saveCursor(file, cursor);

@@ -70,6 +70,9 @@ struct ComparisonFile {
 // that cannot be opened comes back in the failed state, so that the first readRecord() reports it.
 std::unique_ptr<ComparisonFile> openComparisonFile(const char* path);
 
+// The same without the notice, for tools that read comparison files for other ends.
+std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path);
+
 // Reads the next record into `record`. Returns false at the end of the input and on a failure;
 // readFailed() tells the two apart.
 bool readRecord(ComparisonFile& file, ComparisonRecord& record);

@@ -20,7 +20,7 @@ struct IntegerScan {
 
 // `p` points at the first character after any white space. The text must be terminated by a
 // character that is not a digit (the reader keeps a NUL after its buffered text).
-inline IntegerScan scanInteger(const char* p) {
+[[gnu::always_inline]] inline IntegerScan scanInteger(const char* p) {
     const char* const begin = p;
     const bool negative = (*p == '-');
     if (*p == '+' || *p == '-') {

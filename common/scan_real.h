@@ -41,32 +41,45 @@ float convertWithStrtof(const char* begin, const char* end);
 
 namespace detail {
 
-// Powers of ten that double precision holds exactly: 5^22 < 2^53.
-inline constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Powers of ten that double precision holds exactly (5^22 < 2^53), and the nearest doubles to
+// their reciprocals.
+inline constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr double reciprocalPowersOfTen[] = {
+    1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
+    1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
 
-// The correctly rounded float of mantissa * 10^exponent, where that is cheap to be sure of.
+// The correctly rounded float of x = mantissa * 10^exponent, where that is cheap to be sure of.
 //
-// With mantissa < 2^53 and |exponent| <= 22 both operands are exact doubles, so one multiplication
-// or division gives d, the correctly rounded double of the value x (Clinger's fast path). Rounding
-// d once more to float is right unless d is exactly halfway between two floats while x is not:
-// rounding is monotone and every float midpoint is a double, so when d is no midpoint, x and d lie
-// on the same side of every midpoint and round to the same float. A midpoint shows as the 29 bits
-// that double has beyond float's precision being exactly 1 followed by zeros; that case, and
-// results outside float's normal range (other midpoint spacing, overflow), go the slow way.
+// A float is decided by which two neighbouring float midpoints (the values halfway between two
+// floats) x lies between; every midpoint is a double, with the 29 bits that double has beyond
+// float's precision reading exactly 1 followed by 28 zeros. So any double d close to x gives the
+// right float unless a midpoint lies between d and x.
+//
+// With mantissa <= 2^53 it converts to double exactly. For exponent >= 0, d = mantissa *
+// 10^exponent is one rounding of x (the power is exact up to 10^22): d is within half a double ulp
+// of x. For exponent < 0, d = mantissa * RN(10^exponent) has two roundings, each off by at most
+// 2^-53 relative, so d is within two double ulps of x; a multiplication instead of a division, at a
+// quarter of the latency. Either way, if d's 29 extra bits are more than 4 away from the midpoint
+// pattern, no midpoint lies between d and x and rounding d to float is exact. The rare values
+// that close to a midpoint, and results outside float's normal range (other midpoint spacing,
+// overflow), go the slow way.
 inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out) {
     if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) {
         return false;
     }
-    const double m = static_cast<double>(mantissa);
+    // Converted as signed: it fits, and the conversion is one instruction instead of a branch.
+    const double m = static_cast<double>(static_cast<std::int64_t>(mantissa));
     const double d =
-        exponent < 0 ? m / exactPowersOfTen[-exponent] : m * exactPowersOfTen[exponent];
+        exponent < 0 ? m * reciprocalPowersOfTen[-exponent] : m * powersOfTen[exponent];
     std::uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     const std::uint64_t beyondFloat = bits & ((std::uint64_t{1} << 29) - 1);
+    const std::uint64_t midpoint = std::uint64_t{1} << 28;
+    const bool nearMidpoint = beyondFloat - (midpoint - 4) <= 8;
     const bool inNormalFloatRange = d >= 0x1p-126 && d < 0x1.fffffep127;
-    if (beyondFloat == (std::uint64_t{1} << 28) || !inNormalFloatRange) {
+    if (nearMidpoint || !inNormalFloatRange) {
         return false;
     }
     out = static_cast<float>(d);
@@ -119,7 +132,7 @@ inline RealScan scanHexadecimal(const char* begin, const char* p) {
 
 // `p` points at the first character after any white space. The text must be terminated by a
 // character that cannot continue a number (the reader keeps a NUL after its buffered text).
-inline RealScan scanReal(const char* p) {
+[[gnu::always_inline]] inline RealScan scanReal(const char* p) {
     const char* const begin = p;
     const bool negative = (*p == '-');
     if (*p == '+' || *p == '-') {
@@ -153,8 +166,8 @@ inline RealScan scanReal(const char* p) {
     }
 
     // Decimal. The digits are gathered into one integer as they come; with at most 19 of them it
-    // cannot overflow, and the fast path below decides from it. Longer mantissas (rare) are left
-    // to the exact conversion.
+    // cannot overflow, and the fast path below decides from it. Longer mantissas (rare) wrap, and
+    // are left to the exact conversion.
     std::uint64_t mantissa = 0;
     const char* const integerDigits = p;
     while (isDigit(*p)) {
@@ -173,8 +186,7 @@ inline RealScan scanReal(const char* p) {
         exponent = -static_cast<int>(p - fractionDigits);
         digits -= exponent;
     }
-    const bool gotDigit = digits > 0;
-    if (!gotDigit) {
+    if (digits == 0) {
         return {p, ScanStatus::noNumber, 0.0f};
     }
     // Without digits, an exponent is consumed but does not take part in the conversion.

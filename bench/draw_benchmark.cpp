@@ -1,0 +1,28 @@
+// Draws per second of the simulation: the inline generator (lanes and blocks) against rand().
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "draw_source.h"
+
+namespace {
+
+constexpr int trials = 514;
+
+template <class Source>
+void countFavourable(benchmark::State& state) {
+    Source source;
+    const std::int64_t drawCount = state.range(0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(source.countFavourable(drawCount, trials, 1.0));
+    }
+    state.counters["draws/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * trials * static_cast<double>(drawCount),
+        benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+// 16 draws per configuration stay below the lanes' threshold; 2000 and 200000 run in lanes.
+BENCHMARK_TEMPLATE(countFavourable, FeedbackDraws)->Arg(16)->Arg(2000)->Arg(200000);
+BENCHMARK_TEMPLATE(countFavourable, LibraryRandDraws)->Arg(16)->Arg(2000);
