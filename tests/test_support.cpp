@@ -51,18 +51,32 @@ std::string quoted(const std::string& word) {
     return result + "'";
 }
 
-ProgramRun runProgram(const std::string& program, const std::string& directory,
-                      const std::string& arguments) {
+namespace {
+
+ProgramRun runRedirected(const std::string& program, const std::string& directory,
+                         const std::string& arguments, const std::string* redirection) {
     ScratchDirectory capture;
     const std::string outPath = capture.path() + "/out";
     const std::string errPath = capture.path() + "/err";
+    const std::string output = redirection != nullptr ? *redirection : ">" + quoted(outPath);
     const std::string command = "cd " + quoted(directory) + " && " + quoted(program) + " " +
-                                arguments + " </dev/null >" + quoted(outPath) + " 2>" +
-                                quoted(errPath);
+                                arguments + " </dev/null " + output + " 2>" + quoted(errPath);
     const int raw = std::system(command.c_str());
     ProgramRun run;
-    run.out = readWholeFile(outPath);
+    run.out = redirection != nullptr ? "" : readWholeFile(outPath);
     run.err = readWholeFile(errPath);
     run.status = (raw != -1 && WIFEXITED(raw)) ? WEXITSTATUS(raw) : -1;
     return run;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::string& program, const std::string& directory,
+                      const std::string& arguments) {
+    return runRedirected(program, directory, arguments, nullptr);
+}
+
+ProgramRun runProgramWithOutput(const std::string& program, const std::string& directory,
+                                const std::string& redirection) {
+    return runRedirected(program, directory, "", &redirection);
 }

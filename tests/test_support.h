@@ -33,5 +33,10 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& program, const std::string& directory,
                       const std::string& arguments = "");
 
+// Runs `program` in `directory` with standard output redirected as `redirection` says (for
+// example ">/dev/full" or ">&-"); captures standard error only.
+ProgramRun runProgramWithOutput(const std::string& program, const std::string& directory,
+                                const std::string& redirection);
+
 // Shell-quotes one word.
 std::string quoted(const std::string& word);
