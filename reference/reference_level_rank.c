@@ -67,5 +67,9 @@ int main(int argc, char** argv) {
     for (int p = 0; p < levels; p++) printf("Pos %d: [%d ; %4.4g]\n", p + 1, rank[p], share[p] * 100.0);
     printf("Confidence interval bound (delta = %4.4g %%) ::-->> ", delta * 100.0);
     printf("%4.4g %%\n", half * 100.0);
+    free(total);
+    free(good);
+    free(share);
+    free(rank);
     return 0;
 }

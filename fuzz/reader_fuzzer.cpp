@@ -1,0 +1,97 @@
+// libFuzzer target for the reader: any bytes in, records or a failure out, and the same records as
+// the C library's scan.
+//
+// For every input, the records that sscanf with the record format reads one after another must be
+// the reader's records, bit for bit, up to where either stops; and the reader must fail exactly
+// where the scan stops short of the end of the text (anything but white space left). Exempt are
+// the reader's deliberate departures: integers outside the 32-bit range and numbers over the
+// length limit (failures for the reader, silently changed values for the scan), and NUL bytes,
+// which end the text for sscanf but are bad input for the reader; for those, the reader's records
+// must still be a prefix of the scan's.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comparison_record.h"
+#include "scan_chars.h"
+
+namespace {
+
+bool sameRecord(const ComparisonRecord& a, const ComparisonRecord& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Records read by sscanf; `complete` says only white space followed the last one.
+std::vector<ComparisonRecord> scanWithSscanf(const std::string& text, bool& complete) {
+    const std::string format = std::string(recordFormat) + "%n";
+    std::vector<ComparisonRecord> records;
+    const char* p = text.c_str();
+    for (;;) {
+        ComparisonRecord r;
+        std::memset(&r, 0, sizeof r);
+        int consumed = 0;
+        const int got =
+            std::sscanf(p, format.c_str(), &r.param1, &r.param2, &r.generation, &r.balance,
+                        &r.scale, &r.param6, &r.initialisation, &r.firstLoss, &r.secondLoss,
+                        &r.thirdValue, &consumed);
+        if (got != 10) {
+            break;
+        }
+        records.push_back(r);
+        p += consumed;
+    }
+    while (scan::isSpace(*p)) {
+        ++p;
+    }
+    complete = (*p == '\0');
+    return records;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The reader reads files: hand it the bytes as an anonymous in-memory file.
+    const int fd = ::memfd_create("comparison", 0);
+    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size)) {
+        std::abort();
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    std::vector<ComparisonRecord> records;
+    auto file = openComparisonFileQuietly(path.c_str());
+    ComparisonRecord record;
+    while (readRecord(*file, record)) {
+        records.push_back(record);
+        if (records.size() > size) {
+            std::abort();  // more records than bytes: the reader is not moving on
+        }
+    }
+    const bool failed = readFailed(*file);
+    const std::string failure = file->failure;
+    closeComparisonFile(std::move(file));
+    ::close(fd);
+
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    bool complete = false;
+    const std::vector<ComparisonRecord> expected = scanWithSscanf(text, complete);
+    const bool exempt = text.find('\0') != std::string::npos ||
+                        failure.find("outside the 32-bit integer range") != std::string::npos ||
+                        failure.find("is a number longer than") != std::string::npos;
+    if (records.size() > expected.size()) {
+        std::abort();
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!sameRecord(records[i], expected[i])) {
+            std::abort();
+        }
+    }
+    if (!exempt && (records.size() != expected.size() || failed == complete)) {
+        std::abort();
+    }
+    return 0;
+}
