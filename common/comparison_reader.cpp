@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,9 +25,29 @@ const char* const fieldNames[] = {"param1",     "param2",    "generation",     "
                                   "scale",      "param6",    "initialisation", "firstLoss",
                                   "secondLoss", "thirdValue"};
 
+// Counted in blocks small enough for a one-byte count, a loop that the compilers turn into vector
+// compares and subtractions, sixteen or more bytes at a time.
+long countLineFeeds(const char* begin, const char* end) {
+    long total = 0;
+    while (begin != end) {
+        const char* const blockEnd = begin + std::min<long>(end - begin, 255);
+        unsigned char count = 0;
+        for (const char* p = begin; p != blockEnd; ++p) {
+            count += (*p == '\n');
+        }
+        total += count;
+        begin = blockEnd;
+    }
+    return total;
+}
+
+long lineAt(const ComparisonFile& file, const char* p) {
+    return file.lineAtBufferStart + countLineFeeds(file.buffer.get(), p);
+}
+
 bool fail(ComparisonFile& file, const std::string& what) {
     file.failed = true;
-    file.failureLine = file.line;
+    file.failureLine = lineAt(file, file.position);
     file.failure = what;
     return false;
 }
@@ -34,7 +55,7 @@ bool fail(ComparisonFile& file, const std::string& what) {
 // A record cut off by the end of the file is reported on the line where it began.
 bool failCutOff(ComparisonFile& file, const std::string& expected) {
     fail(file, "record cut off: expected " + expected + ", found the end of the file");
-    file.failureLine = file.recordLine;
+    file.failureLine = recordLine(file);
     return false;
 }
 
@@ -65,10 +86,17 @@ std::string foundText(const ComparisonFile& file) {
 // input ends. Works for pipes and terminals as well as for regular files.
 bool refill(ComparisonFile& file) {
     char* const start = file.buffer.get();
+    // The text before the reading position is dropped: keep the lines it held in the count.
+    if (file.recordStart != nullptr) {
+        file.recordStartLine = lineAt(file, file.recordStart);
+        file.recordStart = nullptr;
+    }
+    file.lineAtBufferStart = lineAt(file, file.position);
     const long unread = file.end - file.position;
     std::memmove(start, file.position, static_cast<std::size_t>(unread));
     char* fill = start + unread;
     char* const limit = start + bufferSize;
+    bool ok = true;
     while (fill != limit) {
         const ssize_t got = ::read(file.descriptor, fill, static_cast<std::size_t>(limit - fill));
         if (got > 0) {
@@ -77,50 +105,45 @@ bool refill(ComparisonFile& file) {
             file.atEndOfInput = true;
             break;
         } else if (errno != EINTR) {
-            file.position = start;
-            file.end = fill;
-            *fill = '\0';
-            return fail(file, std::string("read error: ") + std::strerror(errno));
+            ok = false;
+            break;
         }
     }
+    const int error = errno;
     file.position = start;
     file.end = fill;
     *fill = '\0';
-    return true;
+    return ok || fail(file, std::string("read error: ") + std::strerror(error));
 }
 
 // Where a record's scan stands. Kept in locals while a record is read, so that the compiler need
-// not assume that storing the position or the line changes the buffered text.
+// not assume that storing the position changes the buffered text.
 struct Cursor {
     const char* position;
     const char* end;
-    long line;
 };
-
-void saveCursor(ComparisonFile& file, const Cursor& cursor) {
-    file.position = cursor.position;
-    file.line = cursor.line;
-}
 
 // The slow half of toNextField(): fetches more text. Rarely called, so kept out of line.
 [[gnu::noinline]] bool refillAt(ComparisonFile& file, Cursor& cursor) {
-    saveCursor(file, cursor);
+    file.position = cursor.position;
     const bool ok = refill(file);
     cursor.position = file.position;
     cursor.end = file.end;
     return ok;
 }
 
-// Skips white space, counting lines, and makes sure that a whole field stands in the buffer.
+inline const char* skipSpace(const char* p) {
+    while (scan::isSpace(*p)) {  // stops at the NUL after the buffered text
+        ++p;
+    }
+    return p;
+}
+
+// Skips white space and makes sure that a whole field stands in the buffer.
 inline bool toNextField(ComparisonFile& file, Cursor& cursor) {
     for (;;) {
-        const char* p = cursor.position;
-        while (scan::isSpace(*p)) {  // stops at the NUL after the buffered text
-            cursor.line += (*p == '\n');
-            ++p;
-        }
-        cursor.position = p;
-        if (cursor.end - p >= lookahead || file.atEndOfInput) {
+        cursor.position = skipSpace(cursor.position);
+        if (cursor.end - cursor.position >= lookahead || file.atEndOfInput) {
             return true;
         }
         if (!refillAt(file, cursor)) {
@@ -131,7 +154,7 @@ inline bool toNextField(ComparisonFile& file, Cursor& cursor) {
 
 [[gnu::noinline]] bool failField(ComparisonFile& file, const Cursor& cursor, int field,
                                  scan::ScanStatus status) {
-    saveCursor(file, cursor);
+    file.position = cursor.position;
     const std::string name = fieldNames[field];
     const char* const kind = field < 7 ? "an integer" : "a real";
     switch (status) {
@@ -151,7 +174,7 @@ inline bool toNextField(ComparisonFile& file, Cursor& cursor) {
 }
 
 [[gnu::noinline]] bool failArrow(ComparisonFile& file, const Cursor& cursor) {
-    saveCursor(file, cursor);
+    file.position = cursor.position;
     if (file.position == file.end) {
         return failCutOff(file, "\"=>\"");
     }
@@ -196,16 +219,9 @@ inline bool readArrow(ComparisonFile& file, Cursor& cursor) {
 }
 
 // The whole record at `p` in one go, for text well inside the buffer: no refills, no diagnostics.
-// Returns the position after the record and counts its line feeds in `lines`, or returns nullptr
-// if anything is amiss, for readFields() to redo the record with care.
-inline const char* scanWholeRecord(const char* p, ComparisonRecord& record, long& lines) {
-    const auto skipSpace = [&lines](const char* q) {
-        while (scan::isSpace(*q)) {
-            lines += (*q == '\n');
-            ++q;
-        }
-        return q;
-    };
+// Returns the position after the record, or nullptr if anything is amiss, for readFields() to
+// redo the record with care.
+inline const char* scanWholeRecord(const char* p, ComparisonRecord& record) {
     std::int32_t* const integers[] = {&record.param1,        &record.param2, &record.generation,
                                       &record.balance,       &record.scale,  &record.param6,
                                       &record.initialisation};
@@ -271,30 +287,32 @@ bool readRecord(ComparisonFile& file, ComparisonRecord& record) {
     if (file.failed) {
         return false;
     }
-    Cursor cursor{file.position, file.end, file.line};
+    Cursor cursor{file.position, file.end};
     if (!toNextField(file, cursor)) {
         return false;
     }
+    file.position = cursor.position;
     if (cursor.position == cursor.end) {
-        saveCursor(file, cursor);
         return false;  // only white space was left: the end of the input
     }
-    file.recordLine = cursor.line;
+    file.recordStart = cursor.position;
     // Nearly always the record lies well inside the buffer: then, and if the text beyond it is
     // buffered deep enough that none of its numbers can have been cut short by the end of the
     // buffer, the quick scan's result stands. Otherwise the careful scan reads it again.
-    long lines = 0;
-    const char* const after = scanWholeRecord(cursor.position, record, lines);
+    const char* const after = scanWholeRecord(cursor.position, record);
     if (after != nullptr && (cursor.end - after >= lookahead || file.atEndOfInput)) {
         file.position = after;
-        file.line = cursor.line + lines;
         return true;
     }
     const bool complete = readFields(file, cursor, record);
     if (complete) {
-        saveCursor(file, cursor);
+        file.position = cursor.position;
     }
     return complete;
+}
+
+long recordLine(const ComparisonFile& file) {
+    return file.recordStart != nullptr ? lineAt(file, file.recordStart) : file.recordStartLine;
 }
 
 void closeComparisonFile(std::unique_ptr<ComparisonFile> file) {

@@ -52,6 +52,9 @@ inline Outcome classify(const ComparisonRecord& record) {
 
 // An open comparison file: the descriptor, a fixed buffer, and where reading stands. Its fields
 // belong to the reader; callers use the functions below.
+//
+// Line numbers are needed only for diagnostics, so the reader does not count lines as it goes: it
+// knows the line of the buffer's first character and counts line feeds from there when asked.
 struct ComparisonFile {
     std::string path;
     int descriptor = -1;
@@ -59,8 +62,9 @@ struct ComparisonFile {
     const char* position = nullptr;  // next unread character
     const char* end = nullptr;       // one past the last buffered character; *end == '\0'
     bool atEndOfInput = false;       // no more text beyond `end`
-    long line = 1;                   // line of `position`
-    long recordLine = 0;             // line on which the last record delivered began
+    long lineAtBufferStart = 1;
+    const char* recordStart = nullptr;  // where the last record began, while it is buffered
+    long recordStartLine = 0;           // its line, once it is no longer buffered
     bool failed = false;
     long failureLine = 0;  // 0 where the failure has no line (the file could not be opened)
     std::string failure;   // what was wrong, for the diagnostic
@@ -80,5 +84,8 @@ bool readRecord(ComparisonFile& file, ComparisonRecord& record);
 inline bool readFailed(const ComparisonFile& file) {
     return file.failed;
 }
+
+// The line on which the last record delivered began, for diagnostics about its values.
+long recordLine(const ComparisonFile& file);
 
 void closeComparisonFile(std::unique_ptr<ComparisonFile> file);

@@ -2,15 +2,18 @@
 //
 // The programs never change the locale, so the scan's notion of white space and digits is the
 // plain ASCII one. These are written out instead of calling <cctype> because the reader runs them
-// on every byte of every file: a table-free compare is both faster and independent of the locale.
+// on every byte of every file: a few compares are both faster and independent of the locale.
 #pragma once
 
 namespace scan {
 
 // Space, tab, line feed, vertical tab, form feed and carriage return: the six characters that
-// isspace() accepts in the "C" locale.
+// isspace() accepts in the "C" locale. One compare and one bit test.
 inline bool isSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    constexpr unsigned long long spaces = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') |
+                                          (1ull << '\v') | (1ull << '\f') | (1ull << '\r');
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((spaces >> u) & 1) != 0;
 }
 
 inline bool isDigit(char c) {

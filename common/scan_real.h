@@ -86,6 +86,20 @@ inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out)
     return true;
 }
 
+// Appends the decimal digits at `p` to `value` (wrapping past 2^64) and returns the first
+// character after them. The digit's value doubles as the test for a digit, which keeps the loop to
+// a handful of instructions.
+inline const char* appendDigits(const char* p, std::uint64_t& value) {
+    for (;;) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit > 9) {
+            return p;
+        }
+        value = value * 10 + digit;
+        ++p;
+    }
+}
+
 // Matches `word` (lower case) against the text at `p`, ignoring case; returns the first mismatch.
 inline const char* matchWord(const char* p, const char* word) {
     while (*word != '\0' && toLower(*p) == *word) {
@@ -138,28 +152,32 @@ inline RealScan scanHexadecimal(const char* begin, const char* p) {
     if (*p == '+' || *p == '-') {
         ++p;
     }
-    const char first = toLower(*p);
-    if (first == 'n') {
-        const char* stop = detail::matchWord(p, "nan");
-        if (stop != p + 3) {
-            return {stop, ScanStatus::noNumber, 0.0f};
-        }
-        const float nan = std::numeric_limits<float>::quiet_NaN();
-        return {stop, ScanStatus::ok, negative ? -nan : nan};
-    }
-    if (first == 'i') {
-        const char* stop = detail::matchWord(p, "inf");
-        if (stop != p + 3) {
-            return {stop, ScanStatus::noNumber, 0.0f};
-        }
-        if (toLower(*stop) == 'i') {
-            stop = detail::matchWord(stop, "inity");
-            if (stop != p + 8) {
+    // Digits come first by far; the words and the hexadecimal prefix are tested only after.
+    if (!isDigit(*p) && *p != '.') {
+        const char first = toLower(*p);
+        if (first == 'n') {
+            const char* stop = detail::matchWord(p, "nan");
+            if (stop != p + 3) {
                 return {stop, ScanStatus::noNumber, 0.0f};
             }
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            return {stop, ScanStatus::ok, negative ? -nan : nan};
         }
-        const float inf = std::numeric_limits<float>::infinity();
-        return {stop, ScanStatus::ok, negative ? -inf : inf};
+        if (first == 'i') {
+            const char* stop = detail::matchWord(p, "inf");
+            if (stop != p + 3) {
+                return {stop, ScanStatus::noNumber, 0.0f};
+            }
+            if (toLower(*stop) == 'i') {
+                stop = detail::matchWord(stop, "inity");
+                if (stop != p + 8) {
+                    return {stop, ScanStatus::noNumber, 0.0f};
+                }
+            }
+            const float inf = std::numeric_limits<float>::infinity();
+            return {stop, ScanStatus::ok, negative ? -inf : inf};
+        }
+        return {p, ScanStatus::noNumber, 0.0f};
     }
     if (p[0] == '0' && toLower(p[1]) == 'x') {
         return detail::scanHexadecimal(begin, p + 2);
@@ -170,19 +188,13 @@ inline RealScan scanHexadecimal(const char* begin, const char* p) {
     // are left to the exact conversion.
     std::uint64_t mantissa = 0;
     const char* const integerDigits = p;
-    while (isDigit(*p)) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
+    p = detail::appendDigits(p, mantissa);
     long digits = p - integerDigits;
     int exponent = 0;
     if (*p == '.') {
         ++p;
         const char* const fractionDigits = p;
-        while (isDigit(*p)) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-            ++p;
-        }
+        p = detail::appendDigits(p, mantissa);
         exponent = -static_cast<int>(p - fractionDigits);
         digits -= exponent;
     }

@@ -45,13 +45,13 @@ int runLevelRanking(const RankingVariant& variant) {
         auto file = openComparisonFile(path);
         while (readRecord(*file, record)) {
             if (scaleIndex(record.scale) < 0) {
-                stopRun(variant.programName, path, file->recordLine,
+                stopRun(variant.programName, path, recordLine(*file),
                         "unexpected scale value " + std::to_string(record.scale) +
                             " (expected 2, 4, 8, 16 or 32)");
             }
             const std::int32_t level = record.*variant.levelField;
             if (level < 0 || level >= levels) {
-                stopRun(variant.programName, path, file->recordLine,
+                stopRun(variant.programName, path, recordLine(*file),
                         std::string(variant.variableName) + " value " + std::to_string(level) +
                             " is outside the levels 0 to " + std::to_string(levels - 1));
             }
