@@ -12,10 +12,9 @@ typedef std::uint32_t Lanes __attribute__((vector_size(4 * laneCount)));
 constexpr std::size_t chunk = 256;
 constexpr std::size_t lag = feedback::lag;
 
-}  // namespace
-
-// Built for AVX2 and for the baseline; the loader picks the one the processor runs.
-__attribute__((target_clones("avx2", "default"))) int simulateInLanes(
+// Built for AVX2 and for the baseline; the loader picks the one the processor runs. Kept inside
+// this file: clang resolves the clones only for callers that see the attribute.
+__attribute__((target_clones("avx2", "default"))) int simulate(
     const feedback::Window (&starts)[laneCount], std::int64_t drawCount, int configurations,
     double observedRatio, feedback::Window& lastEnd) {
     Lanes v[lag + chunk];
@@ -70,4 +69,11 @@ __attribute__((target_clones("avx2", "default"))) int simulateInLanes(
         }
         std::memmove(v, v + chunk, lag * sizeof v[0]);
     }
+}
+
+}  // namespace
+
+int simulateInLanes(const feedback::Window (&starts)[laneCount], std::int64_t drawCount,
+                    int configurations, double observedRatio, feedback::Window& lastEnd) {
+    return simulate(starts, drawCount, configurations, observedRatio, lastEnd);
 }
