@@ -6,20 +6,11 @@
 inline constexpr int scaleValueCount = 5;
 inline constexpr std::int32_t scaleValues[scaleValueCount] = {2, 4, 8, 16, 32};
 
-// Position of `scale` in scaleValues, or -1 for any other value.
+// Position of `scale` in scaleValues, or -1 for any other value. Written without branches: the
+// scale values of consecutive records follow no pattern, and a jump table would mispredict on
+// most of them.
 inline int scaleIndex(std::int32_t scale) {
-    switch (scale) {
-        case 2:
-            return 0;
-        case 4:
-            return 1;
-        case 8:
-            return 2;
-        case 16:
-            return 3;
-        case 32:
-            return 4;
-        default:
-            return -1;
-    }
+    const auto value = static_cast<std::uint32_t>(scale);
+    const bool expected = value >= 2 && value <= 32 && (value & (value - 1)) == 0;
+    return expected ? __builtin_ctz(value) - 1 : -1;
 }

@@ -1,9 +1,12 @@
 // Every program against every kind of broken input and broken output: the standard output, the
 // exit status and the standard error of each run. Where a run succeeds, its output is what the
 // plain C reference prints for the same files, and standard error is empty.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
