@@ -101,17 +101,6 @@ void write(const ScratchDirectory& dir, const std::string& path, const std::stri
     dir.write(path, text);
 }
 
-const char* const cutFieldNames[] = {"an integer for param2",
-                                     "an integer for generation",
-                                     "an integer for balance",
-                                     "an integer for scale",
-                                     "an integer for param6",
-                                     "an integer for initialisation",
-                                     "\"=>\"",
-                                     "a real for firstLoss",
-                                     "a real for secondLoss",
-                                     "a real for thirdValue"};
-
 std::vector<Fault> faults() {
     std::vector<Fault> rows = {
         {"Missing", [](const ScratchDirectory&, const std::string&) {},
@@ -182,7 +171,7 @@ std::vector<Fault> faults() {
                         },
                         [cut](const Program& p) {
                             return failure(p, ":31: record cut off: expected " +
-                                                  std::string(cutFieldNames[cut - 1]) +
+                                                  std::string(expectedAfterCutOff[cut - 1]) +
                                                   ", found the end of the file");
                         }});
     }

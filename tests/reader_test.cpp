@@ -155,16 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Reader, FailsAtEveryFieldOfACutOffRecord) {
     const std::string fields[] = {"1", "2", "3", "4", "8", "6", "0", "=>", "1.5", "2.5", "3.5"};
-    const char* const expected[] = {"an integer for param2",
-                                    "an integer for generation",
-                                    "an integer for balance",
-                                    "an integer for scale",
-                                    "an integer for param6",
-                                    "an integer for initialisation",
-                                    "\"=>\"",
-                                    "a real for firstLoss",
-                                    "a real for secondLoss",
-                                    "a real for thirdValue"};
     std::string text = goodLine;
     for (int cut = 1; cut < 11; ++cut) {
         text += fields[cut - 1] + " ";
@@ -172,7 +162,8 @@ TEST(Reader, FailsAtEveryFieldOfACutOffRecord) {
         EXPECT_TRUE(outcome.failed);
         EXPECT_EQ(outcome.records.size(), 1u);
         EXPECT_EQ(outcome.line, 2);
-        EXPECT_EQ(outcome.failure, "record cut off: expected " + std::string(expected[cut - 1]) +
+        EXPECT_EQ(outcome.failure, "record cut off: expected " +
+                                       std::string(expectedAfterCutOff[cut - 1]) +
                                        ", found the end of the file");
     }
 }

@@ -43,6 +43,17 @@ std::string readWholeFile(const std::string& path) {
     return content.str();
 }
 
+const char* const expectedAfterCutOff[10] = {"an integer for param2",
+                                             "an integer for generation",
+                                             "an integer for balance",
+                                             "an integer for scale",
+                                             "an integer for param6",
+                                             "an integer for initialisation",
+                                             "\"=>\"",
+                                             "a real for firstLoss",
+                                             "a real for secondLoss",
+                                             "a real for thirdValue"};
+
 std::string quoted(const std::string& word) {
     std::string result = "'";
     for (char c : word) {

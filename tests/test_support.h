@@ -38,5 +38,9 @@ ProgramRun runProgram(const std::string& program, const std::string& directory,
 ProgramRun runProgramWithOutput(const std::string& program, const std::string& directory,
                                 const std::string& redirection);
 
+// What the reader expected where a record was cut off after its first n + 1 fields (n = 0 to 9):
+// the words of its "record cut off: expected ..., found the end of the file" diagnostic.
+extern const char* const expectedAfterCutOff[10];
+
 // Shell-quotes one word.
 std::string quoted(const std::string& word);
