@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "draw_outcome.h"
 #include "favourable.h"
 #include "feedback_jump.h"
 #include "lane_simulation.h"
@@ -11,11 +12,7 @@ namespace {
 // Below this many draws per lane, the jumps that set up the lanes cost more than they save.
 constexpr std::int64_t minimumLaneDraws = 8192;
 
-// Good and Bad among n recurrence values. The remainder by 3 of a result x is replaced by a test
-// on x * inverse(3) mod 2^32, which sorts the residues into three ranges: [0, 0x55555555] for
-// x = 0 mod 3, [0x55555556, 0xAAAAAAAA] for x = 2, and above for x = 1 (x = 3q + 2 maps to
-// q + 2 * inverse(3) = q + 0x55555556, and x = 3q + 1 to q + 0xAAAAAAAB, with q < 2^31 / 3). A
-// multiplication and two compares vectorise well, where a division does not.
+// Good and Bad among n recurrence values (draw_outcome.h).
 __attribute__((target_clones("avx2", "default"))) void countOutcomes(const std::uint32_t* values,
                                                                      std::size_t n,
                                                                      std::int64_t& good,
@@ -23,9 +20,9 @@ __attribute__((target_clones("avx2", "default"))) void countOutcomes(const std::
     std::uint32_t goods = 0;
     std::uint32_t bads = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t m = feedback::result(values[i]) * 0xAAAAAAABu;
-        goods += (m <= 0x55555555u);
-        bads += (m - 0x55555556u <= 0x55555554u);
+        const std::uint32_t m = feedback::result(values[i]) * draw::inverseOfThree;
+        goods += (m <= draw::goodLimit);
+        bads += (m - draw::badStart <= draw::badWidth);
     }
     good += goods;
     bad += bads;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "draw_outcome.h"
 #include "favourable.h"
 
 namespace {
@@ -23,12 +24,11 @@ __attribute__((target_clones("avx2", "default"))) int simulate(
             v[i][lane] = starts[lane][i];
         }
     }
-    // A value's remainder by 3 shows in value * inverse(3) mod 2^32: [0, 0x55555555] for 0 (Good),
-    // [0x55555556, 0xAAAAAAAA] for 2 (Bad), above for 1 (Id). See draw_source.cpp.
-    const Lanes inverse = Lanes{} + 0xAAAAAAABu;
-    const Lanes goodLimit = Lanes{} + 0x55555555u;
-    const Lanes badStart = Lanes{} + 0x55555556u;
-    const Lanes badWidth = Lanes{} + 0x55555554u;
+    // The outcome of each lane's draw, as in draw_outcome.h.
+    const Lanes inverse = Lanes{} + draw::inverseOfThree;
+    const Lanes goodLimit = Lanes{} + draw::goodLimit;
+    const Lanes badStart = Lanes{} + draw::badStart;
+    const Lanes badWidth = Lanes{} + draw::badWidth;
 
     Lanes good{};
     Lanes bad{};

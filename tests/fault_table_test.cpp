@@ -13,54 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "programs_under_test.h"
 #include "test_support.h"
 
 namespace {
-
-const std::string levelRankDir = LEVEL_RANK_DIR;
-const std::string outcomeTestDir = OUTCOME_TEST_DIR;
-const std::string referenceLevelRank = REFERENCE_LEVEL_RANK;
-const std::string referenceOutcomeTest = REFERENCE_OUTCOME_TEST;
-
-struct Program {
-    std::string name;
-    std::vector<std::string> paths;
-    int levelField;  // position among the seven integers, 0 for the outcome tests
-    int levels;
-    std::string variable;
-
-    std::string binary() const {
-        return (levelField != 0 ? levelRankDir : outcomeTestDir) + "/" + name;
-    }
-    std::string referenceCommandArguments() const {
-        std::string args = levelField != 0 ? std::to_string(levelField) + " " +
-                                                 std::to_string(levels) + " " + variable
-                                           : "";
-        for (const std::string& path : paths) {
-            args += " " + path;
-        }
-        return args;
-    }
-    std::string reference() const {
-        return levelField != 0 ? referenceLevelRank : referenceOutcomeTest;
-    }
-};
-
-std::vector<std::string> family(const std::string& name) {
-    return {name + "2/my_test_comp_loss.txt", name + "5/my_test_comp_loss.txt",
-            name + "25/my_test_comp_loss.txt", name + "50/my_test_comp_loss.txt"};
-}
-
-const std::vector<Program> programs = {
-    {"level_rank_em_generation", family("EM"), 3, 5, "generation"},
-    {"level_rank_hmeans_balance", family("HMeans"), 4, 3, "balance"},
-    {"level_rank_kmeans_generation", family("KMeans"), 3, 5, "generation"},
-    {"level_rank_hmeans_initialisation", family("HMeans"), 7, 2, "initialisation"},
-    {"level_rank_em_balance", family("EM"), 4, 3, "balance"},
-    {"level_rank_em_initialisation", family("EM"), 7, 2, "initialisation"},
-    {"outcome_test_loss", {"my_test_comp_loss.txt"}, 0, 0, ""},
-    {"outcome_test_max_loss", {"my_test_comp_max_loss.txt"}, 0, 0, ""},
-};
 
 // Valid records in every level of every program, all five scale values.
 std::string validRecords() {
@@ -149,7 +105,7 @@ std::vector<Fault> faults() {
              write(dir, path, validRecords() + recordWith(5, "12") + validRecords());
          },
          [](const Program& p) {
-             return p.levelField == 0
+             return !p.ranksLevels()
                         ? std::string()
                         : failure(p, ":31: unexpected scale value 12 (expected 2, 4, 8, 16 or 32)");
          }},
@@ -279,7 +235,7 @@ TEST_P(FaultTable, OutputStatusAndDiagnostic) {
         return;
     }
     const ProgramRun expected =
-        runProgram(program.reference(), dir.path(), program.referenceCommandArguments());
+        runProgram(program.reference(), dir.path(), program.referenceArguments());
     ASSERT_EQ(expected.status, 0);
     ProgramRun run;
     if (fault.name == "NamedPipe") {

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "programs_under_test.h"
 #include "test_support.h"
 
 namespace {
 
 const std::string programDir = LEVEL_RANK_DIR;
-const std::string referenceLevelRank = REFERENCE_LEVEL_RANK;
 const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
 
 const char* const sizes[] = {"2", "5", "25", "50"};
@@ -257,24 +257,7 @@ TEST(LevelRankFailure, MissingFamilyAndUnreadablePath) {
               "directory\n");
 }
 
-// The reference program prints what a plain C program on fscanf and printf prints.
-struct Variant {
-    const char* program;
-    const char* family;
-    int field;
-    int levels;
-    const char* name;
-};
-
-const Variant variants[] = {
-    {"level_rank_em_generation", "EM", 3, 5, "generation"},
-    {"level_rank_hmeans_balance", "HMeans", 4, 3, "balance"},
-    {"level_rank_kmeans_generation", "KMeans", 3, 5, "generation"},
-    {"level_rank_hmeans_initialisation", "HMeans", 7, 2, "initialisation"},
-    {"level_rank_em_balance", "EM", 4, 3, "balance"},
-    {"level_rank_em_initialisation", "EM", 7, 2, "initialisation"},
-};
-
+// The programs print what the plain C reference on fscanf and printf prints.
 TEST(LevelRankDifferential, SameBytesAsReference) {
     for (const char* layout : {"documented", "varied", "exotic"}) {
         ScratchDirectory dir;
@@ -289,15 +272,14 @@ TEST(LevelRankDifferential, SameBytesAsReference) {
                 ASSERT_EQ(runProgram(makeComparisonFile, dir.path(), args).status, 0);
             }
         }
-        for (const Variant& v : variants) {
-            std::string args =
-                std::to_string(v.field) + " " + std::to_string(v.levels) + " " + v.name;
-            for (int i = 0; i < 4; ++i) {
-                args += " " + path(v.family, i);
+        for (const Program& program : programs) {
+            if (!program.ranksLevels()) {
+                continue;
             }
-            const ProgramRun expected = runProgram(referenceLevelRank, dir.path(), args);
-            const ProgramRun actual = run(v.program, dir);
-            EXPECT_EQ(actual.out, expected.out) << v.program << " on " << layout;
+            const ProgramRun expected =
+                runProgram(program.reference(), dir.path(), program.referenceArguments());
+            const ProgramRun actual = runProgram(program.binary(), dir.path());
+            EXPECT_EQ(actual.out, expected.out) << program.name << " on " << layout;
             EXPECT_EQ(actual.status, expected.status);
             EXPECT_EQ(actual.err, "");
         }
