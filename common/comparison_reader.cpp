@@ -6,7 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "comparison_record.h"
+#include "record_window.h"
 #include "scan_chars.h"
 #include "scan_integer.h"
 #include "scan_real.h"
@@ -25,24 +30,37 @@ const char* const fieldNames[] = {"param1",     "param2",    "generation",     "
                                   "scale",      "param6",    "initialisation", "firstLoss",
                                   "secondLoss", "thirdValue"};
 
-// Counted in blocks small enough for a one-byte count, a loop that the compilers turn into vector
-// compares and subtractions, sixteen or more bytes at a time.
+// Counted sixteen bytes at a time in byte lanes, each lane emptied into the total before it can
+// overflow. This runs over every byte the reader drops from its buffer, so it is worth the vector
+// code: a plain loop costs more than a tenth of the time of reading a record.
 long countLineFeeds(const char* begin, const char* end) {
     long total = 0;
-    while (begin != end) {
-        const char* const blockEnd = begin + std::min<long>(end - begin, 255);
-        unsigned char count = 0;
-        for (const char* p = begin; p != blockEnd; ++p) {
-            count += (*p == '\n');
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    while (end - begin >= 16) {
+        const long blocks = std::min<long>((end - begin) / 16, 255);
+        __m128i counts = _mm_setzero_si128();
+        for (long i = 0; i < blocks; ++i, begin += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, lineFeed));
         }
-        total += count;
-        begin = blockEnd;
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        total += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+    }
+#endif
+    for (; begin != end; ++begin) {
+        total += (*begin == '\n');
     }
     return total;
 }
 
+// The buffered text starts after a margin that the window scan may read.
+char* textStart(const ComparisonFile& file) {
+    return file.buffer.get() + scan::recordWindowUnderread;
+}
+
 long lineAt(const ComparisonFile& file, const char* p) {
-    return file.lineAtBufferStart + countLineFeeds(file.buffer.get(), p);
+    return file.lineAtBufferStart + countLineFeeds(textStart(file), p);
 }
 
 bool fail(ComparisonFile& file, const std::string& what) {
@@ -85,13 +103,17 @@ std::string foundText(const ComparisonFile& file) {
 // Moves the unread text to the front of the buffer and reads until the buffer is full or the
 // input ends. Works for pipes and terminals as well as for regular files.
 bool refill(ComparisonFile& file) {
-    char* const start = file.buffer.get();
-    // The text before the reading position is dropped: keep the lines it held in the count.
+    char* const start = textStart(file);
+    // The text before the reading position is dropped: keep the lines it held in the count. The
+    // last record began at or before the reading position, so each line feed is counted once.
     if (file.recordStart != nullptr) {
         file.recordStartLine = lineAt(file, file.recordStart);
+        file.lineAtBufferStart =
+            file.recordStartLine + countLineFeeds(file.recordStart, file.position);
         file.recordStart = nullptr;
+    } else {
+        file.lineAtBufferStart = lineAt(file, file.position);
     }
-    file.lineAtBufferStart = lineAt(file, file.position);
     const long unread = file.end - file.position;
     std::memmove(start, file.position, static_cast<std::size_t>(unread));
     char* fill = start + unread;
@@ -272,9 +294,10 @@ std::unique_ptr<ComparisonFile> openComparisonFile(const char* path) {
 std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path) {
     auto file = std::make_unique<ComparisonFile>();
     file->path = path;
-    file->buffer = std::make_unique<char[]>(bufferSize + 1);
-    file->position = file->end = file->buffer.get();
-    file->buffer[0] = '\0';
+    // Zeroed, with room for the window scan to read around the text.
+    file->buffer = std::make_unique<char[]>(scan::recordWindowUnderread + bufferSize + 1 +
+                                            scan::recordWindowOverread);
+    file->position = file->end = textStart(*file);
     file->descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
     if (file->descriptor < 0) {
         fail(*file, std::string("cannot open: ") + std::strerror(errno));
@@ -299,7 +322,10 @@ bool readRecord(ComparisonFile& file, ComparisonRecord& record) {
     // Nearly always the record lies well inside the buffer: then, and if the text beyond it is
     // buffered deep enough that none of its numbers can have been cut short by the end of the
     // buffer, the quick scan's result stands. Otherwise the careful scan reads it again.
-    const char* const after = scanWholeRecord(cursor.position, record);
+    const char* after = scan::scanRecordWindow(cursor.position, record);
+    if (after == nullptr) {
+        after = scanWholeRecord(cursor.position, record);
+    }
     if (after != nullptr && (cursor.end - after >= lookahead || file.atEndOfInput)) {
         file.position = after;
         return true;

@@ -58,7 +58,7 @@ inline Outcome classify(const ComparisonRecord& record) {
 struct ComparisonFile {
     std::string path;
     int descriptor = -1;
-    std::unique_ptr<char[]> buffer;  // bufferSize bytes of text and a NUL after the last one
+    std::unique_ptr<char[]> buffer;  // bufferSize bytes of text and a NUL, with margins around them
     const char* position = nullptr;  // next unread character
     const char* end = nullptr;       // one past the last buffered character; *end == '\0'
     bool atEndOfInput = false;       // no more text beyond `end`

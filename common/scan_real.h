@@ -65,6 +65,20 @@ inline constexpr double reciprocalPowersOfTen[] = {
 // pattern, no midpoint lies between d and x and rounding d to float is exact. The rare values
 // that close to a midpoint, and results outside float's normal range (other midpoint spacing,
 // overflow), go the slow way.
+
+// Whether rounding d, a double within two double ulps of x, to float gives the float nearest to
+// x: no float midpoint may lie near d, and d must lie in float's normal range.
+inline bool roundsToNearestFloat(double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    const std::uint64_t beyondFloat = bits & ((std::uint64_t{1} << 29) - 1);
+    const std::uint64_t midpoint = std::uint64_t{1} << 28;
+    const bool nearMidpoint = beyondFloat - (midpoint - 4) <= 8;
+    const bool inNormalFloatRange = d >= 0x1p-126 && d < 0x1.fffffep127;
+    return !nearMidpoint && inNormalFloatRange;
+}
+
+// The float nearest to mantissa * 10^exponent, or false where the slow way must decide.
 inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out) {
     if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) {
         return false;
@@ -73,13 +87,7 @@ inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out)
     const double m = static_cast<double>(static_cast<std::int64_t>(mantissa));
     const double d =
         exponent < 0 ? m * reciprocalPowersOfTen[-exponent] : m * powersOfTen[exponent];
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    const std::uint64_t beyondFloat = bits & ((std::uint64_t{1} << 29) - 1);
-    const std::uint64_t midpoint = std::uint64_t{1} << 28;
-    const bool nearMidpoint = beyondFloat - (midpoint - 4) <= 8;
-    const bool inNormalFloatRange = d >= 0x1p-126 && d < 0x1.fffffep127;
-    if (nearMidpoint || !inNormalFloatRange) {
+    if (!roundsToNearestFloat(d)) {
         return false;
     }
     out = static_cast<float>(d);

@@ -1,0 +1,225 @@
+// Scan of a whole record from one window of 64 bytes, for records in the shape the experiments
+// write: eleven tokens separated by white space, namely seven unsigned integers of one to four
+// digits, the "=>", and three reals written as one to eight digits, a point, and one to eight
+// digits.
+//
+// The careful scanners (scan_integer.h, scan_real.h) go character by character, and each field
+// starts where the previous one ended: every run of digits or white space ends in a branch that
+// depends on the data, and the fields are found one after the other. With numbers of one or two
+// digits mixed at random those branches are often mispredicted, and each one costs more than the
+// arithmetic around it. Here the 64 bytes are classified at once into bit masks (white space,
+// digit, point); the starts and ends of the eleven tokens come from the masks with a few bit
+// operations, and the fields are converted independently of each other, four or eight digits at
+// a time, so that the processor works on all of them at once. Only the end of the record, where
+// the next one starts, is on the path from one record to the next.
+//
+// The window scan gives exactly the record that the careful scan gives, or gives up (returns
+// nullptr) and leaves the record to it: unless every token has exactly the shape above and the
+// eleventh ends, in white space, inside the window, and for every real that the quick conversion
+// cannot convert with certainty (zero among them). A token of that shape is also exactly what the
+// careful scan consumes: it stops at the white space after it, and takes no exponent.
+//
+// It reads the 64 bytes from where it starts, which may run past the buffered text, and the eight
+// before: the reader keeps that much initialised memory around its buffer. The text is ended by a
+// NUL, which is neither white space, digit nor point, so a token that reaches it never has the
+// shape, and the tokens beyond it are never looked at.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "comparison_record.h"
+#include "scan_real.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace scan {
+
+// How far the scan reads beyond its window's start, and before it.
+inline constexpr long recordWindowOverread = 64;
+inline constexpr long recordWindowUnderread = 8;
+
+#if defined(__SSE2__)
+
+namespace window {
+
+// Bit i of each mask describes byte i of the window.
+struct ByteClasses {
+    std::uint64_t space;  // one of the six white-space characters
+    std::uint64_t digit;  // '0' to '9'
+    std::uint64_t point;  // '.'
+};
+
+// Sets the bytes of x that lie between low and high (unsigned), as "min(x - low, high - low) ==
+// x - low".
+inline __m128i inRange(__m128i x, char low, char high) {
+    const __m128i offset = _mm_sub_epi8(x, _mm_set1_epi8(low));
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))),
+                          offset);
+}
+
+inline std::uint64_t bitsOf(__m128i bytes, int part) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)))
+           << (16 * part);
+}
+
+inline ByteClasses classify(const char* p) {
+    ByteClasses classes{0, 0, 0};
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        const __m128i space =
+            _mm_or_si128(inRange(bytes, '\t', '\r'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        classes.space |= bitsOf(space, part);
+        classes.digit |= bitsOf(inRange(bytes, '0', '9'), part);
+        classes.point |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')), part);
+    }
+    return classes;
+}
+
+// The bits below bit n, 0 <= n < 64.
+inline std::uint64_t below(int n) {
+    return (std::uint64_t{1} << n) - 1;
+}
+
+inline int lowestBit(std::uint64_t mask) {
+    return __builtin_ctzll(mask);
+}
+
+// The value of the `count` decimal digits that end just before `p`, read as one little-endian
+// word: the last digit lands in the top byte, and the bytes before the first digit, masked to
+// zero, act as leading zeros. Then neighbouring digits are merged into two-digit values, those
+// into four-digit values, and so on; the first mask also drops the characters' '0'. A count
+// outside the range gives some value, and the callers reject it.
+
+// 1 <= count <= 4; reads the four bytes before `p`.
+inline std::uint32_t fourDigitsBefore(const char* p, int count) {
+    static constexpr std::uint32_t lastBytes[16] = {0, 0xFF000000, 0xFFFF0000, 0xFFFFFF00,
+                                                    0xFFFFFFFF};
+    std::uint32_t word;
+    std::memcpy(&word, p - 4, sizeof word);
+    word &= lastBytes[count & 15];
+    word = ((word & 0x0F0F0F0F) * (10 * 256 + 1)) >> 8;
+    return ((word & 0x00FF00FF) * (100 * 65536 + 1)) >> 16;
+}
+
+// 1 <= count <= 8; reads the eight bytes before `p`.
+inline std::uint32_t eightDigitsBefore(const char* p, int count) {
+    constexpr std::uint64_t all = ~std::uint64_t{0};
+    static constexpr std::uint64_t lastBytes[16] = {
+        0, all << 56, all << 48, all << 40, all << 32, all << 24, all << 16, all << 8, all};
+    std::uint64_t word;
+    std::memcpy(&word, p - 8, sizeof word);
+    word &= lastBytes[count & 15];
+    word = ((word & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
+    word = ((word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
+    return static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFF) * (10000 * 4294967296 + 1)) >>
+                                      32);
+}
+
+inline constexpr std::uint64_t integerPowersOfTen[16] = {1,      10,      100,      1000,     10000,
+                                                         100000, 1000000, 10000000, 100000000};
+
+// The tokens of the window, taken from the front.
+struct Tokens {
+    std::uint64_t starts;  // the first byte of each token not yet taken
+    std::uint64_t ends;    // the white-space byte right after each of them
+
+    // False where no further token ends inside the window.
+    bool next(int& start, int& end) {
+        if (ends == 0) {
+            return false;
+        }
+        start = lowestBit(starts);
+        end = lowestBit(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+        return true;
+    }
+};
+
+}  // namespace window
+
+// Scans the record whose first token starts at or after `p`; returns the position after it. The
+// eight bytes before `p` must be readable.
+[[gnu::always_inline]] inline const char* scanRecordWindow(const char* p,
+                                                           ComparisonRecord& record) {
+    using namespace window;
+    const ByteClasses classes = classify(p);
+    const std::uint64_t inToken = ~classes.space;
+    Tokens tokens{inToken & ~(inToken << 1), classes.space & (inToken << 1)};
+    int start = 0;
+    int end = 0;
+    // Every test is gathered into these two and decided by one branch at the end. The lengths,
+    // less one, are or-ed together: below `limit` only if every length is from 1 to `limit`, as
+    // a negative length sets the high bits.
+    bool shaped = true;
+    unsigned integerLengths = 0;
+    unsigned realLengths = 0;
+
+    std::int32_t* const integers[] = {&record.param1,        &record.param2, &record.generation,
+                                      &record.balance,       &record.scale,  &record.param6,
+                                      &record.initialisation};
+    for (std::int32_t* field : integers) {
+        if (!tokens.next(start, end)) {
+            return nullptr;
+        }
+        integerLengths |= static_cast<unsigned>(end - start - 1);
+        *field = static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start));
+    }
+    const std::uint64_t integerBytes = below(end);
+
+    if (!tokens.next(start, end)) {
+        return nullptr;
+    }
+    shaped &= (end - start == 2) & (p[start] == '=') & (p[start + 1] == '>');
+    const std::uint64_t afterArrow = ~below(end);
+
+    // The points after the arrow, taken one for each real. The bit added on top keeps the search
+    // defined where none is left; the lengths then come out wrong and reject the record.
+    std::uint64_t points = classes.point & afterArrow;
+    float* const reals[] = {&record.firstLoss, &record.secondLoss, &record.thirdValue};
+    for (float* field : reals) {
+        if (!tokens.next(start, end)) {
+            return nullptr;
+        }
+        const int point = lowestBit(points | (std::uint64_t{1} << 63));
+        points &= points - 1;
+        const int whole = point - start;
+        const int fraction = end - point - 1;
+        realLengths |= static_cast<unsigned>(whole - 1) | static_cast<unsigned>(fraction - 1);
+        // At most sixteen digits: the mantissa may exceed 2^53, and then its conversion to double
+        // would round.
+        const std::uint64_t mantissa =
+            eightDigitsBefore(p + point, whole) * integerPowersOfTen[fraction & 15] +
+            eightDigitsBefore(p + end, fraction);
+        shaped &= mantissa <= (std::uint64_t{1} << 53);
+        // As in fastDecimalToFloat(): within two double ulps of the value.
+        const double nearby = static_cast<double>(static_cast<std::int64_t>(mantissa)) *
+                              detail::reciprocalPowersOfTen[fraction & 15];
+        shaped &= detail::roundsToNearestFloat(nearby);
+        *field = static_cast<float>(nearby);
+    }
+    const std::uint64_t realBytes = afterArrow & below(end);
+
+    // The integers' tokens hold only digits, the reals' only digits and their one point each.
+    shaped &= (inToken & integerBytes & ~classes.digit) == 0;
+    shaped &= (inToken & realBytes & ~(classes.digit | classes.point)) == 0;
+    shaped &= (points & realBytes) == 0;
+    if (!shaped || integerLengths >= 4 || realLengths >= 8) {
+        return nullptr;
+    }
+    return p + end;
+}
+
+#else
+
+// Without the vector unit the careful scans read every record.
+inline const char* scanRecordWindow(const char*, ComparisonRecord&) {
+    return nullptr;
+}
+
+#endif
+
+}  // namespace scan
