@@ -284,16 +284,39 @@ bool readFields(ComparisonFile& file, Cursor& cursor, ComparisonRecord& record) 
            readReal(file, cursor, 9, record.thirdValue);
 }
 
-}  // namespace
-
-std::unique_ptr<ComparisonFile> openComparisonFile(const char* path) {
-    std::printf("Opening file:%s\nPlease wait...\n", path);
-    return openComparisonFileQuietly(path);
+// The careful scans convert every field; the values the program does not use read as 0 all the
+// same, whichever scan read the record.
+void clearUnusedFields(ComparisonRecord& record, FieldSet used) {
+    if (used == fields::all) {
+        return;
+    }
+    std::int32_t* const integers[] = {&record.param1,        &record.param2, &record.generation,
+                                      &record.balance,       &record.scale,  &record.param6,
+                                      &record.initialisation};
+    for (int k = 0; k < 7; ++k) {
+        if ((used & (1u << k)) == 0) {
+            *integers[k] = 0;
+        }
+    }
+    float* const reals[] = {&record.firstLoss, &record.secondLoss, &record.thirdValue};
+    for (int r = 0; r < 3; ++r) {
+        if ((used & (1u << (7 + r))) == 0) {
+            *reals[r] = 0.0f;
+        }
+    }
 }
 
-std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path) {
+}  // namespace
+
+std::unique_ptr<ComparisonFile> openComparisonFile(const char* path, FieldSet used) {
+    std::printf("Opening file:%s\nPlease wait...\n", path);
+    return openComparisonFileQuietly(path, used);
+}
+
+std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path, FieldSet used) {
     auto file = std::make_unique<ComparisonFile>();
     file->path = path;
+    file->usedFields = used;
     // Zeroed, with room for the window scan to read around the text.
     file->buffer = std::make_unique<char[]>(scan::recordWindowUnderread + bufferSize + 1 +
                                             scan::recordWindowOverread);
@@ -322,9 +345,10 @@ bool readRecord(ComparisonFile& file, ComparisonRecord& record) {
     // Nearly always the record lies well inside the buffer: then, and if the text beyond it is
     // buffered deep enough that none of its numbers can have been cut short by the end of the
     // buffer, the quick scan's result stands. Otherwise the careful scan reads it again.
-    const char* after = scan::scanRecordWindow(cursor.position, record);
+    const char* after = scan::scanRecordWindow(cursor.position, record, file.usedFields);
     if (after == nullptr) {
         after = scanWholeRecord(cursor.position, record);
+        clearUnusedFields(record, file.usedFields);
     }
     if (after != nullptr && (cursor.end - after >= lookahead || file.atEndOfInput)) {
         file.position = after;
@@ -333,6 +357,7 @@ bool readRecord(ComparisonFile& file, ComparisonRecord& record) {
     const bool complete = readFields(file, cursor, record);
     if (complete) {
         file.position = cursor.position;
+        clearUnusedFields(record, file.usedFields);
     }
     return complete;
 }

@@ -36,19 +36,53 @@ struct ComparisonRecord {
     float thirdValue;
 };
 
+// A set of a record's fields, one bit each in the order of the record, for telling the reader
+// which values a program uses.
+using FieldSet = unsigned;
+namespace fields {
+inline constexpr FieldSet param1 = 1u << 0;
+inline constexpr FieldSet param2 = 1u << 1;
+inline constexpr FieldSet generation = 1u << 2;
+inline constexpr FieldSet balance = 1u << 3;
+inline constexpr FieldSet scale = 1u << 4;
+inline constexpr FieldSet param6 = 1u << 5;
+inline constexpr FieldSet initialisation = 1u << 6;
+inline constexpr FieldSet firstLoss = 1u << 7;
+inline constexpr FieldSet secondLoss = 1u << 8;
+inline constexpr FieldSet thirdValue = 1u << 9;
+inline constexpr FieldSet all = (1u << 10) - 1;
+
+// The bit of one of the integer fields.
+constexpr FieldSet of(std::int32_t ComparisonRecord::*field) {
+    std::int32_t ComparisonRecord::*const integers[] = {
+        &ComparisonRecord::param1,        &ComparisonRecord::param2, &ComparisonRecord::generation,
+        &ComparisonRecord::balance,       &ComparisonRecord::scale,  &ComparisonRecord::param6,
+        &ComparisonRecord::initialisation};
+    for (int k = 0; k < 7; ++k) {
+        if (integers[k] == field) {
+            return 1u << k;
+        }
+    }
+    return 0;
+}
+}  // namespace fields
+
 enum class Outcome { Good, Bad, Id };
 
 // Compares the two losses exactly as read, in single precision. Both tests are ordered
 // comparisons, so a NaN in either loss makes the record Id; +0 and -0 are equal.
+//
+// Which way the comparison goes changes at random from record to record, so it is worked out
+// without branches: a mispredicted branch here would throw away the work the processor has begun
+// on the records after this one.
 inline Outcome classify(const ComparisonRecord& record) {
-    if (record.firstLoss < record.secondLoss) {
-        return Outcome::Bad;
-    }
-    if (record.firstLoss > record.secondLoss) {
-        return Outcome::Good;
-    }
-    return Outcome::Id;
+    const int bad = record.firstLoss < record.secondLoss;
+    const int good = record.firstLoss > record.secondLoss;
+    return static_cast<Outcome>(static_cast<int>(Outcome::Id) - 2 * good - bad);
 }
+static_assert(static_cast<int>(Outcome::Good) == 0 && static_cast<int>(Outcome::Bad) == 1 &&
+                  static_cast<int>(Outcome::Id) == 2,
+              "classify() computes the outcome from these values");
 
 // An open comparison file: the descriptor, a fixed buffer, and where reading stands. Its fields
 // belong to the reader; callers use the functions below.
@@ -57,6 +91,7 @@ inline Outcome classify(const ComparisonRecord& record) {
 // knows the line of the buffer's first character and counts line feeds from there when asked.
 struct ComparisonFile {
     std::string path;
+    FieldSet usedFields = fields::all;  // the values that readRecord() converts
     int descriptor = -1;
     std::unique_ptr<char[]> buffer;  // bufferSize bytes of text and a NUL, with margins around them
     const char* position = nullptr;  // next unread character
@@ -72,10 +107,15 @@ struct ComparisonFile {
 
 // Prints "Opening file:<path>\nPlease wait...\n" to standard output, then opens the file. A file
 // that cannot be opened comes back in the failed state, so that the first readRecord() reports it.
-std::unique_ptr<ComparisonFile> openComparisonFile(const char* path);
+//
+// Every field of every record is scanned and checked against the format, but only the values in
+// `used` are converted: the others read as 0. A program that needs a few of the values is spared
+// the conversion of the rest, which is a good part of the time of reading a record.
+std::unique_ptr<ComparisonFile> openComparisonFile(const char* path, FieldSet used = fields::all);
 
 // The same without the notice, for tools that read comparison files for other ends.
-std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path);
+std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path,
+                                                          FieldSet used = fields::all);
 
 // Reads the next record into `record`. Returns false at the end of the input and on a failure;
 // readFailed() tells the two apart.

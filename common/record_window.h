@@ -142,18 +142,19 @@ struct Tokens {
 }  // namespace window
 
 // Scans the record whose first token starts at or after `p`; returns the position after it. The
-// eight bytes before `p` must be readable.
-[[gnu::always_inline]] inline const char* scanRecordWindow(const char* p,
-                                                           ComparisonRecord& record) {
+// eight bytes before `p` must be readable. The fields outside `used` are checked like the others
+// but not converted: they are set to 0.
+[[gnu::always_inline]] inline const char* scanRecordWindow(const char* p, ComparisonRecord& record,
+                                                           FieldSet used) {
     using namespace window;
     const ByteClasses classes = classify(p);
     const std::uint64_t inToken = ~classes.space;
     Tokens tokens{inToken & ~(inToken << 1), classes.space & (inToken << 1)};
     int start = 0;
     int end = 0;
-    // Every test is gathered into these two and decided by one branch at the end. The lengths,
-    // less one, are or-ed together: below `limit` only if every length is from 1 to `limit`, as
-    // a negative length sets the high bits.
+    // Every test is gathered into these and decided by one branch at the end. The lengths, less
+    // one, are or-ed together: the result is below n only if every length is from 1 to n, as a
+    // negative length sets the high bits.
     bool shaped = true;
     unsigned integerLengths = 0;
     unsigned realLengths = 0;
@@ -161,12 +162,14 @@ struct Tokens {
     std::int32_t* const integers[] = {&record.param1,        &record.param2, &record.generation,
                                       &record.balance,       &record.scale,  &record.param6,
                                       &record.initialisation};
-    for (std::int32_t* field : integers) {
+    for (int k = 0; k < 7; ++k) {
         if (!tokens.next(start, end)) {
             return nullptr;
         }
         integerLengths |= static_cast<unsigned>(end - start - 1);
-        *field = static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start));
+        *integers[k] = (used & (1u << k)) != 0
+                           ? static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start))
+                           : 0;
     }
     const std::uint64_t integerBytes = below(end);
 
@@ -180,7 +183,7 @@ struct Tokens {
     // defined where none is left; the lengths then come out wrong and reject the record.
     std::uint64_t points = classes.point & afterArrow;
     float* const reals[] = {&record.firstLoss, &record.secondLoss, &record.thirdValue};
-    for (float* field : reals) {
+    for (int r = 0; r < 3; ++r) {
         if (!tokens.next(start, end)) {
             return nullptr;
         }
@@ -189,6 +192,10 @@ struct Tokens {
         const int whole = point - start;
         const int fraction = end - point - 1;
         realLengths |= static_cast<unsigned>(whole - 1) | static_cast<unsigned>(fraction - 1);
+        if ((used & (1u << (7 + r))) == 0) {
+            *reals[r] = 0.0f;
+            continue;
+        }
         // At most sixteen digits: the mantissa may exceed 2^53, and then its conversion to double
         // would round.
         const std::uint64_t mantissa =
@@ -199,7 +206,7 @@ struct Tokens {
         const double nearby = static_cast<double>(static_cast<std::int64_t>(mantissa)) *
                               detail::reciprocalPowersOfTen[fraction & 15];
         shaped &= detail::roundsToNearestFloat(nearby);
-        *field = static_cast<float>(nearby);
+        *reals[r] = static_cast<float>(nearby);
     }
     const std::uint64_t realBytes = afterArrow & below(end);
 
@@ -216,7 +223,7 @@ struct Tokens {
 #else
 
 // Without the vector unit the careful scans read every record.
-inline const char* scanRecordWindow(const char*, ComparisonRecord&) {
+inline const char* scanRecordWindow(const char*, ComparisonRecord&, FieldSet) {
     return nullptr;
 }
 

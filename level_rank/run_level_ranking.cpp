@@ -40,9 +40,12 @@ int runLevelRanking(const RankingVariant& variant) {
     std::vector<std::int64_t> levelTotal(levels, 0);
     std::vector<std::int64_t> levelGood(levels, 0);
 
+    // The report needs the scale (checked), the level and the two losses (compared).
+    const FieldSet usedFields =
+        fields::scale | fields::of(variant.levelField) | fields::firstLoss | fields::secondLoss;
     ComparisonRecord record;
     for (const char* path : variant.inputPaths) {
-        auto file = openComparisonFile(path);
+        auto file = openComparisonFile(path, usedFields);
         while (readRecord(*file, record)) {
             if (scaleIndex(record.scale) < 0) {
                 stopRun(variant.programName, path, recordLine(*file),

@@ -20,7 +20,8 @@ double percentage(std::int64_t count, std::int64_t total) {
 int runOutcomeTest(const char* program, const char* path) {
     ScaleTally tallies[scaleValueCount] = {};
 
-    auto file = openComparisonFile(path);
+    // The tallies need the scale and the two losses.
+    auto file = openComparisonFile(path, fields::scale | fields::firstLoss | fields::secondLoss);
     ComparisonRecord record;
     while (readRecord(*file, record)) {
         const int index = scaleIndex(record.scale);
@@ -29,17 +30,11 @@ int runOutcomeTest(const char* program, const char* path) {
         }
         ScaleTally& tally = tallies[index];
         ++tally.total;
-        switch (classify(record)) {
-            case Outcome::Good:
-                ++tally.good;
-                break;
-            case Outcome::Bad:
-                ++tally.bad;
-                break;
-            case Outcome::Id:
-                ++tally.id;
-                break;
-        }
+        // Counted without branches, as the outcome changes at random from record to record.
+        const Outcome outcome = classify(record);
+        tally.good += (outcome == Outcome::Good);
+        tally.bad += (outcome == Outcome::Bad);
+        tally.id += (outcome == Outcome::Id);
     }
     if (readFailed(*file)) {
         stopOnReadFailure(program, *file);
