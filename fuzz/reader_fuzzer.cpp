@@ -7,7 +7,8 @@
 // the reader's deliberate departures: integers outside the 32-bit range and numbers over the
 // length limit (failures for the reader, silently changed values for the scan), and NUL bytes,
 // which end the text for sscanf but are bad input for the reader; for those, the reader's records
-// must still be a prefix of the scan's.
+// must still be a prefix of the scan's. Read again converting only some fields, the input must
+// give the same records in those fields and the same failure.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,10 +37,9 @@ std::vector<ComparisonRecord> scanWithSscanf(const std::string& text, bool& comp
         ComparisonRecord r;
         std::memset(&r, 0, sizeof r);
         int consumed = 0;
-        const int got =
-            std::sscanf(p, format.c_str(), &r.param1, &r.param2, &r.generation, &r.balance,
-                        &r.scale, &r.param6, &r.initialisation, &r.firstLoss, &r.secondLoss,
-                        &r.thirdValue, &consumed);
+        const int got = std::sscanf(p, format.c_str(), &r.param1, &r.param2, &r.generation,
+                                    &r.balance, &r.scale, &r.param6, &r.initialisation,
+                                    &r.firstLoss, &r.secondLoss, &r.thirdValue, &consumed);
         if (got != 10) {
             break;
         }
@@ -53,6 +53,38 @@ std::vector<ComparisonRecord> scanWithSscanf(const std::string& text, bool& comp
     return records;
 }
 
+// The fields the level-ranking programs use.
+constexpr FieldSet someFields =
+    fields::generation | fields::scale | fields::firstLoss | fields::secondLoss;
+
+ComparisonRecord onlySomeFields(const ComparisonRecord& r) {
+    ComparisonRecord kept;
+    std::memset(&kept, 0, sizeof kept);
+    kept.generation = r.generation;
+    kept.scale = r.scale;
+    kept.firstLoss = r.firstLoss;
+    kept.secondLoss = r.secondLoss;
+    return kept;
+}
+
+// Every record of the file; `failure` is empty unless the reader failed.
+std::vector<ComparisonRecord> readAll(const std::string& path, std::size_t size, FieldSet used,
+                                      std::string& failure) {
+    std::vector<ComparisonRecord> records;
+    auto file = openComparisonFileQuietly(path.c_str(), used);
+    ComparisonRecord record;
+    std::memset(&record, 0, sizeof record);
+    while (readRecord(*file, record)) {
+        records.push_back(record);
+        if (records.size() > size) {
+            std::abort();  // more records than bytes: the reader is not moving on
+        }
+    }
+    failure = readFailed(*file) ? "failed: " + file->failure : "";
+    closeComparisonFile(std::move(file));
+    return records;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,19 +94,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    std::vector<ComparisonRecord> records;
-    auto file = openComparisonFileQuietly(path.c_str());
-    ComparisonRecord record;
-    while (readRecord(*file, record)) {
-        records.push_back(record);
-        if (records.size() > size) {
-            std::abort();  // more records than bytes: the reader is not moving on
+    std::string failure;
+    const std::vector<ComparisonRecord> records = readAll(path, size, fields::all, failure);
+    const bool failed = !failure.empty();
+    // A program that converts only some fields must see the same records in those, 0 in the
+    // others, and the same failure.
+    std::string partFailure;
+    const std::vector<ComparisonRecord> part = readAll(path, size, someFields, partFailure);
+    ::close(fd);
+    if (part.size() != records.size() || partFailure != failure) {
+        std::abort();
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!sameRecord(part[i], onlySomeFields(records[i]))) {
+            std::abort();
         }
     }
-    const bool failed = readFailed(*file);
-    const std::string failure = file->failure;
-    closeComparisonFile(std::move(file));
-    ::close(fd);
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     bool complete = false;

@@ -217,6 +217,56 @@ TEST(Reader, ReadsANamedPipeInSmallPieces) {
     EXPECT_EQ(outcome.records.size(), 20000u);
 }
 
+// A program that uses a few of the values still has every field checked, and the others read as
+// 0 whichever scan read the record.
+TEST(Reader, ChecksTheFieldsItDoesNotConvert) {
+    const FieldSet used = fields::scale | fields::firstLoss | fields::secondLoss;
+    ScratchDirectory dir;
+    // The common layout, a glued record and one with an exponent and a sign: the quick and the
+    // careful scans both get a turn.
+    const std::string path = dir.write(
+        "input.txt", goodLine + "1 2 3 4 8 6 0=>1.5 2.5 3.5\n" + "7 8 9 1 16 2 3 => 1e1 -2.5 3\n");
+    auto file = openComparisonFileQuietly(path.c_str(), used);
+    const struct {
+        std::int32_t scale;
+        float firstLoss, secondLoss;
+    } expected[] = {{2, 794.375f, 793.315002f}, {8, 1.5f, 2.5f}, {16, 10.0f, -2.5f}};
+    for (const auto& e : expected) {
+        ComparisonRecord r;
+        ASSERT_TRUE(readRecord(*file, r)) << file->failure;
+        EXPECT_EQ(r.scale, e.scale);
+        EXPECT_EQ(r.firstLoss, e.firstLoss);
+        EXPECT_EQ(r.secondLoss, e.secondLoss);
+        for (const std::int32_t unused :
+             {r.param1, r.param2, r.generation, r.balance, r.param6, r.initialisation}) {
+            EXPECT_EQ(unused, 0);
+        }
+        EXPECT_EQ(r.thirdValue, 0.0f);
+    }
+    closeComparisonFile(std::move(file));
+
+    const char* const broken[] = {"x 2 3 4 8 6 0 => 1.5 2.5 3.5\n",
+                                  "1 2 3 4 8 6 2147483648 => 1.5 2.5 3.5\n",
+                                  "1 2 3 4 8 6 0 => 1.5 2.5 3.5x\n", "1 2 3 4 8 6 0 => 1.5 2.5\n"};
+    for (const char* text : broken) {
+        SCOPED_TRACE(text);
+        const std::string input = dir.write("broken.txt", goodLine + text);
+        const ReadOutcome all = readAll(input);
+        auto partial = openComparisonFileQuietly(input.c_str(), used);
+        ComparisonRecord r;
+        int records = 0;
+        while (readRecord(*partial, r)) {
+            ++records;
+        }
+        EXPECT_TRUE(all.failed);
+        EXPECT_TRUE(readFailed(*partial));
+        EXPECT_EQ(records, static_cast<int>(all.records.size()));
+        EXPECT_EQ(partial->failure, all.failure);
+        EXPECT_EQ(partial->failureLine, all.line);
+        closeComparisonFile(std::move(partial));
+    }
+}
+
 TEST(Classify, ComparesTheLossesAsRead) {
     const float nan = std::nanf("");
     const float inf = INFINITY;

@@ -1,0 +1,235 @@
+// The whole-record window scan against the C library's scan of the same text: where it takes a
+// record, it must read the same values, bit for bit, and stop where the scan stops; where the
+// scan fails, it must give up. And it must take the shapes it is there for.
+#include "record_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "comparison_record.h"
+#include "test_support.h"
+
+namespace {
+
+std::uint32_t bitsOf(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+// The record format without its final white-space directive, and with the count of characters
+// consumed: where the last real ends.
+const std::string formatWithEnd = std::string(recordFormat, std::strlen(recordFormat) - 1) + "%n";
+
+struct Scanned {
+    bool complete = false;
+    ComparisonRecord record{};
+    long length = 0;
+};
+
+Scanned scanWithSscanf(const std::string& text) {
+    Scanned s;
+    ComparisonRecord& r = s.record;
+    int length = 0;
+    const int got = std::sscanf(text.c_str(), formatWithEnd.c_str(), &r.param1, &r.param2,
+                                &r.generation, &r.balance, &r.scale, &r.param6, &r.initialisation,
+                                &r.firstLoss, &r.secondLoss, &r.thirdValue, &length);
+    s.complete = (got == 10);
+    s.length = length;
+    return s;
+}
+
+// The text as the reader keeps it: after a margin, followed by a NUL and by stale text, here
+// digits, so that a scan that read past the NUL or before the text would pick them up.
+struct Buffered {
+    std::string storage;
+    const char* text;
+
+    explicit Buffered(const std::string& content) {
+        const std::string margin(scan::recordWindowUnderread, '9');
+        storage = margin + content + '\0' + std::string(scan::recordWindowOverread + 16, '7');
+        text = storage.data() + margin.size();
+    }
+};
+
+struct WindowResult {
+    bool taken = false;
+    ComparisonRecord record{};
+    long length = 0;
+};
+
+WindowResult scanWithWindow(const std::string& text, FieldSet used = fields::all) {
+    const Buffered buffered(text);
+    WindowResult w;
+    const char* after = scan::scanRecordWindow(buffered.text, w.record, used);
+    w.taken = (after != nullptr);
+    w.length = w.taken ? after - buffered.text : 0;
+    return w;
+}
+
+// Compares the fields in `used`; the others must read 0.
+void expectSameAsScan(const std::string& text, FieldSet used = fields::all) {
+    SCOPED_TRACE("text: \"" + text + "\"");
+    const Scanned expected = scanWithSscanf(text);
+    const WindowResult actual = scanWithWindow(text, used);
+    if (!actual.taken) {
+        return;  // left to the careful scan, which has tests of its own
+    }
+    ASSERT_TRUE(expected.complete) << "the window took a record that the scan rejects";
+    EXPECT_EQ(actual.length, expected.length);
+    const ComparisonRecord& e = expected.record;
+    const ComparisonRecord& a = actual.record;
+    const std::int32_t integers[][2] = {{e.param1, a.param1},
+                                        {e.param2, a.param2},
+                                        {e.generation, a.generation},
+                                        {e.balance, a.balance},
+                                        {e.scale, a.scale},
+                                        {e.param6, a.param6},
+                                        {e.initialisation, a.initialisation}};
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ((used & (1u << k)) ? integers[k][0] : 0, integers[k][1]) << "integer " << k;
+    }
+    const float reals[][2] = {
+        {e.firstLoss, a.firstLoss}, {e.secondLoss, a.secondLoss}, {e.thirdValue, a.thirdValue}};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(bitsOf((used & (1u << (7 + r))) ? reals[r][0] : 0.0f), bitsOf(reals[r][1]))
+            << "real " << r;
+    }
+}
+
+struct WindowCase {
+    const char* name;
+    std::string text;
+    bool taken;  // whether the window scan takes it, or leaves it to the careful scan
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(RecordWindow, TakesItsShapesAndReadsThemAsTheScan) {
+    const WindowCase& c = GetParam();
+    EXPECT_EQ(scanWithWindow(c.text).taken, c.taken);
+    expectSameAsScan(c.text);
+}
+
+const std::string documented =
+    "6\t 4\t 3\t 0\t 32\t 28\t 0\t =>\t  397.305023  390.665009\t 237.759995\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RecordWindow,
+    ::testing::Values(
+        WindowCase{"Documented", documented, true},
+        WindowCase{"SingleSpaces", "1 2 3 4 8 6 0 => 1.5 2.25 3.125\n", true},
+        WindowCase{"AllSixSpaceCharacters", "1\v2\f3\r4\t8 6\n0 => 1.5\r\n2.5\t3.5\v", true},
+        WindowCase{"LeadingSpaceBeforeRecord", "  1 2 3 4 8 6 0 => 1.5 2.5 3.5\n", true},
+        WindowCase{"LongestIntegersAndReals", "9999 1 2 3 8 5 0 => 12345678.12345678 1.5 2.5\n",
+                   true},
+        WindowCase{"LeadingZeros", "0007 01 2 3 08 5 0 => 000.500 00001.0 7.00000001\n", true},
+        WindowCase{"FiveDigitInteger", "10000 2 3 4 8 6 0 => 1.5 2.5 3.5\n", false},
+        WindowCase{"NineDigitWholePart", "1 2 3 4 8 6 0 => 123456789.5 2.5 3.5\n", false},
+        WindowCase{"NineDigitFraction", "1 2 3 4 8 6 0 => 1.5 2.123456789 3.5\n", false},
+        WindowCase{"SixteenDigitsAboveTwoTo53", "1 2 3 4 8 6 0 => 99999999.99999999 1.5 2.5\n",
+                   false},
+        WindowCase{"RealWithoutPoint", "1 2 3 4 8 6 0 => 1.5 2 3.5\n", false},
+        WindowCase{"RealWithoutWholeDigits", "1 2 3 4 8 6 0 => .5 2.5 3.5\n", false},
+        WindowCase{"RealWithoutFractionDigits", "1 2 3 4 8 6 0 => 1.5 2. 3.5\n", false},
+        WindowCase{"RealWithTwoPoints", "1 2 3 4 8 6 0 => 1.5 2.5.5 3.5\n", false},
+        WindowCase{"RealWithExponent", "1 2 3 4 8 6 0 => 1.5e3 2.5 3.5\n", false},
+        WindowCase{"NegativeReal", "1 2 3 4 8 6 0 => -1.5 2.5 3.5\n", false},
+        WindowCase{"SignedInteger", "+1 2 3 4 8 6 0 => 1.5 2.5 3.5\n", false},
+        WindowCase{"ZeroLoss", "1 2 3 4 8 6 0 => 0.000000 2.5 3.5\n", false},
+        WindowCase{"InfinityAndNan", "1 2 3 4 8 6 0 => inf nan 3.5\n", false},
+        WindowCase{"GluedArrow", "1 2 3 4 8 6 0=> 1.5 2.5 3.5\n", false},
+        WindowCase{"ArrowGluedToReal", "1 2 3 4 8 6 0 =>1.5 2.5 3.5\n", false},
+        WindowCase{"HalfAnArrow", "1 2 3 4 8 6 0 = 1.5 2.5 3.5\n", false},
+        WindowCase{"SixIntegers", "1 2 3 4 8 6 => 1.5 2.5 3.5\n", false},
+        WindowCase{"ControlCharacterAsSeparator", "1\x01 2 3 4 8 6 0 => 1.5 2.5 3.5\n", false},
+        WindowCase{"EndsWithoutWhiteSpace", "1 2 3 4 8 6 0 => 1.5 2.5 3.5", false},
+        WindowCase{"CutOff", "1 2 3 4 8 6 0 => 1.5 2.5 ", false},
+        WindowCase{"TextAfterLastReal", "1 2 3 4 8 6 0 => 1.5 2.5 3.5x\n", false},
+        // 63 characters, then the line feed as the 64th: the last byte the window sees.
+        WindowCase{
+            "EndsOnTheWindowsLastByte",
+            "1 2 3 4 8 6 0 =>" + std::string(9, ' ') + "12345678.12345678 12345678.1 1234.5678\n",
+            true},
+        WindowCase{
+            "EndsJustBeyondTheWindow",
+            "1 2 3 4 8 6 0 =>" + std::string(10, ' ') + "12345678.12345678 12345678.1 1234.5678\n",
+            false}));
+
+TEST(RecordWindow, LeavesUnusedFieldsAtZero) {
+    const FieldSet sets[] = {
+        fields::scale | fields::firstLoss | fields::secondLoss,
+        fields::generation | fields::scale | fields::firstLoss | fields::secondLoss,
+        fields::param1 | fields::thirdValue, 0};
+    for (const FieldSet used : sets) {
+        SCOPED_TRACE("used fields " + std::to_string(used));
+        EXPECT_TRUE(scanWithWindow(documented, used).taken);
+        expectSameAsScan(documented, used);
+    }
+}
+
+TEST(RecordWindow, FieldBitsFollowTheRecord) {
+    EXPECT_EQ(fields::of(&ComparisonRecord::param1), fields::param1);
+    EXPECT_EQ(fields::of(&ComparisonRecord::generation), fields::generation);
+    EXPECT_EQ(fields::of(&ComparisonRecord::balance), fields::balance);
+    EXPECT_EQ(fields::of(&ComparisonRecord::initialisation), fields::initialisation);
+}
+
+// Random records near the shape: tokens of 0 to 10 digits, points, exponents, signs and stray
+// characters in them, white space of one or two characters between them, or none. Whatever the
+// window takes must be what the scan reads.
+TEST(RecordWindow, AgreesWithTheScanOnRandomTextNearItsShape) {
+    std::mt19937 random(20261218);
+    const char* const separators[] = {" ", "\t ", "\n", "  ",  "\t", "\r\n", "\v", " ",
+                                      " ", "\t ", " ",  "\t ", " ",  "\t ",  " ",  ""};
+    const char strays[] = "-+.eE=>x\x01";
+    auto digits = [&](int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i) {
+            s += static_cast<char>('0' + random() % 10);
+        }
+        return s;
+    };
+    auto maybeStray = [&](std::string token) {
+        if (random() % 24 == 0) {
+            token.insert(random() % (token.size() + 1), 1, strays[random() % (sizeof strays - 1)]);
+        }
+        return token;
+    };
+    auto separator = [&] { return std::string(separators[random() % 16]); };
+    int taken = 0;
+    const int records = 200000;
+    for (int n = 0; n < records; ++n) {
+        std::string text;
+        for (int k = 0; k < 7; ++k) {
+            text += maybeStray(digits(random() % 11 < 9 ? 1 + random() % 4 : random() % 11));
+            text += separator();
+        }
+        text += maybeStray("=>") + separator();
+        for (int r = 0; r < 3; ++r) {
+            const int whole = random() % 10 < 8 ? 1 + random() % 4 : random() % 11;
+            const int fraction = random() % 10 < 8 ? 1 + random() % 6 : random() % 11;
+            text += maybeStray(digits(whole) + (random() % 16 ? "." : "") + digits(fraction));
+            text += r == 2 ? std::string(random() % 8 ? "\n" : "") : separator();
+        }
+        const FieldSet used = random() % 2 ? fields::all : static_cast<FieldSet>(random() % 1024);
+        expectSameAsScan(text, used);
+        taken += scanWithWindow(text, used).taken;
+        if (HasFailure()) {
+            return;
+        }
+    }
+    // The shapes it is there for come up often enough here to exercise it.
+    EXPECT_GT(taken, records / 20);
+}
+
+}  // namespace
