@@ -244,15 +244,12 @@ inline bool readArrow(ComparisonFile& file, Cursor& cursor) {
 // Returns the position after the record, or nullptr if anything is amiss, for readFields() to
 // redo the record with care.
 inline const char* scanWholeRecord(const char* p, ComparisonRecord& record) {
-    std::int32_t* const integers[] = {&record.param1,        &record.param2, &record.generation,
-                                      &record.balance,       &record.scale,  &record.param6,
-                                      &record.initialisation};
-    for (std::int32_t* field : integers) {
+    for (std::int32_t ComparisonRecord::*field : integerFields) {
         const scan::IntegerScan scanned = scan::scanInteger(skipSpace(p));
         if (scanned.status != scan::ScanStatus::ok) {
             return nullptr;
         }
-        *field = scanned.value;
+        record.*field = scanned.value;
         p = scanned.end;
     }
     p = skipSpace(p);
@@ -260,12 +257,12 @@ inline const char* scanWholeRecord(const char* p, ComparisonRecord& record) {
         return nullptr;
     }
     p += 2;
-    for (float* field : {&record.firstLoss, &record.secondLoss, &record.thirdValue}) {
+    for (float ComparisonRecord::*field : realFields) {
         const scan::RealScan scanned = scan::scanReal(skipSpace(p));
         if (scanned.status != scan::ScanStatus::ok) {
             return nullptr;
         }
-        *field = scanned.value;
+        record.*field = scanned.value;
         p = scanned.end;
     }
     return p;
@@ -290,18 +287,14 @@ void clearUnusedFields(ComparisonRecord& record, FieldSet used) {
     if (used == fields::all) {
         return;
     }
-    std::int32_t* const integers[] = {&record.param1,        &record.param2, &record.generation,
-                                      &record.balance,       &record.scale,  &record.param6,
-                                      &record.initialisation};
     for (int k = 0; k < 7; ++k) {
-        if ((used & (1u << k)) == 0) {
-            *integers[k] = 0;
+        if (!fields::hasInteger(used, k)) {
+            record.*integerFields[k] = 0;
         }
     }
-    float* const reals[] = {&record.firstLoss, &record.secondLoss, &record.thirdValue};
     for (int r = 0; r < 3; ++r) {
-        if ((used & (1u << (7 + r))) == 0) {
-            *reals[r] = 0.0f;
+        if (!fields::hasReal(used, r)) {
+            record.*realFields[r] = 0.0f;
         }
     }
 }

@@ -36,8 +36,16 @@ struct ComparisonRecord {
     float thirdValue;
 };
 
-// A set of a record's fields, one bit each in the order of the record, for telling the reader
-// which values a program uses.
+// The integer fields and the real fields, each in the order of the record.
+inline constexpr std::int32_t ComparisonRecord::*integerFields[7] = {
+    &ComparisonRecord::param1,        &ComparisonRecord::param2, &ComparisonRecord::generation,
+    &ComparisonRecord::balance,       &ComparisonRecord::scale,  &ComparisonRecord::param6,
+    &ComparisonRecord::initialisation};
+inline constexpr float ComparisonRecord::*realFields[3] = {
+    &ComparisonRecord::firstLoss, &ComparisonRecord::secondLoss, &ComparisonRecord::thirdValue};
+
+// A set of a record's fields, for telling the reader which values a program uses: bit k stands for
+// integerFields[k], bit 7 + r for realFields[r].
 using FieldSet = unsigned;
 namespace fields {
 inline constexpr FieldSet param1 = 1u << 0;
@@ -52,14 +60,17 @@ inline constexpr FieldSet secondLoss = 1u << 8;
 inline constexpr FieldSet thirdValue = 1u << 9;
 inline constexpr FieldSet all = (1u << 10) - 1;
 
+inline constexpr bool hasInteger(FieldSet set, int k) {
+    return (set & (1u << k)) != 0;
+}
+inline constexpr bool hasReal(FieldSet set, int r) {
+    return (set & (1u << (7 + r))) != 0;
+}
+
 // The bit of one of the integer fields.
 constexpr FieldSet of(std::int32_t ComparisonRecord::*field) {
-    std::int32_t ComparisonRecord::*const integers[] = {
-        &ComparisonRecord::param1,        &ComparisonRecord::param2, &ComparisonRecord::generation,
-        &ComparisonRecord::balance,       &ComparisonRecord::scale,  &ComparisonRecord::param6,
-        &ComparisonRecord::initialisation};
     for (int k = 0; k < 7; ++k) {
-        if (integers[k] == field) {
+        if (integerFields[k] == field) {
             return 1u << k;
         }
     }

@@ -159,17 +159,15 @@ struct Tokens {
     unsigned integerLengths = 0;
     unsigned realLengths = 0;
 
-    std::int32_t* const integers[] = {&record.param1,        &record.param2, &record.generation,
-                                      &record.balance,       &record.scale,  &record.param6,
-                                      &record.initialisation};
     for (int k = 0; k < 7; ++k) {
         if (!tokens.next(start, end)) {
             return nullptr;
         }
         integerLengths |= static_cast<unsigned>(end - start - 1);
-        *integers[k] = (used & (1u << k)) != 0
-                           ? static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start))
-                           : 0;
+        record.*integerFields[k] =
+            fields::hasInteger(used, k)
+                ? static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start))
+                : 0;
     }
     const std::uint64_t integerBytes = below(end);
 
@@ -182,7 +180,6 @@ struct Tokens {
     // The points after the arrow, taken one for each real. The bit added on top keeps the search
     // defined where none is left; the lengths then come out wrong and reject the record.
     std::uint64_t points = classes.point & afterArrow;
-    float* const reals[] = {&record.firstLoss, &record.secondLoss, &record.thirdValue};
     for (int r = 0; r < 3; ++r) {
         if (!tokens.next(start, end)) {
             return nullptr;
@@ -192,8 +189,8 @@ struct Tokens {
         const int whole = point - start;
         const int fraction = end - point - 1;
         realLengths |= static_cast<unsigned>(whole - 1) | static_cast<unsigned>(fraction - 1);
-        if ((used & (1u << (7 + r))) == 0) {
-            *reals[r] = 0.0f;
+        if (!fields::hasReal(used, r)) {
+            record.*realFields[r] = 0.0f;
             continue;
         }
         // At most sixteen digits: the mantissa may exceed 2^53, and then its conversion to double
@@ -206,7 +203,7 @@ struct Tokens {
         const double nearby = static_cast<double>(static_cast<std::int64_t>(mantissa)) *
                               detail::reciprocalPowersOfTen[fraction & 15];
         shaped &= detail::roundsToNearestFloat(nearby);
-        *reals[r] = static_cast<float>(nearby);
+        record.*realFields[r] = static_cast<float>(nearby);
     }
     const std::uint64_t realBytes = afterArrow & below(end);
 
