@@ -40,11 +40,11 @@ long fileSize(const std::string& path) {
     return size;
 }
 
-void readerOnDocumentedLayout(benchmark::State& state) {
+void readDocumentedFile(benchmark::State& state, FieldSet used) {
     const std::string& path = documentedFile();
     long records = 0;
     for (auto _ : state) {
-        auto file = openComparisonFileQuietly(path.c_str());
+        auto file = openComparisonFileQuietly(path.c_str(), used);
         ComparisonRecord record;
         while (readRecord(*file, record)) {
             benchmark::DoNotOptimize(record);
@@ -55,6 +55,16 @@ void readerOnDocumentedLayout(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * fileSize(path));
     state.counters["records/s"] =
         benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+
+void readerOnDocumentedLayout(benchmark::State& state) {
+    readDocumentedFile(state, fields::all);
+}
+
+// Converting only the four values a level-ranking program uses; every field is still checked.
+void readerOnDocumentedLayoutFourValues(benchmark::State& state) {
+    readDocumentedFile(state,
+                       fields::generation | fields::scale | fields::firstLoss | fields::secondLoss);
 }
 
 void fscanfOnDocumentedLayout(benchmark::State& state) {
@@ -79,4 +89,5 @@ void fscanfOnDocumentedLayout(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(readerOnDocumentedLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(readerOnDocumentedLayoutFourValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(fscanfOnDocumentedLayout)->Unit(benchmark::kMillisecond);
