@@ -15,9 +15,10 @@
 //
 // The window scan gives exactly the record that the careful scan gives, or gives up (returns
 // nullptr) and leaves the record to it: unless every token has exactly the shape above and the
-// eleventh ends, in white space, inside the window, and for every real that the quick conversion
-// cannot convert with certainty (zero among them). A token of that shape is also exactly what the
-// careful scan consumes: it stops at the white space after it, and takes no exponent.
+// eleventh ends, in white space, inside the window, and where a real it is to convert is one that
+// the quick conversion cannot convert with certainty (zero among them). A token of that shape is
+// also exactly what the careful scan consumes: it stops at the white space after it, and takes no
+// exponent.
 //
 // It reads the 64 bytes from where it starts, which may run past the buffered text, and the eight
 // before: the reader keeps that much initialised memory around its buffer. The text is ended by a
