@@ -335,9 +335,10 @@ bool readRecord(ComparisonFile& file, ComparisonRecord& record) {
         return false;  // only white space was left: the end of the input
     }
     file.recordStart = cursor.position;
-    // Nearly always the record lies well inside the buffer: then, and if the text beyond it is
-    // buffered deep enough that none of its numbers can have been cut short by the end of the
-    // buffer, the quick scan's result stands. Otherwise the careful scan reads it again.
+    // Nearly always the record lies well inside the buffer, and the window scan takes it; where
+    // it does not, the whole-record scan reads it without diagnostics. If the text beyond the
+    // record is buffered deep enough that none of its numbers can have been cut short by the end
+    // of the buffer, their result stands. Otherwise the field-by-field scan reads it again.
     const char* after = scan::scanRecordWindow(cursor.position, record, file.usedFields);
     if (after == nullptr) {
         after = scanWholeRecord(cursor.position, record);
