@@ -60,10 +60,16 @@ constexpr FieldSet someFields =
 ComparisonRecord onlySomeFields(const ComparisonRecord& r) {
     ComparisonRecord kept;
     std::memset(&kept, 0, sizeof kept);
-    kept.generation = r.generation;
-    kept.scale = r.scale;
-    kept.firstLoss = r.firstLoss;
-    kept.secondLoss = r.secondLoss;
+    for (int k = 0; k < 7; ++k) {
+        if (fields::hasInteger(someFields, k)) {
+            kept.*integerFields[k] = r.*integerFields[k];
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (fields::hasReal(someFields, i)) {
+            kept.*realFields[i] = r.*realFields[i];
+        }
+    }
     return kept;
 }
 

@@ -84,20 +84,13 @@ void expectSameAsScan(const std::string& text, FieldSet used = fields::all) {
     EXPECT_EQ(actual.length, expected.length);
     const ComparisonRecord& e = expected.record;
     const ComparisonRecord& a = actual.record;
-    const std::int32_t integers[][2] = {{e.param1, a.param1},
-                                        {e.param2, a.param2},
-                                        {e.generation, a.generation},
-                                        {e.balance, a.balance},
-                                        {e.scale, a.scale},
-                                        {e.param6, a.param6},
-                                        {e.initialisation, a.initialisation}};
     for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ((used & (1u << k)) ? integers[k][0] : 0, integers[k][1]) << "integer " << k;
+        const std::int32_t ComparisonRecord::*field = integerFields[k];
+        EXPECT_EQ(fields::hasInteger(used, k) ? e.*field : 0, a.*field) << "integer " << k;
     }
-    const float reals[][2] = {
-        {e.firstLoss, a.firstLoss}, {e.secondLoss, a.secondLoss}, {e.thirdValue, a.thirdValue}};
     for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(bitsOf((used & (1u << (7 + r))) ? reals[r][0] : 0.0f), bitsOf(reals[r][1]))
+        const float ComparisonRecord::*field = realFields[r];
+        EXPECT_EQ(bitsOf(fields::hasReal(used, r) ? e.*field : 0.0f), bitsOf(a.*field))
             << "real " << r;
     }
 }
