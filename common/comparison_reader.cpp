@@ -322,6 +322,19 @@ std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path, Fiel
     return file;
 }
 
+std::unique_ptr<ComparisonFile> readComparisonDescriptor(int descriptor, const char* name,
+                                                         FieldSet used) {
+    auto file = std::make_unique<ComparisonFile>();
+    file->path = name;
+    file->usedFields = used;
+    file->buffer = std::make_unique<char[]>(scan::recordWindowUnderread + bufferSize + 1 +
+                                            scan::recordWindowOverread);
+    file->position = file->end = textStart(*file);
+    file->descriptor = descriptor;
+    file->ownsDescriptor = false;
+    return file;
+}
+
 bool readRecord(ComparisonFile& file, ComparisonRecord& record) {
     if (file.failed) {
         return false;
@@ -361,7 +374,7 @@ long recordLine(const ComparisonFile& file) {
 }
 
 void closeComparisonFile(std::unique_ptr<ComparisonFile> file) {
-    if (file && file->descriptor >= 0) {
+    if (file && file->descriptor >= 0 && file->ownsDescriptor) {
         ::close(file->descriptor);
     }
 }

@@ -104,6 +104,7 @@ struct ComparisonFile {
     std::string path;
     FieldSet usedFields = fields::all;  // the values that readRecord() converts
     int descriptor = -1;
+    bool ownsDescriptor = true;  // closed by closeComparisonFile()
     std::unique_ptr<char[]> buffer;  // bufferSize bytes of text and a NUL, with margins around them
     const char* position = nullptr;  // next unread character
     const char* end = nullptr;       // one past the last buffered character; *end == '\0'
@@ -128,12 +129,30 @@ std::unique_ptr<ComparisonFile> openComparisonFile(const char* path, FieldSet us
 std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path,
                                                           FieldSet used = fields::all);
 
+// Reads from a descriptor that is already open (standard input, say), shown as `name` in
+// diagnostics. The descriptor stays open: it belongs to the caller.
+std::unique_ptr<ComparisonFile> readComparisonDescriptor(int descriptor, const char* name,
+                                                         FieldSet used = fields::all);
+
 // Reads the next record into `record`. Returns false at the end of the input and on a failure;
 // readFailed() tells the two apart.
 bool readRecord(ComparisonFile& file, ComparisonRecord& record);
 
 inline bool readFailed(const ComparisonFile& file) {
     return file.failed;
+}
+
+// What went wrong, for the diagnostic "path:line: what": the path or name the file was opened
+// with, the line (0 where the failure has no line, as for a file that cannot be opened) and the
+// words.
+inline const std::string& filePath(const ComparisonFile& file) {
+    return file.path;
+}
+inline long failureLine(const ComparisonFile& file) {
+    return file.failureLine;
+}
+inline const std::string& failureText(const ComparisonFile& file) {
+    return file.failure;
 }
 
 // The line on which the last record delivered began, for diagnostics about its values.

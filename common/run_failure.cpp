@@ -19,7 +19,7 @@ void stopRun(const char* program, const std::string& path, long line, const std:
 }
 
 void stopOnReadFailure(const char* program, const ComparisonFile& file) {
-    stopRun(program, file.path, file.failureLine, file.failure);
+    stopRun(program, filePath(file), failureLine(file), failureText(file));
 }
 
 int finishOutput(const char* program) {
