@@ -91,3 +91,10 @@ ProgramRun runProgramWithOutput(const std::string& program, const std::string& d
                                 const std::string& redirection) {
     return runRedirected(program, directory, "", &redirection);
 }
+
+long long testRounds(long long full) {
+    const char* setting = std::getenv("TEST_ROUND_DIVISOR");
+    const long long divisor = setting != nullptr ? std::atoll(setting) : 1;
+    const long long rounds = divisor > 1 ? full / divisor : full;
+    return rounds > 0 ? rounds : 1;
+}

@@ -42,5 +42,10 @@ ProgramRun runProgramWithOutput(const std::string& program, const std::string& d
 // the words of its "record cut off: expected ..., found the end of the file" diagnostic.
 extern const char* const expectedAfterCutOff[10];
 
+// How many rounds a long random loop runs: `full`, divided by the environment's
+// TEST_ROUND_DIVISOR (a whole number, default 1) but never below 1. Emulated targets run the suite
+// with a divisor, so that it ends in time: fewer rounds of each kind of case, never fewer kinds.
+long long testRounds(long long full);
+
 // Shell-quotes one word.
 std::string quoted(const std::string& word);
