@@ -23,8 +23,13 @@ void writeText(std::ostream& out, const char* cssClass, double x, double y, cons
         << formatCoordinate(y) << '"' << extra << '>' << escapeMarkup(text) << "</text>\n";
 }
 
+// An outcome that did not occur has no segment: a rectangle of no width would still show its
+// outline as a stray line.
 void writeSegment(std::ostream& out, const char* outcome, double x, double width, double top,
                   const std::string& fill) {
+    if (width <= 0) {
+        return;
+    }
     out << "<rect class=\"segment " << outcome << "\" x=\"" << formatCoordinate(x) << "\" y=\""
         << formatCoordinate(top) << "\" width=\"" << formatCoordinate(width) << "\" height=\""
         << formatCoordinate(barHeight) << "\" fill=\"" << fill << "\" stroke=\""

@@ -10,7 +10,7 @@ namespace {
 
 // The layout, in SVG units. The label columns are wide enough for the longest label they can
 // hold (a 32-bit level and position; counts up to 10^15), so nothing runs into the bars.
-constexpr double chartWidth = 1120;
+constexpr double chartWidth = 1240;
 constexpr double labelLeft = 10;
 constexpr double plotLeft = 250;
 constexpr double plotWidth = 460;  // 0 % to 100 %
@@ -153,27 +153,52 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
     }
 
     // The overall half-width on the bars' scale, from 0, so that it compares with the whiskers.
-    const double legendTop = rowsBottom + 20;
-    const double spanEnd = xOf(ranking.halfWidth);
+    const double spanTop = rowsBottom + 16;
+    const double spanBaseline = spanTop + 5 + chartFontSize / 3;
+    writeText(out, "hoeffding-title", labelLeft, spanBaseline, "Overall Hoeffding half-width");
     out << "<rect class=\"hoeffding-span\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
-        << formatCoordinate(legendTop) << "\" width=\"" << formatCoordinate(spanEnd - plotLeft)
+        << formatCoordinate(spanTop) << "\" width=\"" << formatCoordinate(xOf(ranking.halfWidth) - plotLeft)
         << "\" height=\"10\" fill=\"" << patternFill(options, "span") << "\" stroke=\""
         << chart_colour::ink << "\" stroke-width=\"0.8\"/>\n";
-    const std::string deltaPercent = formatProbability(100.0 * ranking.delta);
-    std::string spanLabel = "Overall Hoeffding half-width: \xC2\xB1" +
-                            formatPercent(ranking.halfWidth) + " % (all " +
-                            formatCount(ranking.recordCount) + " records, delta " + deltaPercent +
-                            " %)";
+    std::string spanLabel = "\xC2\xB1" + formatPercent(ranking.halfWidth) + " %";
     if (ranking.halfWidth > 1) {
-        spanLabel += ", wider than the scale";
+        spanLabel += " (off the scale)";
     }
-    writeText(out, "hoeffding-label", labelLeft, legendTop + 30, spanLabel);
-    out << "<rect class=\"legend-bar\" x=\"" << formatCoordinate(labelLeft) << "\" y=\""
-        << formatCoordinate(legendTop + 46) << "\" width=\"24\" height=\"10\" fill=\""
-        << chart_colour::good << "\"/>\n";
-    writeText(out, "legend", labelLeft + 30, legendTop + 55,
-              "Good share   \xE2\x94\x9C\xE2\x94\x80\xE2\x94\xA4 exact interval at confidence " +
-                  formatProbability(100.0 - 100.0 * ranking.delta) +
-                  " %   hatched span: overall half-width   dashed box: level without records");
+    spanLabel += ", all " + formatCount(ranking.recordCount) + " records, delta " +
+                 formatProbability(100.0 * ranking.delta) + " %";
+    writeText(out, "hoeffding-label", countsLeft, spanBaseline, spanLabel);
+
+    // The key: each mark beside what it stands for.
+    const double keyTop = spanTop + 30;
+    const double keyMiddle = keyTop + 5;
+    const double keyBaseline = keyMiddle + chartFontSize / 3;
+    double x = labelLeft;
+    const auto keyText = [&](const std::string& text) {
+        writeText(out, "key", x, keyBaseline, text);
+        x += chartCharacterWidth * static_cast<double>(text.size()) + 24;
+    };
+    out << "<rect class=\"key-bar\" x=\"" << formatCoordinate(x) << "\" y=\""
+        << formatCoordinate(keyTop) << "\" width=\"24\" height=\"10\" fill=\"" << chart_colour::good
+        << "\"/>\n";
+    x += 30;
+    keyText("Good share");
+    out << "<path class=\"key-whisker\" d=\"M" << formatCoordinate(x) << ' '
+        << formatCoordinate(keyTop - 1) << "v12M" << formatCoordinate(x) << ' '
+        << formatCoordinate(keyMiddle) << "h24M" << formatCoordinate(x + 24) << ' '
+        << formatCoordinate(keyTop - 1) << "v12\" fill=\"none\" stroke=\"" << chart_colour::ink
+        << "\" stroke-width=\"1.5\"/>\n";
+    x += 30;
+    keyText("exact interval, confidence " + formatProbability(100.0 - 100.0 * ranking.delta) + " %");
+    out << "<rect class=\"key-span\" x=\"" << formatCoordinate(x) << "\" y=\""
+        << formatCoordinate(keyTop) << "\" width=\"24\" height=\"10\" fill=\""
+        << patternFill(options, "span") << "\" stroke=\"" << chart_colour::ink
+        << "\" stroke-width=\"0.8\"/>\n";
+    x += 30;
+    keyText("overall half-width");
+    out << "<rect class=\"key-empty\" x=\"" << formatCoordinate(x) << "\" y=\""
+        << formatCoordinate(keyTop) << "\" width=\"24\" height=\"10\" fill=\"none\" stroke=\""
+        << chart_colour::grid << "\" stroke-dasharray=\"4 3\"/>\n";
+    x += 30;
+    keyText("level without records");
     endChart(out);
 }

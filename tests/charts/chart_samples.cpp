@@ -126,13 +126,13 @@ nlohmann::json toJson(const OutcomeSummary& summary) {
             {"scales", scales}};
 }
 
-// 65,536 levels in a ranked order: shares falling from 1 to 0, every 1000th level empty (and so,
-// as in the exchange sort, those first).
+// 65,536 levels in a ranked order: shares falling from 1 to 0, every 10,000th level empty (and
+// so, as in the exchange sort, those first).
 std::vector<LevelSummary> manyLevels() {
     std::vector<LevelSummary> empty;
     std::vector<LevelSummary> filled;
     for (int value = 0; value < 65536; ++value) {
-        if (value % 1000 == 999) {
+        if (value % 10000 == 9999) {
             empty.push_back(level(value, 0, 0));
         } else {
             filled.push_back(level(value, 0, 0));
@@ -175,6 +175,12 @@ int main(int argc, char** argv) {
         {"ranking_two_levels.svg",
          ranking("KMeans", "initialisation", {level(1, 512345, 1000000), level(0, 487655, 1000000)})},
         {"ranking_awkward_title.svg", ranking(awkward, "balance", {level(0, 1, 2), level(1, 0, 2)})},
+        {"ranking_few_records.svg",
+         ranking("Few", "initialisation", {level(1, 1, 1), level(0, 0, 1)})},
+        {"ranking_long_title.svg",
+         ranking(std::string(40, 'x') + "/" + std::string(60, 'y') + "/my_test_comp_loss.txt, " +
+                     std::string(80, 'z') + "/my_test_comp_loss.txt",
+                 "generation", {level(4, 10, 20), level(3, 5, 20)})},
         {"ranking_many_levels.svg", ranking("Wide", "generation", manyLevels())},
         {"ranking_sixty_levels.svg",
          ranking("Sixty", "generation",
@@ -285,7 +291,7 @@ int main(int argc, char** argv) {
     page["seconds"] = report.seconds;
     manifest["pages"]["report.html"] = page;
 
-    if (!writeFile(directory + "/samples.json", manifest.dump(1) + "\n")) {
+    if (!writeFile(directory + "/samples.json", manifest.dump() + "\n")) {
         std::perror("samples.json");
         return 1;
     }

@@ -1,0 +1,257 @@
+"""Checks of a chart against the summary it was drawn from, shared by the SVG and the page tests.
+
+Each check reads the drawing back from the parsed XML: the scale from the axis line, each bar's
+width, each whisker's ends and each label's text, and compares them with the numbers of the
+summary, computed here on their own.
+"""
+
+import math
+import re
+
+SVG = "{http://www.w3.org/2000/svg}"
+
+# The charts' monospaced font at its size: a generous width per character, so that an estimate of
+# where a label ends errs on the side of finding an overlap.
+CHARACTER_WIDTH = 0.62
+ASCENT = 0.8
+DESCENT = 0.25
+# Coordinates carry three decimals.
+TOLERANCE = 0.002
+
+
+class CheckFailure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise CheckFailure(message)
+
+
+def local(tag):
+    return tag.rsplit("}", 1)[-1]
+
+
+def classes(element):
+    return element.get("class", "").split()
+
+
+def find_class(root, tag, name):
+    return [e for e in root.iter() if local(e.tag) == tag and name in classes(e)]
+
+
+def text_of(element):
+    return "".join(element.itertext())
+
+
+def number(value):
+    return float(value)
+
+
+def close(a, b, what):
+    expect(abs(a - b) <= TOLERANCE, f"{what}: {a} where {b} was expected")
+
+
+def is_nan(value):
+    return value is None or (isinstance(value, float) and math.isnan(value))
+
+
+def check_self_contained(svg):
+    """No script, no external resource, every url(#id) and href to an id of the chart itself."""
+    ids = {e.get("id") for e in svg.iter() if e.get("id")}
+    for element in svg.iter():
+        name = local(element.tag)
+        expect(name not in ("script", "image", "foreignObject", "style", "a", "use"),
+               f"<{name}> in a chart")
+        for attribute, value in element.attrib.items():
+            expect(not local(attribute).startswith("on"), f"event handler {attribute}")
+            if local(attribute) == "href":
+                expect(value.startswith("#") and value[1:] in ids, f"reference {value}")
+            for reference in re.findall(r"url\(([^)]*)\)", value):
+                expect(reference.startswith("#") and reference[1:] in ids,
+                       f"reference url({reference})")
+            expect("http:" not in value and "https:" not in value and "@import" not in value,
+                   f"external resource in {attribute}={value!r}")
+        if name == "text":
+            family = element.get("font-family")
+            expect(family in (None, "monospace", "sans-serif", "serif"), f"font {family}")
+
+
+def text_boxes(svg):
+    """Each label's estimated box, from its position, anchor, font size and number of characters."""
+    default_size = number(svg.get("font-size", "12"))
+    boxes = []
+    for element in svg.iter():
+        if local(element.tag) != "text":
+            continue
+        size = number(element.get("font-size", default_size))
+        label = text_of(element)
+        width = len(label) * CHARACTER_WIDTH * size
+        x = number(element.get("x"))
+        y = number(element.get("y"))
+        anchor = element.get("text-anchor", "start")
+        left = x - width / 2 if anchor == "middle" else x - width if anchor == "end" else x
+        boxes.append((left, y - ASCENT * size, left + width, y + DESCENT * size, label))
+    return boxes
+
+
+def mark_boxes(svg):
+    """The boxes of the marks that stand for numbers: bars, segments and the half-width span."""
+    boxes = []
+    for element in svg.iter():
+        if local(element.tag) == "rect" and {"bar", "segment", "hoeffding-span"} & set(classes(element)):
+            x = number(element.get("x"))
+            y = number(element.get("y"))
+            boxes.append((x, y, x + number(element.get("width")), y + number(element.get("height"))))
+    return boxes
+
+
+def check_no_overlap(svg):
+    """No two labels overlap, no label lies on a bar, and every label lies within the chart."""
+    width = number(svg.get("width"))
+    height = number(svg.get("height"))
+    boxes = sorted(text_boxes(svg), key=lambda box: box[1])
+    for box in boxes:
+        for mark in mark_boxes(svg):
+            overlap = box[0] < mark[2] and mark[0] < box[2] and box[1] < mark[3] and mark[1] < box[3]
+            expect(not overlap, f"label {box[4]!r} {box[:4]} on a bar {mark}")
+    for i, a in enumerate(boxes):
+        expect(a[0] >= 0 and a[2] <= width and a[1] >= 0 and a[3] <= height,
+               f"label {a[4]!r} outside the chart of {width} x {height}: {a[:4]}")
+        for b in boxes[i + 1:]:
+            if b[1] >= a[3]:
+                break
+            overlap = a[0] < b[2] and b[0] < a[2]
+            expect(not overlap, f"labels overlap: {a[4]!r} {a[:4]} and {b[4]!r} {b[:4]}")
+
+
+def axis_of(svg):
+    axis = find_class(svg, "line", "axis")
+    expect(len(axis) == 1, "one axis line")
+    left = number(axis[0].get("x1"))
+    return left, number(axis[0].get("x2")) - left
+
+
+def shown_positions(count, max_rows=60, edge_rows=25):
+    if count <= max_rows:
+        return list(range(1, count + 1))
+    return list(range(1, edge_rows + 1)) + list(range(count - edge_rows + 1, count + 1))
+
+
+def check_ranking(svg, summary):
+    check_self_contained(svg)
+    check_no_overlap(svg)
+    plot_left, plot_width = axis_of(svg)
+    title = f"{summary['title']}: ranking of {summary['field']}"
+    titles = [e for e in svg if local(e.tag) == "title"]
+    expect(len(titles) == 1 and text_of(titles[0]) == title, f"title {title!r}")
+    if len(title) <= 110:
+        shown_title = [text_of(e) for e in find_class(svg, "text", "title")]
+        expect(shown_title == [title], f"shown title {shown_title} for {title!r}")
+
+    ranked = summary["ranked"]
+    rows = find_class(svg, "g", "level")
+    positions = [int(row.get("data-position")) for row in rows]
+    expect(positions == shown_positions(len(ranked)), f"positions shown {positions[:3]}...")
+    for row, position in zip(rows, positions):
+        level = ranked[position - 1]
+        where = f"{summary['title']} position {position}"
+        expect(int(row.get("data-level")) == level["level"], f"{where}: level")
+        label = [text_of(e) for e in find_class(row, "text", "level-label")]
+        expect(label == [f"#{position:,}  level {level['level']}"], f"{where}: label {label}")
+        counts = [text_of(e) for e in find_class(row, "text", "counts")]
+        bars = find_class(row, "rect", "bar")
+        whiskers = find_class(row, "path", "whisker")
+        if level["records"] == 0:
+            expect(not bars and not whiskers, f"{where}: a bar for a level without records")
+            expect([text_of(e) for e in find_class(row, "text", "no-records")] == ["no records"],
+                   f"{where}: not marked as without records")
+            expect(counts == ["0/0"], f"{where}: counts {counts}")
+            continue
+        share = level["good"] / level["records"]
+        low, high = level["exactLow"], level["exactHigh"]
+        expect(len(bars) == 1 and len(whiskers) == 1, f"{where}: one bar and one whisker")
+        close(number(bars[0].get("x")), plot_left, f"{where}: bar start")
+        close(number(bars[0].get("width")), share * plot_width, f"{where}: bar width")
+        ends = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", whiskers[0].get("d"))]
+        expect(len(ends) == 9, f"{where}: whisker path {whiskers[0].get('d')}")
+        close(ends[0], plot_left + low * plot_width, f"{where}: whisker low end")
+        close(ends[3], plot_left + low * plot_width, f"{where}: whisker low end")
+        close(ends[5], plot_left + high * plot_width, f"{where}: whisker high end")
+        close(ends[6], plot_left + high * plot_width, f"{where}: whisker high end")
+        bar_top = number(bars[0].get("y"))
+        bar_bottom = bar_top + number(bars[0].get("height"))
+        expect(bar_top < ends[4] < bar_bottom, f"{where}: whisker beside its bar")
+        expected = (f"{level['good']:,}/{level['records']:,}  {100 * share:.2f} %  "
+                    f"[{100 * low:.2f}, {100 * high:.2f}]")
+        expect(counts == [expected], f"{where}: counts {counts}, expected {expected!r}")
+
+    half_width = summary["halfWidth"]
+    span = find_class(svg, "rect", "hoeffding-span")
+    expect(len(span) == 1, "one Hoeffding span")
+    close(number(span[0].get("x")), plot_left, "Hoeffding span start")
+    close(number(span[0].get("width")), min(half_width, 1) * plot_width, "Hoeffding span width")
+    span_label = [text_of(e) for e in find_class(svg, "text", "hoeffding-label")]
+    expect(len(span_label) == 1 and span_label[0].startswith(f"\u00b1{100 * half_width:.2f} %"),
+           f"Hoeffding label {span_label}")
+    expect(f"all {summary['recordCount']:,} records" in span_label[0], "records in the label")
+
+    condensed = [text_of(e) for e in find_class(svg, "text", "condensed")]
+    omitted = [text_of(e) for e in find_class(svg, "text", "omitted")]
+    count = len(ranked)
+    if count > 60:
+        expect(len(condensed) == 1 and f"{count - 50:,} levels omitted" in condensed[0],
+               f"condensing not said: {condensed}")
+        expect(len(omitted) == 1 and f"positions 26 to {count - 25:,}" in omitted[0],
+               f"omitted row {omitted}")
+    else:
+        expect(not condensed and not omitted, "a short ranking condensed")
+
+
+def probability_text(value):
+    return "n/a" if is_nan(value) else "%.4g" % value
+
+
+def check_outcome(svg, summary):
+    check_self_contained(svg)
+    check_no_overlap(svg)
+    plot_left, plot_width = axis_of(svg)
+    title = f"{summary['path']}: outcome test"
+    titles = [e for e in svg if local(e.tag) == "title"]
+    expect(len(titles) == 1 and text_of(titles[0]) == title, f"title {title!r}")
+
+    rows = find_class(svg, "g", "scale")
+    expect([int(r.get("data-scale")) for r in rows] == [s["scale"] for s in summary["scales"]],
+           "one row per scale value, in order")
+    for row, scale in zip(rows, summary["scales"]):
+        where = f"{summary['path']} scale {scale['scale']}"
+        segments = find_class(row, "rect", "segment")
+        total = scale["total"]
+        if total == 0:
+            expect(not segments, f"{where}: segments for a scale value without records")
+            expect([text_of(e) for e in find_class(row, "text", "no-records")] == ["no records"],
+                   f"{where}: not marked as without records")
+            continue
+        x = plot_left
+        for outcome in ("good", "bad", "id"):
+            drawn = [s for s in segments if outcome in classes(s)]
+            width = scale[outcome] / total * plot_width
+            if scale[outcome] == 0:
+                expect(not drawn, f"{where}: a {outcome} segment for no records")
+                continue
+            expect(len(drawn) == 1, f"{where}: one {outcome} segment")
+            close(number(drawn[0].get("x")), x, f"{where}: {outcome} start")
+            close(number(drawn[0].get("width")), width, f"{where}: {outcome} width")
+            x += width
+        close(x, plot_left + plot_width, f"{where}: the segments fill the bar")
+        parts = [f"{name} {scale[key]:,} ({100 * scale[key] / total:.2f} %)"
+                 for name, key in (("Good", "good"), ("Bad", "bad"), ("Id", "id"))]
+        expected = "  ".join(parts) + f"  of {total:,}"
+        counts = [text_of(e) for e in find_class(row, "text", "counts")]
+        expect(counts == [expected], f"{where}: counts {counts}, expected {expected!r}")
+        fraction = [text_of(e) for e in find_class(row, "text", "fraction")]
+        expected = f"simulated {probability_text(scale['fraction'])} ({scale['trials']:,} draws)"
+        expect(fraction == [expected], f"{where}: fraction {fraction}, expected {expected!r}")
+        probability = [text_of(e) for e in find_class(row, "text", "probability")]
+        expected = f"exact {probability_text(scale['exactProbability'])}"
+        expect(probability == [expected], f"{where}: probability {probability}")
