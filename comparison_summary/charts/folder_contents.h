@@ -1,8 +1,9 @@
 // What a results folder holds for its report: its families and its outcome files.
 //
-// A family is every (non-empty) NAME for which NAME2, NAME5, NAME25 and NAME50 each hold my_test_comp_loss.txt
-// (the four runs of one method that the level-ranking programs read together). The outcome files
-// are my_test_comp_loss.txt and my_test_comp_max_loss.txt in the folder itself.
+// A family is every (non-empty) NAME for which NAME2, NAME5, NAME25 and NAME50 each hold
+// my_test_comp_loss.txt (the four runs of one method that the level-ranking programs read
+// together). The outcome files are my_test_comp_loss.txt and my_test_comp_max_loss.txt in the
+// folder itself.
 #pragma once
 
 #include <string>

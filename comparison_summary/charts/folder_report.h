@@ -21,7 +21,7 @@ struct SectionFailure {
 std::string describeFailure(const SectionFailure& failure);
 
 struct RankingSection {
-    std::string field;                     // "generation", "balance" or "initialisation"
+    std::string field;                      // "generation", "balance" or "initialisation"
     std::optional<RankingSummary> ranking;  // empty where the section failed
     SectionFailure failure;
 };

@@ -20,7 +20,8 @@ constexpr const char* pageStyle =
     "th{background:#eee}td.text,th.text{text-align:left}"
     ".failure{border:2px solid #D55E00;padding:0.5em;font-family:monospace;"
     "white-space:pre-wrap;max-width:70em}"
-    ".chart{overflow-x:auto}";
+    // The charts have a view box: they shrink to a narrow window instead of overflowing it.
+    ".chart svg{max-width:100%;height:auto}";
 
 std::string cell(const std::string& text, const char* cssClass = nullptr) {
     std::string html = cssClass ? "<td class=\"" + std::string(cssClass) + "\">" : "<td>";
@@ -85,8 +86,8 @@ void writeOutcomeTable(std::ostream& out, const OutcomeSummary& outcome) {
             out << "<td class=\"text\" colspan=\"7\">no records</td>";
         } else {
             out << cell(fixed(scale.goodPercent, "%.2f")) << cell(fixed(scale.badPercent, "%.2f"))
-                << cell(fixed(scale.idPercent, "%.2f"))
-                << cell(formatProbability(scale.fraction)) << cell(formatCount(scale.trials))
+                << cell(fixed(scale.idPercent, "%.2f")) << cell(formatProbability(scale.fraction))
+                << cell(formatCount(scale.trials))
                 << cell(formatProbability(scale.exactProbability))
                 << cell(formatProbability(scale.standardError));
         }
@@ -117,7 +118,8 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
         << "<style>" << pageStyle << "</style>\n</head>\n<body>\n"
         << "<h1>Results of " << directory << "</h1>\n";
     const std::size_t failures = failureCount(report);
-    out << "<p class=\"overview\">" << formatCount(static_cast<std::int64_t>(report.families.size()))
+    out << "<p class=\"overview\">"
+        << formatCount(static_cast<std::int64_t>(report.families.size()))
         << (report.families.size() == 1 ? " family, " : " families, ")
         << formatCount(static_cast<std::int64_t>(report.outcomes.size()))
         << (report.outcomes.size() == 1 ? " outcome file" : " outcome files");

@@ -73,8 +73,8 @@ void writeScaleRow(std::ostream& out, const ScaleSummary& scale, const ChartOpti
                   countAndPercent("Id", scale.id, scale.total) + "  of " +
                   formatCount(scale.total));
     writeText(out, "fraction", figuresLeft, baseline - 7,
-              "simulated " + formatProbability(scale.fraction) + " (" +
-                  formatCount(scale.trials) + " draws)");
+              "simulated " + formatProbability(scale.fraction) + " (" + formatCount(scale.trials) +
+                  " draws)");
     writeText(out, "probability", figuresLeft, baseline + 9,
               "exact " + formatProbability(scale.exactProbability));
     out << "</g>\n";
@@ -91,8 +91,9 @@ void writeOutcomeChart(std::ostream& out, const OutcomeSummary& outcome,
     beginChart(out, options, chartWidth, height, title);
     writeText(out, "title", labelLeft, 26, shortenText(title, titleCharacters),
               " font-size=\"16\" font-weight=\"bold\"");
-    writeText(out, "subtitle", labelLeft, 46,
-              formatCount(outcome.file.records) + " records; shares of Good, Bad and Id per scale value");
+    writeText(
+        out, "subtitle", labelLeft, 46,
+        formatCount(outcome.file.records) + " records; shares of Good, Bad and Id per scale value");
 
     // The legend: each outcome's swatch, with its fill as in the bars.
     const struct {

@@ -42,11 +42,12 @@ void writeLevelRow(std::ostream& out, const LevelSummary& level, std::size_t pos
     if (level.records == 0) {
         // No share to draw: a bar here would be the 1e+06 % of the text report.
         out << "<rect class=\"no-records-mark\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
-            << formatCoordinate(middle - barHeight / 2) << "\" width=\"" << formatCoordinate(plotWidth)
-            << "\" height=\"" << formatCoordinate(barHeight)
+            << formatCoordinate(middle - barHeight / 2) << "\" width=\""
+            << formatCoordinate(plotWidth) << "\" height=\"" << formatCoordinate(barHeight)
             << "\" fill=\"none\" stroke=\"" << chart_colour::grid
             << "\" stroke-dasharray=\"4 3\"/>\n";
-        writeText(out, "no-records", plotLeft + 8, baseline, "no records", " font-style=\"italic\"");
+        writeText(out, "no-records", plotLeft + 8, baseline, "no records",
+                  " font-style=\"italic\"");
         writeText(out, "counts", countsLeft, baseline, "0/0");
         out << "</g>\n";
         return;
@@ -75,7 +76,8 @@ void writeLevelRow(std::ostream& out, const LevelSummary& level, std::size_t pos
                 << formatCoordinate(capBottom) << "\" fill=\"none\" stroke=\"" << colour
                 << "\" stroke-width=\"" << width << "\"/>\n";
         }
-        label += "  [" + formatPercent(level.exactLow) + ", " + formatPercent(level.exactHigh) + "]";
+        label +=
+            "  [" + formatPercent(level.exactLow) + ", " + formatPercent(level.exactHigh) + "]";
     }
     writeText(out, "counts", countsLeft, baseline, label);
     out << "</g>\n";
@@ -91,7 +93,8 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
     const std::size_t shownLast = condensed ? rankingEdgeRows : 0;
     const std::size_t omitted = levels - shownFirst - shownLast;
     const std::size_t rows = shownFirst + shownLast + (condensed ? 1 : 0);
-    const double height = headerHeight + rowHeight * static_cast<double>(std::max<std::size_t>(rows, 1)) +
+    const double height = headerHeight +
+                          rowHeight * static_cast<double>(std::max<std::size_t>(rows, 1)) +
                           footerHeight;
 
     const std::string title = ranking.title + ": ranking of " + ranking.field;
@@ -105,16 +108,19 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
     writeText(out, "subtitle", labelLeft, 46, subtitle);
     if (condensed) {
         writeText(out, "condensed", labelLeft, 64,
-                  "Condensed: showing positions 1 to " + formatCount(static_cast<std::int64_t>(shownFirst)) +
-                      " and " + formatCount(static_cast<std::int64_t>(levels - shownLast + 1)) + " to " +
+                  "Condensed: showing positions 1 to " +
+                      formatCount(static_cast<std::int64_t>(shownFirst)) + " and " +
+                      formatCount(static_cast<std::int64_t>(levels - shownLast + 1)) + " to " +
                       formatCount(static_cast<std::int64_t>(levels)) + "; " +
-                      formatCount(static_cast<std::int64_t>(omitted)) + " levels omitted between them.",
+                      formatCount(static_cast<std::int64_t>(omitted)) +
+                      " levels omitted between them.",
                   " font-weight=\"bold\"");
     }
 
     // The scale: a tick and a grid line every 25 %, across the rows.
     const double rowsTop = headerHeight;
-    const double rowsBottom = rowsTop + rowHeight * static_cast<double>(std::max<std::size_t>(rows, 1));
+    const double rowsBottom =
+        rowsTop + rowHeight * static_cast<double>(std::max<std::size_t>(rows, 1));
     writeText(out, "axis-title", plotLeft, 84, "Good share, % (bar); exact interval (whisker)");
     out << "<line class=\"axis\" x1=\"" << formatCoordinate(plotLeft) << "\" x2=\""
         << formatCoordinate(plotLeft + plotWidth) << "\" y1=\"" << formatCoordinate(rowsTop - 6)
@@ -126,8 +132,7 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
             << formatCoordinate(x) << "\" y1=\"" << formatCoordinate(rowsTop - 10) << "\" y2=\""
             << formatCoordinate(rowsBottom) << "\" stroke=\"" << chart_colour::grid
             << "\" stroke-dasharray=\"2 3\"/>\n";
-        writeText(out, "tick", x, rowsTop - 14, std::to_string(percent),
-                  " text-anchor=\"middle\"");
+        writeText(out, "tick", x, rowsTop - 14, std::to_string(percent), " text-anchor=\"middle\"");
     }
     writeText(out, "counts-title", countsLeft, 84, "good/records  share  [exact interval]");
 
@@ -157,9 +162,10 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
     const double spanBaseline = spanTop + 5 + chartFontSize / 3;
     writeText(out, "hoeffding-title", labelLeft, spanBaseline, "Overall Hoeffding half-width");
     out << "<rect class=\"hoeffding-span\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
-        << formatCoordinate(spanTop) << "\" width=\"" << formatCoordinate(xOf(ranking.halfWidth) - plotLeft)
-        << "\" height=\"10\" fill=\"" << patternFill(options, "span") << "\" stroke=\""
-        << chart_colour::ink << "\" stroke-width=\"0.8\"/>\n";
+        << formatCoordinate(spanTop) << "\" width=\""
+        << formatCoordinate(xOf(ranking.halfWidth) - plotLeft) << "\" height=\"10\" fill=\""
+        << patternFill(options, "span") << "\" stroke=\"" << chart_colour::ink
+        << "\" stroke-width=\"0.8\"/>\n";
     std::string spanLabel = "\xC2\xB1" + formatPercent(ranking.halfWidth) + " %";
     if (ranking.halfWidth > 1) {
         spanLabel += " (off the scale)";
@@ -188,7 +194,8 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
         << formatCoordinate(keyTop - 1) << "v12\" fill=\"none\" stroke=\"" << chart_colour::ink
         << "\" stroke-width=\"1.5\"/>\n";
     x += 30;
-    keyText("exact interval, confidence " + formatProbability(100.0 - 100.0 * ranking.delta) + " %");
+    keyText("exact interval, confidence " + formatProbability(100.0 - 100.0 * ranking.delta) +
+            " %");
     out << "<rect class=\"key-span\" x=\"" << formatCoordinate(x) << "\" y=\""
         << formatCoordinate(keyTop) << "\" width=\"24\" height=\"10\" fill=\""
         << patternFill(options, "span") << "\" stroke=\"" << chart_colour::ink

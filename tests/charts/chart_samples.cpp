@@ -31,7 +31,8 @@ LevelSummary level(int value, std::int64_t good, std::int64_t records) {
     summary.good = good;
     summary.records = records;
     if (records == 0) {
-        summary.share = summary.hoeffdingHalfWidth = summary.exactLow = summary.exactHigh = notANumber;
+        summary.share = summary.hoeffdingHalfWidth = summary.exactLow = summary.exactHigh =
+            notANumber;
         return summary;
     }
     const double n = static_cast<double>(records);
@@ -51,8 +52,8 @@ RankingSummary ranking(std::string title, std::string field, std::vector<LevelSu
         summary.recordCount += level.records;
     }
     for (const char* suffix : {"2", "5", "25", "50"}) {
-        summary.files.push_back({summary.title + suffix + "/my_test_comp_loss.txt",
-                                 summary.recordCount / 4});
+        summary.files.push_back(
+            {summary.title + suffix + "/my_test_comp_loss.txt", summary.recordCount / 4});
     }
     summary.ranked = std::move(ranked);
     summary.delta = delta;
@@ -61,8 +62,8 @@ RankingSummary ranking(std::string title, std::string field, std::vector<LevelSu
     return summary;
 }
 
-ScaleSummary scale(int value, std::int64_t good, std::int64_t bad, std::int64_t id,
-                   double fraction, double probability) {
+ScaleSummary scale(int value, std::int64_t good, std::int64_t bad, std::int64_t id, double fraction,
+                   double probability) {
     ScaleSummary summary;
     summary.scale = value;
     summary.good = good;
@@ -77,7 +78,8 @@ ScaleSummary scale(int value, std::int64_t good, std::int64_t bad, std::int64_t 
     summary.fraction = fraction;
     summary.trials = 514;
     summary.exactProbability = probability;
-    summary.standardError = std::isnan(probability) ? notANumber : std::sqrt(probability * (1 - probability) / 514);
+    summary.standardError =
+        std::isnan(probability) ? notANumber : std::sqrt(probability * (1 - probability) / 514);
     return summary;
 }
 
@@ -102,10 +104,14 @@ nlohmann::json toJson(const RankingSummary& summary) {
                           {"exactHigh", level.exactHigh},
                           {"hoeffdingHalfWidth", level.hoeffdingHalfWidth}});
     }
-    return {{"kind", "ranking"},         {"title", summary.title},
-            {"field", summary.field},    {"recordCount", summary.recordCount},
-            {"halfWidth", summary.halfWidth}, {"delta", summary.delta},
-            {"files", summary.files.size()}, {"ranked", levels}};
+    return {{"kind", "ranking"},
+            {"title", summary.title},
+            {"field", summary.field},
+            {"recordCount", summary.recordCount},
+            {"halfWidth", summary.halfWidth},
+            {"delta", summary.delta},
+            {"files", summary.files.size()},
+            {"ranked", levels}};
 }
 
 nlohmann::json toJson(const OutcomeSummary& summary) {
@@ -141,8 +147,9 @@ std::vector<LevelSummary> manyLevels() {
     std::vector<LevelSummary> ranked = empty;
     const std::int64_t records = 1000;
     for (std::size_t i = 0; i < filled.size(); ++i) {
-        const auto good = static_cast<std::int64_t>(records - (records * static_cast<std::int64_t>(i)) /
-                                                                  static_cast<std::int64_t>(filled.size() - 1));
+        const auto good =
+            static_cast<std::int64_t>(records - (records * static_cast<std::int64_t>(i)) /
+                                                    static_cast<std::int64_t>(filled.size() - 1));
         ranked.push_back(level(filled[i].level, good, records));
     }
     return ranked;
@@ -172,34 +179,38 @@ int main(int argc, char** argv) {
                  {level(3, 3, 3), level(1, 2, 3), level(2, 1, 3), level(0, 1, 3), level(4, 0, 3)})},
         {"ranking_empty_level.svg",
          ranking("HMeans", "balance", {level(2, 0, 0), level(0, 7, 9), level(1, 4, 9)})},
-        {"ranking_two_levels.svg",
-         ranking("KMeans", "initialisation", {level(1, 512345, 1000000), level(0, 487655, 1000000)})},
-        {"ranking_awkward_title.svg", ranking(awkward, "balance", {level(0, 1, 2), level(1, 0, 2)})},
+        {"ranking_two_levels.svg", ranking("KMeans", "initialisation",
+                                           {level(1, 512345, 1000000), level(0, 487655, 1000000)})},
+        {"ranking_awkward_title.svg",
+         ranking(awkward, "balance", {level(0, 1, 2), level(1, 0, 2)})},
         {"ranking_few_records.svg",
          ranking("Few", "initialisation", {level(1, 1, 1), level(0, 0, 1)})},
         {"ranking_long_title.svg",
          ranking(std::string(40, 'x') + "/" + std::string(60, 'y') + "/my_test_comp_loss.txt, " +
                      std::string(80, 'z') + "/my_test_comp_loss.txt",
                  "generation", {level(4, 10, 20), level(3, 5, 20)})},
+        {"ranking_widest_labels.svg",
+         ranking("Widest", "generation",
+                 {level(std::numeric_limits<std::int32_t>::min(), 999999999999999, 999999999999999),
+                  level(std::numeric_limits<std::int32_t>::max(), 1, 999999999999999)})},
         {"ranking_many_levels.svg", ranking("Wide", "generation", manyLevels())},
-        {"ranking_sixty_levels.svg",
-         ranking("Sixty", "generation",
-                 [] {
-                     std::vector<LevelSummary> levels;
-                     for (int value = 0; value < 60; ++value) {
-                         levels.push_back(level(value, 60 - value, 60));
-                     }
-                     return levels;
-                 }())},
-        {"ranking_sixty_one_levels.svg",
-         ranking("SixtyOne", "generation",
-                 [] {
-                     std::vector<LevelSummary> levels;
-                     for (int value = 0; value < 61; ++value) {
-                         levels.push_back(level(-value, 61 - value, 61));
-                     }
-                     return levels;
-                 }())},
+        {"ranking_sixty_levels.svg", ranking("Sixty", "generation",
+                                             [] {
+                                                 std::vector<LevelSummary> levels;
+                                                 for (int value = 0; value < 60; ++value) {
+                                                     levels.push_back(level(value, 60 - value, 60));
+                                                 }
+                                                 return levels;
+                                             }())},
+        {"ranking_sixty_one_levels.svg", ranking("SixtyOne", "generation",
+                                                 [] {
+                                                     std::vector<LevelSummary> levels;
+                                                     for (int value = 0; value < 61; ++value) {
+                                                         levels.push_back(
+                                                             level(-value, 61 - value, 61));
+                                                     }
+                                                     return levels;
+                                                 }())},
     };
     const std::vector<std::pair<std::string, OutcomeSummary>> outcomes = {
         {"outcome_loss.svg",
@@ -210,8 +221,8 @@ int main(int argc, char** argv) {
         {"outcome_awkward_path.svg",
          outcome("dir/" + awkward + ".txt",
                  {scale(2, 1, 0, 0, 0.33, 0.333), scale(4, 0, 1, 0, 1, 1),
-                  scale(8, 0, 0, 0, notANumber, notANumber), scale(16, 0, 0, 0, notANumber, notANumber),
-                  scale(32, 2, 2, 2, 0.5, 0.5)})},
+                  scale(8, 0, 0, 0, notANumber, notANumber),
+                  scale(16, 0, 0, 0, notANumber, notANumber), scale(32, 2, 2, 2, 0.5, 0.5)})},
     };
 
     nlohmann::json manifest;
@@ -243,20 +254,25 @@ int main(int argc, char** argv) {
     em.rankings.push_back({"balance", rankings[1].second, {}});
     em.rankings.push_back({"initialisation", rankings[2].second, {}});
     FamilyReport odd{awkward, {}};
-    odd.rankings.push_back({"generation", std::nullopt,
+    odd.rankings.push_back({"generation",
+                            std::nullopt,
                             {awkward + "50/my_test_comp_loss.txt", 3,
                              "unexpected scale value 3 (expected 2, 4, 8, 16 or 32)"}});
     odd.rankings.push_back({"balance", rankings[3].second, {}});
-    odd.rankings.push_back({"initialisation", std::nullopt,
-                            {awkward + "2/my_test_comp_loss.txt", 0,
-                             "cannot open: <No such file> & \"gone\""}});
+    odd.rankings.push_back(
+        {"initialisation",
+         std::nullopt,
+         {awkward + "2/my_test_comp_loss.txt", 0, "cannot open: <No such file> & \"gone\""}});
     report.families = {em, odd};
     report.outcomes.push_back({"my_test_comp_loss.txt", outcomes[0].second, {}});
-    report.outcomes.push_back({"my_test_comp_max_loss.txt", std::nullopt,
-                               {"my_test_comp_max_loss.txt", 1,
-                                "expected \"=>\" after initialisation, found \"->\""}});
-    report.files = {{"EM2/my_test_comp_loss.txt", 4}, {"EM5/my_test_comp_loss.txt", 3},
-                    {awkward + "5/my_test_comp_loss.txt", 8}, {"my_test_comp_loss.txt", 4}};
+    report.outcomes.push_back(
+        {"my_test_comp_max_loss.txt",
+         std::nullopt,
+         {"my_test_comp_max_loss.txt", 1, "expected \"=>\" after initialisation, found \"->\""}});
+    report.files = {{"EM2/my_test_comp_loss.txt", 4},
+                    {"EM5/my_test_comp_loss.txt", 3},
+                    {awkward + "5/my_test_comp_loss.txt", 8},
+                    {"my_test_comp_loss.txt", 4}};
     report.seconds = 1.25;
     std::ostringstream html;
     writeFolderReportHtml(html, report);
@@ -270,11 +286,11 @@ int main(int argc, char** argv) {
     for (const FamilyReport& family : report.families) {
         nlohmann::json sections = nlohmann::json::array();
         for (const RankingSection& section : family.rankings) {
-            sections.push_back(
-                section.ranking
-                    ? nlohmann::json{{"field", section.field}, {"ranking", toJson(*section.ranking)}}
-                    : nlohmann::json{{"field", section.field},
-                                     {"failure", describeFailure(section.failure)}});
+            sections.push_back(section.ranking
+                                   ? nlohmann::json{{"field", section.field},
+                                                    {"ranking", toJson(*section.ranking)}}
+                                   : nlohmann::json{{"field", section.field},
+                                                    {"failure", describeFailure(section.failure)}});
         }
         page["families"].push_back({{"name", family.name}, {"sections", sections}});
     }

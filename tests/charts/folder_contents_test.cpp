@@ -2,7 +2,6 @@
 #include "folder_contents.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,11 +15,11 @@ namespace {
 
 // A fresh folder under the test's temporary directory, removed afterwards.
 class ResultsFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() / ("folder_contents_" + std::string(test->name()) + "_" +
-                                            std::to_string(::getpid()));
+        root = fs::temp_directory_path() /
+               ("folder_contents_" + std::string(test->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
     }

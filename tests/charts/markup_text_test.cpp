@@ -31,8 +31,10 @@ TEST(EscapeMarkup, TurnsMarkupAndForbiddenBytesIntoText) {
         {"overlong \xC0\xBC", "overlong " + replacement + replacement},
         {"overlong \xE0\x80\xBC", "overlong " + replacement + replacement + replacement},
         {"surrogate \xED\xA0\x80", "surrogate " + replacement + replacement + replacement},
-        {"not a character \xEF\xBF\xBF", "not a character " + replacement + replacement + replacement},
-        {"beyond \xF4\x90\x80\x80", "beyond " + replacement + replacement + replacement + replacement},
+        {"not a character \xEF\xBF\xBF",
+         "not a character " + replacement + replacement + replacement},
+        {"beyond \xF4\x90\x80\x80",
+         "beyond " + replacement + replacement + replacement + replacement},
         {"continuation \x80 alone", "continuation " + replacement + " alone"},
     };
     for (const EscapeCase& c : cases) {
