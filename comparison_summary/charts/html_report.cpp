@@ -28,7 +28,7 @@ std::string cell(const std::string& text, const char* cssClass = nullptr) {
     return html + escapeMarkup(text) + "</td>";
 }
 
-std::string fixed(double value, const char* format) {
+std::string formatFixed(double value, const char* format) {
     if (std::isnan(value)) {
         return "n/a";
     }
@@ -61,9 +61,9 @@ void writeRankingTable(std::ostream& out, const RankingSummary& ranking) {
         } else {
             out << cell(formatPercent(static_cast<double>(level.good) /
                                       static_cast<double>(level.records)))
-                << cell(fixed(100.0 * level.exactLow, "%.2f"))
-                << cell(fixed(100.0 * level.exactHigh, "%.2f"))
-                << cell(fixed(100.0 * level.hoeffdingHalfWidth, "%.2f"));
+                << cell(formatFixed(100.0 * level.exactLow, "%.2f"))
+                << cell(formatFixed(100.0 * level.exactHigh, "%.2f"))
+                << cell(formatFixed(100.0 * level.hoeffdingHalfWidth, "%.2f"));
         }
         out << "</tr>\n";
     }
@@ -85,9 +85,10 @@ void writeOutcomeTable(std::ostream& out, const OutcomeSummary& outcome) {
         if (scale.total <= 0) {
             out << "<td class=\"text\" colspan=\"7\">no records</td>";
         } else {
-            out << cell(fixed(scale.goodPercent, "%.2f")) << cell(fixed(scale.badPercent, "%.2f"))
-                << cell(fixed(scale.idPercent, "%.2f")) << cell(formatProbability(scale.fraction))
-                << cell(formatCount(scale.trials))
+            out << cell(formatFixed(scale.goodPercent, "%.2f"))
+                << cell(formatFixed(scale.badPercent, "%.2f"))
+                << cell(formatFixed(scale.idPercent, "%.2f"))
+                << cell(formatProbability(scale.fraction)) << cell(formatCount(scale.trials))
                 << cell(formatProbability(scale.exactProbability))
                 << cell(formatProbability(scale.standardError));
         }
@@ -187,5 +188,5 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
     out << "</tbody>\n</table>\n<p class=\"run\">" << formatCount(records) << " records in "
         << formatCount(static_cast<std::int64_t>(report.files.size()))
         << (report.files.size() == 1 ? " file" : " files") << "; the run took "
-        << fixed(report.seconds, "%.3f") << " s.</p>\n</section>\n</body>\n</html>\n";
+        << formatFixed(report.seconds, "%.3f") << " s.</p>\n</section>\n</body>\n</html>\n";
 }

@@ -17,12 +17,6 @@ constexpr double headerHeight = 96;
 constexpr double footerHeight = 44;
 constexpr std::size_t titleCharacters = 110;
 
-void writeText(std::ostream& out, const char* cssClass, double x, double y, const std::string& text,
-               const char* extra = "") {
-    out << "<text class=\"" << cssClass << "\" x=\"" << formatCoordinate(x) << "\" y=\""
-        << formatCoordinate(y) << '"' << extra << '>' << escapeMarkup(text) << "</text>\n";
-}
-
 // An outcome that did not occur has no segment: a rectangle of no width would still show its
 // outline as a stray line.
 void writeSegment(std::ostream& out, const char* outcome, double x, double width, double top,
@@ -46,15 +40,15 @@ void writeScaleRow(std::ostream& out, const ScaleSummary& scale, const ChartOpti
     const double barTop = top + 6;
     const double baseline = barTop + barHeight / 2 + chartFontSize / 3;
     out << "<g class=\"scale\" data-scale=\"" << scale.scale << "\">\n";
-    writeText(out, "scale-label", labelLeft, baseline, "scale " + std::to_string(scale.scale),
-              " font-weight=\"bold\"");
+    writeChartText(out, "scale-label", labelLeft, baseline, "scale " + std::to_string(scale.scale),
+                   " font-weight=\"bold\"");
     if (scale.total <= 0) {
         out << "<rect class=\"no-records-mark\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
             << formatCoordinate(barTop) << "\" width=\"" << formatCoordinate(plotWidth)
             << "\" height=\"" << formatCoordinate(barHeight) << "\" fill=\"none\" stroke=\""
             << chart_colour::grid << "\" stroke-dasharray=\"4 3\"/>\n";
-        writeText(out, "no-records", plotLeft + 8, baseline, "no records",
-                  " font-style=\"italic\"");
+        writeChartText(out, "no-records", plotLeft + 8, baseline, "no records",
+                       " font-style=\"italic\"");
         out << "</g>\n";
         return;
     }
@@ -67,16 +61,16 @@ void writeScaleRow(std::ostream& out, const ScaleSummary& scale, const ChartOpti
     writeSegment(out, "bad", plotLeft + goodWidth, badWidth, barTop, patternFill(options, "bad"));
     writeSegment(out, "id", plotLeft + goodWidth + badWidth, idWidth, barTop,
                  patternFill(options, "id"));
-    writeText(out, "counts", plotLeft, barTop + barHeight + 16,
-              countAndPercent("Good", scale.good, scale.total) + "  " +
-                  countAndPercent("Bad", scale.bad, scale.total) + "  " +
-                  countAndPercent("Id", scale.id, scale.total) + "  of " +
-                  formatCount(scale.total));
-    writeText(out, "fraction", figuresLeft, baseline - 7,
-              "simulated " + formatProbability(scale.fraction) + " (" + formatCount(scale.trials) +
-                  " draws)");
-    writeText(out, "probability", figuresLeft, baseline + 9,
-              "exact " + formatProbability(scale.exactProbability));
+    writeChartText(out, "counts", plotLeft, barTop + barHeight + 16,
+                   countAndPercent("Good", scale.good, scale.total) + "  " +
+                       countAndPercent("Bad", scale.bad, scale.total) + "  " +
+                       countAndPercent("Id", scale.id, scale.total) + "  of " +
+                       formatCount(scale.total));
+    writeChartText(out, "fraction", figuresLeft, baseline - 7,
+                   "simulated " + formatProbability(scale.fraction) + " (" +
+                       formatCount(scale.trials) + " draws)");
+    writeChartText(out, "probability", figuresLeft, baseline + 9,
+                   "exact " + formatProbability(scale.exactProbability));
     out << "</g>\n";
 }
 
@@ -89,9 +83,9 @@ void writeOutcomeChart(std::ostream& out, const OutcomeSummary& outcome,
         headerHeight + rowHeight * static_cast<double>(rows == 0 ? 1 : rows) + footerHeight;
     const std::string title = outcome.file.path + ": outcome test";
     beginChart(out, options, chartWidth, height, title);
-    writeText(out, "title", labelLeft, 26, shortenText(title, titleCharacters),
-              " font-size=\"16\" font-weight=\"bold\"");
-    writeText(
+    writeChartText(out, "title", labelLeft, 26, shortenText(title, titleCharacters),
+                   " font-size=\"16\" font-weight=\"bold\"");
+    writeChartText(
         out, "subtitle", labelLeft, 46,
         formatCount(outcome.file.records) + " records; shares of Good, Bad and Id per scale value");
 
@@ -107,12 +101,12 @@ void writeOutcomeChart(std::ostream& out, const OutcomeSummary& outcome,
         out << "<rect class=\"legend-swatch\" x=\"" << formatCoordinate(x) << "\" y=\"58\" "
             << "width=\"24\" height=\"12\" fill=\"" << swatch.fill << "\" stroke=\""
             << chart_colour::ink << "\" stroke-width=\"0.6\"/>\n";
-        writeText(out, "legend", x + 30, 68, swatch.name);
+        writeChartText(out, "legend", x + 30, 68, swatch.name);
         x += 100;
     }
-    writeText(out, "legend", x, 68,
-              "dashed box: scale value without records; right: the simulated fraction and the "
-              "exact probability");
+    writeChartText(out, "legend", x, 68,
+                   "dashed box: scale value without records; right: the simulated fraction and the "
+                   "exact probability");
 
     const double rowsTop = headerHeight;
     const double rowsBottom = rowsTop + rowHeight * static_cast<double>(rows == 0 ? 1 : rows);
@@ -122,16 +116,16 @@ void writeOutcomeChart(std::ostream& out, const OutcomeSummary& outcome,
             << formatCoordinate(gridX) << "\" y1=\"" << formatCoordinate(rowsTop - 4) << "\" y2=\""
             << formatCoordinate(rowsBottom) << "\" stroke=\"" << chart_colour::grid
             << "\" stroke-dasharray=\"2 3\"/>\n";
-        writeText(out, "tick", gridX, rowsBottom + 16, std::to_string(percent) + " %",
-                  " text-anchor=\"middle\"");
+        writeChartText(out, "tick", gridX, rowsBottom + 16, std::to_string(percent) + " %",
+                       " text-anchor=\"middle\"");
     }
     out << "<line class=\"axis\" x1=\"" << formatCoordinate(plotLeft) << "\" x2=\""
         << formatCoordinate(plotLeft + plotWidth) << "\" y1=\"" << formatCoordinate(rowsBottom)
         << "\" y2=\"" << formatCoordinate(rowsBottom) << "\" stroke=\"" << chart_colour::ink
         << "\"/>\n";
     if (rows == 0) {
-        writeText(out, "no-scales", plotLeft + 8, rowsTop + 24, "no scale values",
-                  " font-style=\"italic\"");
+        writeChartText(out, "no-scales", plotLeft + 8, rowsTop + 24, "no scale values",
+                       " font-style=\"italic\"");
     }
     double top = rowsTop;
     for (const ScaleSummary& scale : outcome.scales) {

@@ -25,20 +25,14 @@ double xOf(double fraction) {
     return plotLeft + plotWidth * std::clamp(fraction, 0.0, 1.0);
 }
 
-void writeText(std::ostream& out, const char* cssClass, double x, double y, const std::string& text,
-               const char* extra = "") {
-    out << "<text class=\"" << cssClass << "\" x=\"" << formatCoordinate(x) << "\" y=\""
-        << formatCoordinate(y) << '"' << extra << '>' << escapeMarkup(text) << "</text>\n";
-}
-
 void writeLevelRow(std::ostream& out, const LevelSummary& level, std::size_t position, double top) {
     const double middle = top + rowHeight / 2;
     const double baseline = middle + chartFontSize / 3;
     out << "<g class=\"level\" data-position=\"" << position << "\" data-level=\"" << level.level
         << "\">\n";
-    writeText(out, "level-label", labelLeft, baseline,
-              "#" + formatCount(static_cast<std::int64_t>(position)) + "  level " +
-                  std::to_string(level.level));
+    writeChartText(out, "level-label", labelLeft, baseline,
+                   "#" + formatCount(static_cast<std::int64_t>(position)) + "  level " +
+                       std::to_string(level.level));
     if (level.records == 0) {
         // No share to draw: a bar here would be the 1e+06 % of the text report.
         out << "<rect class=\"no-records-mark\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
@@ -46,9 +40,9 @@ void writeLevelRow(std::ostream& out, const LevelSummary& level, std::size_t pos
             << formatCoordinate(plotWidth) << "\" height=\"" << formatCoordinate(barHeight)
             << "\" fill=\"none\" stroke=\"" << chart_colour::grid
             << "\" stroke-dasharray=\"4 3\"/>\n";
-        writeText(out, "no-records", plotLeft + 8, baseline, "no records",
-                  " font-style=\"italic\"");
-        writeText(out, "counts", countsLeft, baseline, "0/0");
+        writeChartText(out, "no-records", plotLeft + 8, baseline, "no records",
+                       " font-style=\"italic\"");
+        writeChartText(out, "counts", countsLeft, baseline, "0/0");
         out << "</g>\n";
         return;
     }
@@ -79,7 +73,7 @@ void writeLevelRow(std::ostream& out, const LevelSummary& level, std::size_t pos
         label +=
             "  [" + formatPercent(level.exactLow) + ", " + formatPercent(level.exactHigh) + "]";
     }
-    writeText(out, "counts", countsLeft, baseline, label);
+    writeChartText(out, "counts", countsLeft, baseline, label);
     out << "</g>\n";
 }
 
@@ -99,29 +93,30 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
 
     const std::string title = ranking.title + ": ranking of " + ranking.field;
     beginChart(out, options, chartWidth, height, title);
-    writeText(out, "title", labelLeft, 26, shortenText(title, titleCharacters),
-              " font-size=\"16\" font-weight=\"bold\"");
+    writeChartText(out, "title", labelLeft, 26, shortenText(title, titleCharacters),
+                   " font-size=\"16\" font-weight=\"bold\"");
     std::string subtitle = formatCount(static_cast<std::int64_t>(levels)) + " levels, " +
                            formatCount(ranking.recordCount) + " records in " +
                            formatCount(static_cast<std::int64_t>(ranking.files.size())) +
                            (ranking.files.size() == 1 ? " file" : " files");
-    writeText(out, "subtitle", labelLeft, 46, subtitle);
+    writeChartText(out, "subtitle", labelLeft, 46, subtitle);
     if (condensed) {
-        writeText(out, "condensed", labelLeft, 64,
-                  "Condensed: showing positions 1 to " +
-                      formatCount(static_cast<std::int64_t>(shownFirst)) + " and " +
-                      formatCount(static_cast<std::int64_t>(levels - shownLast + 1)) + " to " +
-                      formatCount(static_cast<std::int64_t>(levels)) + "; " +
-                      formatCount(static_cast<std::int64_t>(omitted)) +
-                      " levels omitted between them.",
-                  " font-weight=\"bold\"");
+        writeChartText(out, "condensed", labelLeft, 64,
+                       "Condensed: showing positions 1 to " +
+                           formatCount(static_cast<std::int64_t>(shownFirst)) + " and " +
+                           formatCount(static_cast<std::int64_t>(levels - shownLast + 1)) + " to " +
+                           formatCount(static_cast<std::int64_t>(levels)) + "; " +
+                           formatCount(static_cast<std::int64_t>(omitted)) +
+                           " levels omitted between them.",
+                       " font-weight=\"bold\"");
     }
 
     // The scale: a tick and a grid line every 25 %, across the rows.
     const double rowsTop = headerHeight;
     const double rowsBottom =
         rowsTop + rowHeight * static_cast<double>(std::max<std::size_t>(rows, 1));
-    writeText(out, "axis-title", plotLeft, 84, "Good share, % (bar); exact interval (whisker)");
+    writeChartText(out, "axis-title", plotLeft, 84,
+                   "Good share, % (bar); exact interval (whisker)");
     out << "<line class=\"axis\" x1=\"" << formatCoordinate(plotLeft) << "\" x2=\""
         << formatCoordinate(plotLeft + plotWidth) << "\" y1=\"" << formatCoordinate(rowsTop - 6)
         << "\" y2=\"" << formatCoordinate(rowsTop - 6) << "\" stroke=\"" << chart_colour::ink
@@ -132,25 +127,27 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
             << formatCoordinate(x) << "\" y1=\"" << formatCoordinate(rowsTop - 10) << "\" y2=\""
             << formatCoordinate(rowsBottom) << "\" stroke=\"" << chart_colour::grid
             << "\" stroke-dasharray=\"2 3\"/>\n";
-        writeText(out, "tick", x, rowsTop - 14, std::to_string(percent), " text-anchor=\"middle\"");
+        writeChartText(out, "tick", x, rowsTop - 14, std::to_string(percent),
+                       " text-anchor=\"middle\"");
     }
-    writeText(out, "counts-title", countsLeft, 84, "good/records  share  [exact interval]");
+    writeChartText(out, "counts-title", countsLeft, 84, "good/records  share  [exact interval]");
 
     if (levels == 0) {
-        writeText(out, "no-levels", plotLeft + 8, rowsTop + rowHeight / 2 + chartFontSize / 3,
-                  "no levels", " font-style=\"italic\"");
+        writeChartText(out, "no-levels", plotLeft + 8, rowsTop + rowHeight / 2 + chartFontSize / 3,
+                       "no levels", " font-style=\"italic\"");
     }
     double top = rowsTop;
     for (std::size_t i = 0; i < shownFirst; ++i, top += rowHeight) {
         writeLevelRow(out, ranking.ranked[i], i + 1, top);
     }
     if (condensed) {
-        writeText(out, "omitted", plotLeft + plotWidth / 2, top + rowHeight / 2 + chartFontSize / 3,
-                  "\xE2\x80\xA6 " + formatCount(static_cast<std::int64_t>(omitted)) +
-                      " levels omitted (positions " +
-                      formatCount(static_cast<std::int64_t>(shownFirst + 1)) + " to " +
-                      formatCount(static_cast<std::int64_t>(levels - shownLast)) + ") \xE2\x80\xA6",
-                  " text-anchor=\"middle\" font-style=\"italic\"");
+        writeChartText(
+            out, "omitted", plotLeft + plotWidth / 2, top + rowHeight / 2 + chartFontSize / 3,
+            "\xE2\x80\xA6 " + formatCount(static_cast<std::int64_t>(omitted)) +
+                " levels omitted (positions " +
+                formatCount(static_cast<std::int64_t>(shownFirst + 1)) + " to " +
+                formatCount(static_cast<std::int64_t>(levels - shownLast)) + ") \xE2\x80\xA6",
+            " text-anchor=\"middle\" font-style=\"italic\"");
         top += rowHeight;
         for (std::size_t i = levels - shownLast; i < levels; ++i, top += rowHeight) {
             writeLevelRow(out, ranking.ranked[i], i + 1, top);
@@ -160,7 +157,7 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
     // The overall half-width on the bars' scale, from 0, so that it compares with the whiskers.
     const double spanTop = rowsBottom + 16;
     const double spanBaseline = spanTop + 5 + chartFontSize / 3;
-    writeText(out, "hoeffding-title", labelLeft, spanBaseline, "Overall Hoeffding half-width");
+    writeChartText(out, "hoeffding-title", labelLeft, spanBaseline, "Overall Hoeffding half-width");
     out << "<rect class=\"hoeffding-span\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
         << formatCoordinate(spanTop) << "\" width=\""
         << formatCoordinate(xOf(ranking.halfWidth) - plotLeft) << "\" height=\"10\" fill=\""
@@ -172,7 +169,7 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
     }
     spanLabel += ", all " + formatCount(ranking.recordCount) + " records, delta " +
                  formatProbability(100.0 * ranking.delta) + " %";
-    writeText(out, "hoeffding-label", countsLeft, spanBaseline, spanLabel);
+    writeChartText(out, "hoeffding-label", countsLeft, spanBaseline, spanLabel);
 
     // The key: each mark beside what it stands for.
     const double keyTop = spanTop + 30;
@@ -180,7 +177,7 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
     const double keyBaseline = keyMiddle + chartFontSize / 3;
     double x = labelLeft;
     const auto keyText = [&](const std::string& text) {
-        writeText(out, "key", x, keyBaseline, text);
+        writeChartText(out, "key", x, keyBaseline, text);
         x += chartCharacterWidth * static_cast<double>(text.size()) + 24;
     };
     out << "<rect class=\"key-bar\" x=\"" << formatCoordinate(x) << "\" y=\""

@@ -46,6 +46,12 @@ void endChart(std::ostream& out) {
     out << "</svg>\n";
 }
 
+void writeChartText(std::ostream& out, const char* cssClass, double x, double y,
+                    const std::string& text, const char* attributes) {
+    out << "<text class=\"" << cssClass << "\" x=\"" << formatCoordinate(x) << "\" y=\""
+        << formatCoordinate(y) << '"' << attributes << '>' << escapeMarkup(text) << "</text>\n";
+}
+
 std::string patternFill(const ChartOptions& options, std::string_view name) {
     return "url(#" + escapeMarkup(options.idPrefix) + "-" + std::string(name) + ")";
 }

@@ -41,5 +41,10 @@ void beginChart(std::ostream& out, const ChartOptions& options, double width, do
 
 void endChart(std::ostream& out);
 
+// A <text> element of class `cssClass` at (x, y), its text escaped; `attributes` are written as
+// they are, for the caller's fixed styling.
+void writeChartText(std::ostream& out, const char* cssClass, double x, double y,
+                    const std::string& text, const char* attributes = "");
+
 // `fill` attribute value of a hatching.
 std::string patternFill(const ChartOptions& options, std::string_view name);

@@ -2,6 +2,7 @@
 checks that it rendered (a screenshot that is not blank and shows the charts' colours), that the
 DOM holds the expected number of charts, and that the browser logged no console message (the page
 has no script, so any message is an error: a resource it tried to fetch, markup it rejected).
+Two charts of their own files are rendered and checked the same way.
 
 Exits 77 (ctest's skip) when chromium is not installed.
 
@@ -97,6 +98,33 @@ def decode_png(data):
     return width, height, channels, rows
 
 
+def check_screenshot(path, problems, what):
+    with open(path, "rb") as f:
+        width, height, channels, rows = decode_png(f.read())
+    pixels = set()
+    white = 0
+    for row in rows:
+        for i in range(0, len(row), channels):
+            pixel = row[i:i + 3]
+            pixels.add(pixel)
+            white += pixel == b"\xff\xff\xff"
+    total = width * height
+    print(f"{what}: screenshot {width} x {height}, {len(pixels)} distinct colours, "
+          f"{100 * (total - white) / total:.1f} % not white")
+    if len(pixels) < 16:
+        problems.append(f"{what}: the screenshot looks blank: {len(pixels)} distinct colours")
+    if total - white < total // 100:
+        problems.append(f"{what}: the screenshot is nearly all white")
+    if bytes(GOOD_BLUE) not in pixels:
+        problems.append(f"{what}: no bar in the screenshot (its blue is missing)")
+
+
+def check_log(log, problems, what):
+    for line in log.splitlines():
+        if "CONSOLE" in line or "net::ERR" in line or "Failed to load" in line:
+            problems.append(f"{what}: console: {line}")
+
+
 def main():
     directory = sys.argv[1]
     page = os.path.join(directory, "report.html")
@@ -108,43 +136,31 @@ def main():
         report = json.load(f)["pages"]["report.html"]
     sections = [s for f in report["families"] for s in f["sections"]] + report["outcomes"]
     charts = sum("failure" not in s for s in sections)
-    url = "file://" + os.path.abspath(page)
 
     problems = []
     with tempfile.TemporaryDirectory() as work:
-        screenshot = os.path.join(work, "page.png")
-        status, _, log = run_chromium(binary, os.path.join(work, "profile-1"),
-                                      [f"--screenshot={screenshot}", "--window-size=1280,1600",
-                                       "--hide-scrollbars", url])
-        status_dom, dom, log_dom = run_chromium(binary, os.path.join(work, "profile-2"),
-                                                ["--dump-dom", url])
-        if status != 0 or status_dom != 0 or not os.path.exists(screenshot):
-            print(log + log_dom)
-            print(f"chromium failed: exit {status} and {status_dom}")
-            return 1
-        with open(screenshot, "rb") as f:
-            width, height, channels, rows = decode_png(f.read())
+        renders = [("report.html", "1280,1600"), ("ranking_many_levels.svg", "1240,1400"),
+                   ("outcome_loss.svg", "1120,460")]
+        for number, (name, size) in enumerate(renders):
+            url = "file://" + os.path.abspath(os.path.join(directory, name))
+            screenshot = os.path.join(work, f"{number}.png")
+            status, _, log = run_chromium(binary, os.path.join(work, f"profile-{number}"),
+                                          [f"--screenshot={screenshot}", f"--window-size={size}",
+                                           "--hide-scrollbars", url])
+            if status != 0 or not os.path.exists(screenshot):
+                print(log)
+                problems.append(f"{name}: chromium failed with exit status {status}")
+                continue
+            check_log(log, problems, name)
+            check_screenshot(screenshot, problems, name)
 
-    for line in (log + log_dom).splitlines():
-        if "CONSOLE" in line or "net::ERR" in line or "Failed to load" in line:
-            problems.append(f"console: {line}")
-
-    pixels = set()
-    white = 0
-    for row in rows:
-        for i in range(0, len(row), channels):
-            pixel = row[i:i + 3]
-            pixels.add(pixel)
-            white += pixel == b"\xff\xff\xff"
-    total = width * height
-    print(f"screenshot {width} x {height}: {len(pixels)} distinct colours, "
-          f"{100 * (total - white) / total:.1f} % not white")
-    if len(pixels) < 16:
-        problems.append(f"the screenshot looks blank: {len(pixels)} distinct colours")
-    if total - white < total // 100:
-        problems.append("the screenshot is nearly all white")
-    if bytes(GOOD_BLUE) not in pixels:
-        problems.append("no chart bar in the screenshot (its blue is missing)")
+        url = "file://" + os.path.abspath(page)
+        status, dom, log = run_chromium(binary, os.path.join(work, "profile-dom"),
+                                        ["--dump-dom", url])
+        if status != 0:
+            print(log)
+            problems.append(f"chromium --dump-dom failed with exit status {status}")
+        check_log(log, problems, "report.html DOM")
 
     svg_count = dom.count("<svg")
     print(f"DOM: {svg_count} charts, {charts} expected")
