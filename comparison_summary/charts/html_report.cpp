@@ -69,8 +69,11 @@ void writeRankingTable(std::ostream& out, const RankingSummary& ranking) {
     }
     out << "</tbody>\n</table>\n</details>\n"
         << "<p>Overall Hoeffding half-width (all " << formatCount(ranking.recordCount)
-        << " records, delta " << escapeMarkup(formatProbability(100.0 * ranking.delta))
-        << " %): \xC2\xB1" << formatPercent(ranking.halfWidth) << " %</p>\n";
+        << " records, delta " << escapeMarkup(formatProbability(100.0 * ranking.delta)) << " %): "
+        << (ranking.recordCount > 0 && std::isfinite(ranking.halfWidth)
+                ? "\xC2\xB1" + formatPercent(ranking.halfWidth) + " %"
+                : std::string("none without records"))
+        << "</p>\n";
 }
 
 void writeOutcomeTable(std::ostream& out, const OutcomeSummary& outcome) {

@@ -158,14 +158,19 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
     const double spanTop = rowsBottom + 16;
     const double spanBaseline = spanTop + 5 + chartFontSize / 3;
     writeChartText(out, "hoeffding-title", labelLeft, spanBaseline, "Overall Hoeffding half-width");
-    out << "<rect class=\"hoeffding-span\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
-        << formatCoordinate(spanTop) << "\" width=\""
-        << formatCoordinate(xOf(ranking.halfWidth) - plotLeft) << "\" height=\"10\" fill=\""
-        << patternFill(options, "span") << "\" stroke=\"" << chart_colour::ink
-        << "\" stroke-width=\"0.8\"/>\n";
-    std::string spanLabel = "\xC2\xB1" + formatPercent(ranking.halfWidth) + " %";
-    if (ranking.halfWidth > 1) {
-        spanLabel += " (off the scale)";
+    // Without records there is no half-width (the formula gives infinity): no span, and it says so.
+    const bool hasHalfWidth = ranking.recordCount > 0 && std::isfinite(ranking.halfWidth);
+    std::string spanLabel = "none without records";
+    if (hasHalfWidth) {
+        out << "<rect class=\"hoeffding-span\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
+            << formatCoordinate(spanTop) << "\" width=\""
+            << formatCoordinate(xOf(ranking.halfWidth) - plotLeft) << "\" height=\"10\" fill=\""
+            << patternFill(options, "span") << "\" stroke=\"" << chart_colour::ink
+            << "\" stroke-width=\"0.8\"/>\n";
+        spanLabel = "\xC2\xB1" + formatPercent(ranking.halfWidth) + " %";
+        if (ranking.halfWidth > 1) {
+            spanLabel += " (off the scale)";
+        }
     }
     spanLabel += ", all " + formatCount(ranking.recordCount) + " records, delta " +
                  formatProbability(100.0 * ranking.delta) + " %";

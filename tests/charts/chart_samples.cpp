@@ -193,6 +193,9 @@ int main(int argc, char** argv) {
          ranking("Widest", "generation",
                  {level(std::numeric_limits<std::int32_t>::min(), 999999999999999, 999999999999999),
                   level(std::numeric_limits<std::int32_t>::max(), 1, 999999999999999)})},
+        {"ranking_only_empty_levels.svg",
+         ranking("Empty", "balance", {level(0, 0, 0), level(1, 0, 0), level(2, 0, 0)})},
+        {"ranking_no_levels.svg", ranking("None", "balance", {})},
         {"ranking_many_levels.svg", ranking("Wide", "generation", manyLevels())},
         {"ranking_sixty_levels.svg", ranking("Sixty", "generation",
                                              [] {

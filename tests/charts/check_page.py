@@ -99,7 +99,8 @@ def check_section(section, heading, content, kind, where):
         check_table_rows(tables[0], ranking_rows(content["ranking"]), where)
         closing = [text_of(p) for p in children(section, "p")]
         hw = content["ranking"]["halfWidth"]
-        expect(any(p.endswith(f"\u00b1{100 * hw:.2f} %") for p in closing),
+        shown = f"\u00b1{100 * hw:.2f} %" if content["ranking"]["recordCount"] else "none"
+        expect(any(p.endswith(shown) or shown in p for p in closing),
                f"{where}: overall half-width {closing}")
     else:
         svg_checks.check_outcome(svgs[0], content["outcome"])

@@ -188,13 +188,21 @@ def check_ranking(svg, summary):
 
     half_width = summary["halfWidth"]
     span = find_class(svg, "rect", "hoeffding-span")
-    expect(len(span) == 1, "one Hoeffding span")
-    close(number(span[0].get("x")), plot_left, "Hoeffding span start")
-    close(number(span[0].get("width")), min(half_width, 1) * plot_width, "Hoeffding span width")
     span_label = [text_of(e) for e in find_class(svg, "text", "hoeffding-label")]
-    expect(len(span_label) == 1 and span_label[0].startswith(f"\u00b1{100 * half_width:.2f} %"),
-           f"Hoeffding label {span_label}")
+    expect(len(span_label) == 1, "one Hoeffding label")
     expect(f"all {summary['recordCount']:,} records" in span_label[0], "records in the label")
+    if summary["recordCount"] == 0:
+        expect(not span and span_label[0].startswith("none without records"),
+               f"a half-width without records: {span_label}")
+    else:
+        expect(len(span) == 1, "one Hoeffding span")
+        close(number(span[0].get("x")), plot_left, "Hoeffding span start")
+        close(number(span[0].get("width")), min(half_width, 1) * plot_width,
+              "Hoeffding span width")
+        expect(span_label[0].startswith(f"\u00b1{100 * half_width:.2f} %"),
+               f"Hoeffding label {span_label}")
+        expect((half_width > 1) == ("off the scale" in span_label[0]),
+               f"a span beyond the scale not said: {span_label}")
 
     condensed = [text_of(e) for e in find_class(svg, "text", "condensed")]
     omitted = [text_of(e) for e in find_class(svg, "text", "omitted")]
@@ -208,6 +216,51 @@ def check_ranking(svg, summary):
         expect(not condensed and not omitted, "a short ranking condensed")
 
 
+# The Okabe-Ito palette, which people who do not tell red from green tell apart, and greys.
+OKABE_ITO = {"#000000", "#E69F00", "#56B4E9", "#009E73", "#F0E442", "#0072B2", "#D55E00",
+             "#CC79A7"}
+
+
+def luminance(colour):
+    """Relative luminance of "#RRGGBB", as a printer in black and white would render it."""
+    def linear(channel):
+        c = int(channel, 16) / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(colour[i:i + 2]) for i in (1, 3, 5))
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def fill_look(svg, fill):
+    """A fill as colour and hatching: a plain colour, or a pattern's ground and its lines."""
+    if not fill.startswith("url(#"):
+        return fill.upper(), ()
+    pattern = [e for e in svg.iter() if e.get("id") == fill[5:-1]]
+    expect(len(pattern) == 1, f"pattern {fill}")
+    ground = [e.get("fill").upper() for e in pattern[0] if local(e.tag) == "rect"]
+    lines = tuple((pattern[0].get("patternTransform"), len([e for e in pattern[0]
+                                                            if local(e.tag) == "line"])))
+    return ground[0], lines
+
+
+def check_outcome_fills(svg):
+    """Good, Bad and Id tell apart in colour, in grey and by their hatching."""
+    looks = {}
+    for outcome in ("good", "bad", "id"):
+        segments = [e for e in find_class(svg, "rect", "segment") if outcome in classes(e)]
+        fills = {e.get("fill") for e in segments}
+        expect(len(fills) <= 1, f"{outcome} drawn in several fills")
+        if fills:
+            looks[outcome] = fill_look(svg, fills.pop())
+    for outcome, (colour, _) in looks.items():
+        expect(colour in OKABE_ITO or colour[1:3] == colour[3:5] == colour[5:7],
+               f"{outcome} colour {colour} is neither Okabe-Ito nor grey")
+    greys = sorted(luminance(colour) for colour, _ in looks.values())
+    expect(all(b - a >= 0.15 for a, b in zip(greys, greys[1:])),
+           f"outcome fills too alike in grey: {greys}")
+    hatchings = [hatching for _, hatching in looks.values()]
+    expect(len(set(hatchings)) == len(hatchings), f"outcome hatchings alike: {hatchings}")
+
+
 def probability_text(value):
     return "n/a" if is_nan(value) else "%.4g" % value
 
@@ -215,6 +268,7 @@ def probability_text(value):
 def check_outcome(svg, summary):
     check_self_contained(svg)
     check_no_overlap(svg)
+    check_outcome_fills(svg)
     plot_left, plot_width = axis_of(svg)
     title = f"{summary['path']}: outcome test"
     titles = [e for e in svg if local(e.tag) == "title"]
