@@ -155,6 +155,16 @@ std::vector<LevelSummary> manyLevels() {
     return ranked;
 }
 
+// A name with every byte value in it, the printable ones in order, then sequences that are not
+// UTF-8: the chart must still be well-formed.
+std::string everyByte() {
+    std::string name = "bytes";
+    for (int byte = 0; byte < 256; ++byte) {
+        name += static_cast<char>(byte);
+    }
+    return name + "\xE2\x82 \xC0\xBC \xED\xA0\x80 end";
+}
+
 bool writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -193,6 +203,7 @@ int main(int argc, char** argv) {
          ranking("Widest", "generation",
                  {level(std::numeric_limits<std::int32_t>::min(), 999999999999999, 999999999999999),
                   level(std::numeric_limits<std::int32_t>::max(), 1, 999999999999999)})},
+        {"ranking_every_byte.svg", ranking(everyByte(), "balance", {level(0, 1, 2)})},
         {"ranking_only_empty_levels.svg",
          ranking("Empty", "balance", {level(0, 0, 0), level(1, 0, 0), level(2, 0, 0)})},
         {"ranking_no_levels.svg", ranking("None", "balance", {})},
@@ -237,6 +248,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         manifest["charts"][name] = toJson(summary);
+        if (summary.title == everyByte()) {
+            // JSON holds no such name; the check looks for the printable bytes instead.
+            manifest["charts"][name]["title"] = "";
+            manifest["charts"][name]["everyByte"] = true;
+        }
     }
     for (const auto& [name, summary] : outcomes) {
         std::ostringstream svg;

@@ -144,8 +144,14 @@ def check_ranking(svg, summary):
     plot_left, plot_width = axis_of(svg)
     title = f"{summary['title']}: ranking of {summary['field']}"
     titles = [e for e in svg if local(e.tag) == "title"]
-    expect(len(titles) == 1 and text_of(titles[0]) == title, f"title {title!r}")
-    if len(title) <= 110:
+    if summary.get("everyByte"):
+        printable = "".join(chr(c) for c in range(0x20, 0x7F))
+        expect(len(titles) == 1 and printable in text_of(titles[0])
+               and text_of(titles[0]).endswith(" end: ranking of " + summary["field"]),
+               f"every byte: title {text_of(titles[0])!r}")
+    else:
+        expect(len(titles) == 1 and text_of(titles[0]) == title, f"title {title!r}")
+    if len(title) <= 110 and not summary.get("everyByte"):
         shown_title = [text_of(e) for e in find_class(svg, "text", "title")]
         expect(shown_title == [title], f"shown title {shown_title} for {title!r}")
 
