@@ -138,6 +138,13 @@ def shown_positions(count, max_rows=60, edge_rows=25):
     return list(range(1, edge_rows + 1)) + list(range(count - edge_rows + 1, count + 1))
 
 
+def check_shown_title(svg, title, limit=110):
+    """The title as shown: whole, or cut to `limit` characters with an ellipsis."""
+    shown = [text_of(e) for e in find_class(svg, "text", "title")]
+    expected = title if len(title) <= limit else title[:limit - 1] + "\u2026"
+    expect(shown == [expected], f"shown title {shown} for {title!r}")
+
+
 def check_ranking(svg, summary):
     check_self_contained(svg)
     check_no_overlap(svg)
@@ -151,9 +158,8 @@ def check_ranking(svg, summary):
                f"every byte: title {text_of(titles[0])!r}")
     else:
         expect(len(titles) == 1 and text_of(titles[0]) == title, f"title {title!r}")
-    if len(title) <= 110 and not summary.get("everyByte"):
-        shown_title = [text_of(e) for e in find_class(svg, "text", "title")]
-        expect(shown_title == [title], f"shown title {shown_title} for {title!r}")
+    if not summary.get("everyByte"):
+        check_shown_title(svg, title)
 
     ranked = summary["ranked"]
     rows = find_class(svg, "g", "level")
@@ -279,6 +285,7 @@ def check_outcome(svg, summary):
     title = f"{summary['path']}: outcome test"
     titles = [e for e in svg if local(e.tag) == "title"]
     expect(len(titles) == 1 and text_of(titles[0]) == title, f"title {title!r}")
+    check_shown_title(svg, title)
 
     rows = find_class(svg, "g", "scale")
     expect([int(r.get("data-scale")) for r in rows] == [s["scale"] for s in summary["scales"]],
