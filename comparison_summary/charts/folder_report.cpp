@@ -1,0 +1,9 @@
+#include "folder_report.h"
+
+std::string describeFailure(const SectionFailure& failure) {
+    std::string text = failure.path;
+    if (failure.line > 0) {
+        text += ":" + std::to_string(failure.line);
+    }
+    return text + ": " + failure.what;
+}

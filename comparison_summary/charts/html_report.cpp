@@ -1,0 +1,195 @@
+#include "html_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "markup_text.h"
+#include "outcome_chart.h"
+#include "ranking_chart.h"
+
+namespace {
+
+// Kept small and in the page itself: the page is read offline and printed.
+constexpr const char* pageStyle =
+    "body{font-family:sans-serif;margin:1.5em;color:#000;background:#fff}"
+    "h1{font-size:1.5em}h2{font-size:1.25em;border-bottom:1px solid #888;margin-top:2em}"
+    "h3{font-size:1.05em}"
+    "table{border-collapse:collapse;margin:0.5em 0 1em}"
+    "th,td{border:1px solid #999;padding:0.15em 0.5em;text-align:right}"
+    "th{background:#eee}td.text,th.text{text-align:left}"
+    ".failure{border:2px solid #D55E00;padding:0.5em;font-family:monospace;"
+    "white-space:pre-wrap;max-width:70em}"
+    // The charts have a view box: they shrink to a narrow window instead of overflowing it.
+    ".chart svg{max-width:100%;height:auto}";
+
+std::string cell(const std::string& text, const char* cssClass = nullptr) {
+    std::string html = cssClass ? "<td class=\"" + std::string(cssClass) + "\">" : "<td>";
+    return html + escapeMarkup(text) + "</td>";
+}
+
+std::string formatFixed(double value, const char* format) {
+    if (std::isnan(value)) {
+        return "n/a";
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+void writeFailure(std::ostream& out, const SectionFailure& failure) {
+    out << "<p class=\"failure\" role=\"alert\">Failed: " << escapeMarkup(describeFailure(failure))
+        << "</p>\n";
+}
+
+void writeRankingTable(std::ostream& out, const RankingSummary& ranking) {
+    const std::size_t levels = ranking.ranked.size();
+    // A long ranking's table is folded away: its chart is condensed, and the table is there for
+    // whoever wants every level.
+    out << "<details" << (levels <= rankingMaxRows ? " open=\"open\"" : "") << "><summary>Table of "
+        << formatCount(static_cast<std::int64_t>(levels)) << " levels</summary>\n"
+        << "<table class=\"ranking\">\n<thead><tr><th>Pos</th><th>level</th><th>good</th>"
+           "<th>records</th><th>share %</th><th>exact low %</th><th>exact high %</th>"
+           "<th>Hoeffding \xC2\xB1 %</th></tr></thead>\n<tbody>\n";
+    std::size_t position = 0;
+    for (const LevelSummary& level : ranking.ranked) {
+        ++position;
+        out << "<tr>" << cell(std::to_string(position)) << cell(std::to_string(level.level))
+            << cell(formatCount(level.good)) << cell(formatCount(level.records));
+        if (level.records == 0) {
+            out << "<td class=\"text\" colspan=\"4\">no records</td>";
+        } else {
+            out << cell(formatPercent(static_cast<double>(level.good) /
+                                      static_cast<double>(level.records)))
+                << cell(formatFixed(100.0 * level.exactLow, "%.2f"))
+                << cell(formatFixed(100.0 * level.exactHigh, "%.2f"))
+                << cell(formatFixed(100.0 * level.hoeffdingHalfWidth, "%.2f"));
+        }
+        out << "</tr>\n";
+    }
+    out << "</tbody>\n</table>\n</details>\n"
+        << "<p>Overall Hoeffding half-width (all " << formatCount(ranking.recordCount)
+        << " records, delta " << escapeMarkup(formatProbability(100.0 * ranking.delta)) << " %): "
+        << (ranking.recordCount > 0 && std::isfinite(ranking.halfWidth)
+                ? "\xC2\xB1" + formatPercent(ranking.halfWidth) + " %"
+                : std::string("none without records"))
+        << "</p>\n";
+}
+
+void writeOutcomeTable(std::ostream& out, const OutcomeSummary& outcome) {
+    out << "<table class=\"outcome\">\n<thead><tr><th>scale</th><th>Good</th><th>Bad</th>"
+           "<th>Id</th><th>records</th><th>Good %</th><th>Bad %</th><th>Id %</th>"
+           "<th>simulated fraction</th><th>draws</th><th>exact probability</th>"
+           "<th>standard error</th></tr></thead>\n<tbody>\n";
+    for (const ScaleSummary& scale : outcome.scales) {
+        out << "<tr>" << cell(std::to_string(scale.scale)) << cell(formatCount(scale.good))
+            << cell(formatCount(scale.bad)) << cell(formatCount(scale.id))
+            << cell(formatCount(scale.total));
+        if (scale.total <= 0) {
+            out << "<td class=\"text\" colspan=\"7\">no records</td>";
+        } else {
+            out << cell(formatFixed(scale.goodPercent, "%.2f"))
+                << cell(formatFixed(scale.badPercent, "%.2f"))
+                << cell(formatFixed(scale.idPercent, "%.2f"))
+                << cell(formatProbability(scale.fraction)) << cell(formatCount(scale.trials))
+                << cell(formatProbability(scale.exactProbability))
+                << cell(formatProbability(scale.standardError));
+        }
+        out << "</tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+}
+
+std::size_t failureCount(const FolderReport& report) {
+    std::size_t failures = 0;
+    for (const FamilyReport& family : report.families) {
+        for (const RankingSection& section : family.rankings) {
+            failures += section.ranking ? 0 : 1;
+        }
+    }
+    for (const OutcomeSection& section : report.outcomes) {
+        failures += section.outcome ? 0 : 1;
+    }
+    return failures;
+}
+
+}  // namespace
+
+void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
+    const std::string directory = escapeMarkup(report.directory);
+    out << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+        << "<meta charset=\"utf-8\"/>\n<title>Results of " << directory << "</title>\n"
+        << "<style>" << pageStyle << "</style>\n</head>\n<body>\n"
+        << "<h1>Results of " << directory << "</h1>\n";
+    const std::size_t failures = failureCount(report);
+    out << "<p class=\"overview\">"
+        << formatCount(static_cast<std::int64_t>(report.families.size()))
+        << (report.families.size() == 1 ? " family, " : " families, ")
+        << formatCount(static_cast<std::int64_t>(report.outcomes.size()))
+        << (report.outcomes.size() == 1 ? " outcome file" : " outcome files");
+    if (failures > 0) {
+        out << "; <strong>" << failures << (failures == 1 ? " section" : " sections")
+            << " failed</strong>, shown where " << (failures == 1 ? "its chart" : "their charts")
+            << " would be";
+    }
+    out << ".</p>\n";
+
+    std::size_t familyIndex = 0;
+    for (const FamilyReport& family : report.families) {
+        ++familyIndex;
+        out << "<section class=\"family\">\n<h2>Family " << escapeMarkup(family.name) << "</h2>\n";
+        for (const RankingSection& section : family.rankings) {
+            out << "<section class=\"ranking-section\">\n<h3>Ranking of "
+                << escapeMarkup(section.field) << "</h3>\n";
+            if (!section.ranking) {
+                writeFailure(out, section.failure);
+            } else {
+                ChartOptions options;
+                options.standalone = false;
+                options.idPrefix = "family" + std::to_string(familyIndex) + "-" + section.field;
+                out << "<div class=\"chart\">\n";
+                writeRankingChart(out, *section.ranking, options);
+                out << "</div>\n";
+                writeRankingTable(out, *section.ranking);
+            }
+            out << "</section>\n";
+        }
+        out << "</section>\n";
+    }
+
+    out << "<section class=\"outcomes\">\n<h2>Outcome tests</h2>\n";
+    if (report.outcomes.empty()) {
+        out << "<p>No outcome file in this folder.</p>\n";
+    }
+    std::size_t outcomeIndex = 0;
+    for (const OutcomeSection& section : report.outcomes) {
+        ++outcomeIndex;
+        out << "<section class=\"outcome-section\">\n<h3>" << escapeMarkup(section.path)
+            << "</h3>\n";
+        if (!section.outcome) {
+            writeFailure(out, section.failure);
+        } else {
+            ChartOptions options;
+            options.standalone = false;
+            options.idPrefix = "outcome" + std::to_string(outcomeIndex);
+            out << "<div class=\"chart\">\n";
+            writeOutcomeChart(out, *section.outcome, options);
+            out << "</div>\n";
+            writeOutcomeTable(out, *section.outcome);
+        }
+        out << "</section>\n";
+    }
+    out << "</section>\n";
+
+    out << "<section class=\"files\">\n<h2>Files read</h2>\n<table class=\"files\">\n"
+        << "<thead><tr><th class=\"text\">file</th><th>records</th></tr></thead>\n<tbody>\n";
+    std::int64_t records = 0;
+    for (const FileRead& file : report.files) {
+        out << "<tr>" << cell(file.path, "text") << cell(formatCount(file.records)) << "</tr>\n";
+        records += file.records;
+    }
+    out << "</tbody>\n</table>\n<p class=\"run\">" << formatCount(records) << " records in "
+        << formatCount(static_cast<std::int64_t>(report.files.size()))
+        << (report.files.size() == 1 ? " file" : " files") << "; the run took "
+        << formatFixed(report.seconds, "%.3f") << " s.</p>\n</section>\n</body>\n</html>\n";
+}

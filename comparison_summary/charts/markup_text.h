@@ -1,0 +1,28 @@
+// Text as it goes into the SVG charts and the HTML page. Family names and paths come from the
+// file system, so they may hold markup characters, control characters or bytes that are not
+// UTF-8; each of those would make the document invalid or, worse, let a name become markup.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// `text` as character data or an attribute value: <, >, &, " and ' as references, control
+// characters that XML forbids and bytes that are not UTF-8 as U+FFFD.
+std::string escapeMarkup(std::string_view text);
+
+// `text` cut to at most `maxCharacters` characters (not bytes), with an ellipsis where it was cut.
+std::string shortenText(std::string_view text, std::size_t maxCharacters);
+
+// A coordinate or length for an attribute: at most three decimals, no trailing zeros, never an
+// exponent, so that the parser in any viewer reads it.
+std::string formatCoordinate(double value);
+
+// A share (a fraction) as a percentage with two decimals, as in "66.67".
+std::string formatPercent(double fraction);
+
+// A count with thousands separators, as in "65,536".
+std::string formatCount(std::int64_t count);
+
+// A probability or fraction for a label: "%.4g"-like, "n/a" where it is not a number.
+std::string formatProbability(double value);

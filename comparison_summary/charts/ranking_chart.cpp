@@ -1,0 +1,213 @@
+#include "ranking_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "markup_text.h"
+
+namespace {
+
+// The layout, in SVG units. The label columns are wide enough for the longest label they can
+// hold (a 32-bit level and position; counts up to 10^15), so nothing runs into the bars.
+constexpr double chartWidth = 1240;
+constexpr double labelLeft = 10;
+constexpr double plotLeft = 250;
+constexpr double plotWidth = 460;  // 0 % to 100 %
+constexpr double countsLeft = plotLeft + plotWidth + 12;
+constexpr double rowHeight = 22;
+constexpr double barHeight = 14;
+constexpr double headerHeight = 118;
+constexpr double footerHeight = 96;
+constexpr std::size_t titleCharacters = 110;
+
+double xOf(double fraction) {
+    return plotLeft + plotWidth * std::clamp(fraction, 0.0, 1.0);
+}
+
+void writeLevelRow(std::ostream& out, const LevelSummary& level, std::size_t position, double top) {
+    const double middle = top + rowHeight / 2;
+    const double baseline = middle + chartFontSize / 3;
+    out << "<g class=\"level\" data-position=\"" << position << "\" data-level=\"" << level.level
+        << "\">\n";
+    writeChartText(out, "level-label", labelLeft, baseline,
+                   "#" + formatCount(static_cast<std::int64_t>(position)) + "  level " +
+                       std::to_string(level.level));
+    if (level.records == 0) {
+        // No share to draw: a bar here would be the 1e+06 % of the text report.
+        out << "<rect class=\"no-records-mark\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
+            << formatCoordinate(middle - barHeight / 2) << "\" width=\""
+            << formatCoordinate(plotWidth) << "\" height=\"" << formatCoordinate(barHeight)
+            << "\" fill=\"none\" stroke=\"" << chart_colour::grid
+            << "\" stroke-dasharray=\"4 3\"/>\n";
+        writeChartText(out, "no-records", plotLeft + 8, baseline, "no records",
+                       " font-style=\"italic\"");
+        writeChartText(out, "counts", countsLeft, baseline, "0/0");
+        out << "</g>\n";
+        return;
+    }
+    const double share = static_cast<double>(level.good) / static_cast<double>(level.records);
+    out << "<rect class=\"bar\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
+        << formatCoordinate(middle - barHeight / 2) << "\" width=\""
+        << formatCoordinate(xOf(share) - plotLeft) << "\" height=\"" << formatCoordinate(barHeight)
+        << "\" fill=\"" << chart_colour::good << "\"/>\n";
+    std::string label = formatCount(level.good) + "/" + formatCount(level.records) + "  " +
+                        formatPercent(share) + " %";
+    if (std::isfinite(level.exactLow) && std::isfinite(level.exactHigh)) {
+        const double low = xOf(level.exactLow);
+        const double high = xOf(level.exactHigh);
+        const double capTop = middle - barHeight / 2 - 2;
+        const double capBottom = middle + barHeight / 2 + 2;
+        // A white casing under the black whisker keeps it visible across the dark bar.
+        for (int casing = 1; casing >= 0; --casing) {
+            const char* colour = casing ? "#FFFFFF" : chart_colour::ink;
+            const char* width = casing ? "3.5" : "1.5";
+            out << "<path class=\"" << (casing ? "whisker-casing" : "whisker") << "\" d=\"M"
+                << formatCoordinate(low) << ' ' << formatCoordinate(capTop) << "V"
+                << formatCoordinate(capBottom) << "M" << formatCoordinate(low) << ' '
+                << formatCoordinate(middle) << "H" << formatCoordinate(high) << "M"
+                << formatCoordinate(high) << ' ' << formatCoordinate(capTop) << "V"
+                << formatCoordinate(capBottom) << "\" fill=\"none\" stroke=\"" << colour
+                << "\" stroke-width=\"" << width << "\"/>\n";
+        }
+        label +=
+            "  [" + formatPercent(level.exactLow) + ", " + formatPercent(level.exactHigh) + "]";
+    }
+    writeChartText(out, "counts", countsLeft, baseline, label);
+    out << "</g>\n";
+}
+
+}  // namespace
+
+void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
+                       const ChartOptions& options) {
+    const std::size_t levels = ranking.ranked.size();
+    const bool condensed = levels > rankingMaxRows;
+    const std::size_t shownFirst = condensed ? rankingEdgeRows : levels;
+    const std::size_t shownLast = condensed ? rankingEdgeRows : 0;
+    const std::size_t omitted = levels - shownFirst - shownLast;
+    const std::size_t rows = shownFirst + shownLast + (condensed ? 1 : 0);
+    const double height = headerHeight +
+                          rowHeight * static_cast<double>(std::max<std::size_t>(rows, 1)) +
+                          footerHeight;
+
+    const std::string title = ranking.title + ": ranking of " + ranking.field;
+    beginChart(out, options, chartWidth, height, title);
+    writeChartText(out, "title", labelLeft, 26, shortenText(title, titleCharacters),
+                   " font-size=\"16\" font-weight=\"bold\"");
+    std::string subtitle = formatCount(static_cast<std::int64_t>(levels)) + " levels, " +
+                           formatCount(ranking.recordCount) + " records in " +
+                           formatCount(static_cast<std::int64_t>(ranking.files.size())) +
+                           (ranking.files.size() == 1 ? " file" : " files");
+    writeChartText(out, "subtitle", labelLeft, 46, subtitle);
+    if (condensed) {
+        writeChartText(out, "condensed", labelLeft, 64,
+                       "Condensed: showing positions 1 to " +
+                           formatCount(static_cast<std::int64_t>(shownFirst)) + " and " +
+                           formatCount(static_cast<std::int64_t>(levels - shownLast + 1)) + " to " +
+                           formatCount(static_cast<std::int64_t>(levels)) + "; " +
+                           formatCount(static_cast<std::int64_t>(omitted)) +
+                           " levels omitted between them.",
+                       " font-weight=\"bold\"");
+    }
+
+    // The scale: a tick and a grid line every 25 %, across the rows.
+    const double rowsTop = headerHeight;
+    const double rowsBottom =
+        rowsTop + rowHeight * static_cast<double>(std::max<std::size_t>(rows, 1));
+    writeChartText(out, "axis-title", plotLeft, 84,
+                   "Good share, % (bar); exact interval (whisker)");
+    out << "<line class=\"axis\" x1=\"" << formatCoordinate(plotLeft) << "\" x2=\""
+        << formatCoordinate(plotLeft + plotWidth) << "\" y1=\"" << formatCoordinate(rowsTop - 6)
+        << "\" y2=\"" << formatCoordinate(rowsTop - 6) << "\" stroke=\"" << chart_colour::ink
+        << "\"/>\n";
+    for (int percent = 0; percent <= 100; percent += 25) {
+        const double x = xOf(percent / 100.0);
+        out << "<line class=\"grid\" x1=\"" << formatCoordinate(x) << "\" x2=\""
+            << formatCoordinate(x) << "\" y1=\"" << formatCoordinate(rowsTop - 10) << "\" y2=\""
+            << formatCoordinate(rowsBottom) << "\" stroke=\"" << chart_colour::grid
+            << "\" stroke-dasharray=\"2 3\"/>\n";
+        writeChartText(out, "tick", x, rowsTop - 14, std::to_string(percent),
+                       " text-anchor=\"middle\"");
+    }
+    writeChartText(out, "counts-title", countsLeft, 84, "good/records  share  [exact interval]");
+
+    if (levels == 0) {
+        writeChartText(out, "no-levels", plotLeft + 8, rowsTop + rowHeight / 2 + chartFontSize / 3,
+                       "no levels", " font-style=\"italic\"");
+    }
+    double top = rowsTop;
+    for (std::size_t i = 0; i < shownFirst; ++i, top += rowHeight) {
+        writeLevelRow(out, ranking.ranked[i], i + 1, top);
+    }
+    if (condensed) {
+        writeChartText(
+            out, "omitted", plotLeft + plotWidth / 2, top + rowHeight / 2 + chartFontSize / 3,
+            "\xE2\x80\xA6 " + formatCount(static_cast<std::int64_t>(omitted)) +
+                " levels omitted (positions " +
+                formatCount(static_cast<std::int64_t>(shownFirst + 1)) + " to " +
+                formatCount(static_cast<std::int64_t>(levels - shownLast)) + ") \xE2\x80\xA6",
+            " text-anchor=\"middle\" font-style=\"italic\"");
+        top += rowHeight;
+        for (std::size_t i = levels - shownLast; i < levels; ++i, top += rowHeight) {
+            writeLevelRow(out, ranking.ranked[i], i + 1, top);
+        }
+    }
+
+    // The overall half-width on the bars' scale, from 0, so that it compares with the whiskers.
+    const double spanTop = rowsBottom + 16;
+    const double spanBaseline = spanTop + 5 + chartFontSize / 3;
+    writeChartText(out, "hoeffding-title", labelLeft, spanBaseline, "Overall Hoeffding half-width");
+    // Without records there is no half-width (the formula gives infinity): no span, and it says so.
+    const bool hasHalfWidth = ranking.recordCount > 0 && std::isfinite(ranking.halfWidth);
+    std::string spanLabel = "none without records";
+    if (hasHalfWidth) {
+        out << "<rect class=\"hoeffding-span\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
+            << formatCoordinate(spanTop) << "\" width=\""
+            << formatCoordinate(xOf(ranking.halfWidth) - plotLeft) << "\" height=\"10\" fill=\""
+            << patternFill(options, "span") << "\" stroke=\"" << chart_colour::ink
+            << "\" stroke-width=\"0.8\"/>\n";
+        spanLabel = "\xC2\xB1" + formatPercent(ranking.halfWidth) + " %";
+        if (ranking.halfWidth > 1) {
+            spanLabel += " (off the scale)";
+        }
+    }
+    spanLabel += ", all " + formatCount(ranking.recordCount) + " records, delta " +
+                 formatProbability(100.0 * ranking.delta) + " %";
+    writeChartText(out, "hoeffding-label", countsLeft, spanBaseline, spanLabel);
+
+    // The key: each mark beside what it stands for.
+    const double keyTop = spanTop + 30;
+    const double keyMiddle = keyTop + 5;
+    const double keyBaseline = keyMiddle + chartFontSize / 3;
+    double x = labelLeft;
+    const auto keyText = [&](const std::string& text) {
+        writeChartText(out, "key", x, keyBaseline, text);
+        x += chartCharacterWidth * static_cast<double>(text.size()) + 24;
+    };
+    out << "<rect class=\"key-bar\" x=\"" << formatCoordinate(x) << "\" y=\""
+        << formatCoordinate(keyTop) << "\" width=\"24\" height=\"10\" fill=\"" << chart_colour::good
+        << "\"/>\n";
+    x += 30;
+    keyText("Good share");
+    out << "<path class=\"key-whisker\" d=\"M" << formatCoordinate(x) << ' '
+        << formatCoordinate(keyTop - 1) << "v12M" << formatCoordinate(x) << ' '
+        << formatCoordinate(keyMiddle) << "h24M" << formatCoordinate(x + 24) << ' '
+        << formatCoordinate(keyTop - 1) << "v12\" fill=\"none\" stroke=\"" << chart_colour::ink
+        << "\" stroke-width=\"1.5\"/>\n";
+    x += 30;
+    keyText("exact interval, confidence " + formatProbability(100.0 - 100.0 * ranking.delta) +
+            " %");
+    out << "<rect class=\"key-span\" x=\"" << formatCoordinate(x) << "\" y=\""
+        << formatCoordinate(keyTop) << "\" width=\"24\" height=\"10\" fill=\""
+        << patternFill(options, "span") << "\" stroke=\"" << chart_colour::ink
+        << "\" stroke-width=\"0.8\"/>\n";
+    x += 30;
+    keyText("overall half-width");
+    out << "<rect class=\"key-empty\" x=\"" << formatCoordinate(x) << "\" y=\""
+        << formatCoordinate(keyTop) << "\" width=\"24\" height=\"10\" fill=\"none\" stroke=\""
+        << chart_colour::grid << "\" stroke-dasharray=\"4 3\"/>\n";
+    x += 30;
+    keyText("level without records");
+    endChart(out);
+}

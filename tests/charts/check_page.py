@@ -1,0 +1,203 @@
+"""The page of a results folder that chart_samples wrote, parsed as XML (the page is XHTML-compatible
+markup) and by Python's HTML parser, and compared with the report in samples.json: every section
+in its place, each chart checked as the charts are, each failure shown where its chart would be,
+and every name shown as text.
+
+usage: check_page.py SAMPLES_DIR
+"""
+
+import html.parser
+import json
+import os
+import sys
+import xml.etree.ElementTree as ET
+
+import svg_checks
+from svg_checks import expect, find_class, local, text_of
+
+AWKWARD = "a<b&\"c'"
+
+
+class TagCounter(html.parser.HTMLParser):
+    """Counts start tags as a browser's tokenizer sees them, to catch markup the XML view hides."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.tags = {}
+        self.text = []
+
+    def handle_starttag(self, tag, attrs):
+        self.tags[tag] = self.tags.get(tag, 0) + 1
+
+    def handle_data(self, data):
+        self.text.append(data)
+
+
+def children(element, tag):
+    return [e for e in element if local(e.tag) == tag]
+
+
+def check_table_rows(table, expected_rows, where):
+    body = [e for e in table.iter() if local(e.tag) == "tbody"]
+    expect(len(body) == 1, f"{where}: one table body")
+    rows = [[text_of(cell) for cell in children(row, "td")] for row in children(body[0], "tr")]
+    expect(rows == expected_rows, f"{where}: table rows\n{rows[:3]}\nexpected\n{expected_rows[:3]}")
+
+
+def ranking_rows(ranking):
+    rows = []
+    for position, level in enumerate(ranking["ranked"], start=1):
+        row = [str(position), str(level["level"]), f"{level['good']:,}", f"{level['records']:,}"]
+        if level["records"] == 0:
+            row.append("no records")
+        else:
+            row += [f"{100 * level['good'] / level['records']:.2f}",
+                    f"{100 * level['exactLow']:.2f}", f"{100 * level['exactHigh']:.2f}",
+                    f"{100 * level['hoeffdingHalfWidth']:.2f}"]
+        rows.append(row)
+    return rows
+
+
+def outcome_rows(outcome):
+    rows = []
+    for scale in outcome["scales"]:
+        total = scale["total"]
+        row = [str(scale["scale"])] + [f"{scale[k]:,}" for k in ("good", "bad", "id")]
+        row.append(f"{total:,}")
+        if total == 0:
+            row.append("no records")
+        else:
+            row += [f"{100 * scale[k] / total:.2f}" for k in ("good", "bad", "id")]
+            row += [svg_checks.probability_text(scale["fraction"]), f"{scale['trials']:,}",
+                    svg_checks.probability_text(scale["exactProbability"])]
+            p = scale["exactProbability"]
+            row.append(svg_checks.probability_text(
+                None if svg_checks.is_nan(p) else (p * (1 - p) / scale["trials"]) ** 0.5))
+        rows.append(row)
+    return rows
+
+
+def check_section(section, heading, content, kind, where):
+    """One section: its heading, then its chart and table, or its failure and nothing else."""
+    headings = children(section, "h3")
+    expect(len(headings) == 1 and text_of(headings[0]) == heading,
+           f"{where}: heading {[text_of(h) for h in headings]}, expected {heading!r}")
+    svgs = [e for e in section.iter() if local(e.tag) == "svg"]
+    failures = find_class(section, "p", "failure")
+    if "failure" in content:
+        expect(not svgs and not [e for e in section.iter() if local(e.tag) == "table"],
+               f"{where}: a chart or table in a failed section")
+        expect(len(failures) == 1 and text_of(failures[0]) == "Failed: " + content["failure"],
+               f"{where}: failure {[text_of(f) for f in failures]}")
+        return 1
+    expect(not failures, f"{where}: a failure in a complete section")
+    expect(len(svgs) == 1, f"{where}: one chart")
+    tables = [e for e in section.iter() if local(e.tag) == "table"]
+    expect(len(tables) == 1, f"{where}: one table")
+    if kind == "ranking":
+        svg_checks.check_ranking(svgs[0], content["ranking"])
+        check_table_rows(tables[0], ranking_rows(content["ranking"]), where)
+        closing = [text_of(p) for p in children(section, "p")]
+        hw = content["ranking"]["halfWidth"]
+        shown = f"\u00b1{100 * hw:.2f} %" if content["ranking"]["recordCount"] else "none"
+        expect(any(p.endswith(shown) or shown in p for p in closing),
+               f"{where}: overall half-width {closing}")
+    else:
+        svg_checks.check_outcome(svgs[0], content["outcome"])
+        check_table_rows(tables[0], outcome_rows(content["outcome"]), where)
+    return 0
+
+
+def check_page(directory, name, page):
+    with open(os.path.join(directory, name), "rb") as f:
+        raw = f.read()
+    expect(raw.startswith(b"<!DOCTYPE html>\n"), "the page starts with its document type")
+    root = ET.fromstring(raw)
+    body = children(root, "body")
+    expect(local(root.tag) == "html" and len(body) == 1, "an html element with one body")
+    body = body[0]
+
+    # Self-contained: nothing to run, nothing to fetch.
+    for element in root.iter():
+        tag = local(element.tag)
+        expect(tag not in ("script", "link", "iframe", "img", "object", "embed", "base"),
+               f"<{tag}> in the page")
+        for attribute, value in element.attrib.items():
+            expect(not local(attribute).startswith("on"), f"event handler {attribute}")
+            expect(local(attribute) not in ("src", "srcset"), f"{attribute} in the page")
+            expect("http:" not in value and "https:" not in value,
+                   f"external resource {attribute}={value!r}")
+    for style in (e for e in root.iter() if local(e.tag) == "style"):
+        expect("url(" not in style.text and "@import" not in style.text, "external style")
+    ids = [e.get("id") for e in root.iter() if e.get("id")]
+    expect(len(ids) == len(set(ids)), "every id once in the page")
+
+    # The HTML tokenizer sees the same elements: no name turned into markup.
+    counter = TagCounter()
+    counter.feed(raw.decode("utf-8"))
+    sections = sum(len(f["sections"]) for f in page["families"]) + len(page["outcomes"])
+    failed = sum("failure" in s for f in page["families"] for s in f["sections"]) + sum(
+        "failure" in s for s in page["outcomes"])
+    expect(counter.tags.get("svg", 0) == sections - failed, f"svg elements {counter.tags}")
+    expect("script" not in counter.tags, "script in the page")
+
+    directory_shown = "Results of " + page["directory"]
+    heading = children(body, "h1")
+    expect([text_of(h) for h in heading] == [directory_shown], f"page heading {directory_shown!r}")
+    title = [text_of(e) for head in children(root, "head") for e in children(head, "title")]
+    expect(title == [directory_shown], f"page title {title}")
+    overview = text_of(find_class(body, "p", "overview")[0])
+    expect(f"{failed} sections failed" in overview, f"failures not said: {overview!r}")
+
+    families = find_class(body, "section", "family")
+    expect(len(families) == len(page["families"]), "one section per family")
+    seen_failures = 0
+    for element, family in zip(families, page["families"]):
+        headings = children(element, "h2")
+        expect([text_of(h) for h in headings] == ["Family " + family["name"]],
+               f"family heading {[text_of(h) for h in headings]}")
+        sections = find_class(element, "section", "ranking-section")
+        expect(len(sections) == len(family["sections"]), f"{family['name']}: sections")
+        for section, content in zip(sections, family["sections"]):
+            seen_failures += check_section(section, "Ranking of " + content["field"], content,
+                                           "ranking", f"{family['name']} {content['field']}")
+    outcomes = find_class(body, "section", "outcome-section")
+    expect(len(outcomes) == len(page["outcomes"]), "one section per outcome file")
+    for section, content in zip(outcomes, page["outcomes"]):
+        seen_failures += check_section(section, content["path"], content, "outcome",
+                                       content["path"])
+    expect(seen_failures == failed, "every failure shown")
+
+    files = find_class(body, "table", "files")
+    expect(len(files) == 1, "the table of files read")
+    check_table_rows(files[0], [[f["path"], f"{f['records']:,}"] for f in page["files"]],
+                     "files read")
+    run = text_of(find_class(body, "p", "run")[0])
+    records = sum(f["records"] for f in page["files"])
+    expected = (f"{records:,} records in {len(page['files'])} files; "
+                f"the run took {page['seconds']:.3f} s.")
+    expect(run == expected, f"run line {run!r}, expected {expected!r}")
+
+    # The awkward names are escaped in the markup and show as text.
+    expect(b"a<b" not in raw, "an unescaped name in the page")
+    shown = "".join(counter.text)
+    expect(shown.count(AWKWARD) >= 4, "the awkward names do not show as text")
+
+
+def main():
+    directory = sys.argv[1]
+    with open(os.path.join(directory, "samples.json")) as f:
+        pages = json.load(f)["pages"]
+    failures = 0
+    for name, page in sorted(pages.items()):
+        try:
+            check_page(directory, name, page)
+            print(f"ok   {name}")
+        except (svg_checks.CheckFailure, ET.ParseError) as error:
+            failures += 1
+            print(f"FAIL {name}: {error}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
