@@ -96,17 +96,55 @@ std::string joined(const std::vector<std::string>& paths) {
     return text;
 }
 
+// What the rank subcommand was given, before it is checked.
+struct RankArguments {
+    std::string field;
+    std::string levels;
+    std::string family;
+    std::string root;
+    std::vector<std::string> files;
+    CLI::Option* fieldOption = nullptr;
+    CLI::Option* levelsOption = nullptr;
+    CLI::Option* familyOption = nullptr;
+    CLI::Option* rootOption = nullptr;
+};
+
+void readRank(const RankArguments& given, Request& request) {
+    request.subcommand = Subcommand::rank;
+    if (given.fieldOption->count() == 0) {
+        throw UsageError{"rank needs --field NAME"};
+    }
+    request.level = levelField(given.field, given.levels, given.levelsOption->count() > 0);
+    const bool familyGiven = given.familyOption->count() > 0;
+    if (familyGiven && !given.files.empty()) {
+        throw UsageError{"rank reads either --family or files, not both"};
+    }
+    if (given.rootOption->count() > 0 && !familyGiven) {
+        throw UsageError{"--root needs --family"};
+    }
+    if (familyGiven) {
+        if (given.family.empty()) {
+            throw UsageError{"--family: the name is empty"};
+        }
+        for (const char* size : {"2", "5", "25", "50"}) {
+            request.inputs.push_back(familyPath(given.root, given.family, size));
+        }
+        request.title = given.family;
+    } else if (!given.files.empty()) {
+        request.inputs = given.files;
+        request.title = joined(given.files);
+    } else {
+        throw UsageError{"rank needs --family NAME or files to read"};
+    }
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     Request& request = line.request;
     std::string format = "text";
-    std::string field;
-    std::string levels;
-    std::string family;
-    std::string root;
-    std::vector<std::string> rankFiles;
+    RankArguments rankArguments;
     std::vector<std::string> outcomeFiles;
 
     CLI::App app("comparison_summary", "comparison_summary");
@@ -120,11 +158,12 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
 
     CLI::App* rank = app.add_subcommand("rank");
     rank->set_help_flag();
-    CLI::Option* fieldOption = rank->add_option("--field", field)->allow_extra_args(false);
-    CLI::Option* levelsOption = rank->add_option("--levels", levels)->allow_extra_args(false);
-    CLI::Option* familyOption = rank->add_option("--family", family)->allow_extra_args(false);
-    CLI::Option* rootOption = rank->add_option("--root", root)->allow_extra_args(false);
-    rank->add_option("FILE", rankFiles);
+    RankArguments& r = rankArguments;
+    r.fieldOption = rank->add_option("--field", r.field)->allow_extra_args(false);
+    r.levelsOption = rank->add_option("--levels", r.levels)->allow_extra_args(false);
+    r.familyOption = rank->add_option("--family", r.family)->allow_extra_args(false);
+    r.rootOption = rank->add_option("--root", r.root)->allow_extra_args(false);
+    rank->add_option("FILE", r.files);
 
     CLI::App* outcome = app.add_subcommand("outcome");
     outcome->set_help_flag();
@@ -155,32 +194,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         }
         request.format = formatNamed(format);
         if (rank->parsed()) {
-            request.subcommand = Subcommand::rank;
-            const bool familyGiven = familyOption->count() > 0;
-            if (fieldOption->count() == 0) {
-                throw UsageError{"rank needs --field NAME"};
-            }
-            request.level = levelField(field, levels, levelsOption->count() > 0);
-            if (familyGiven && !rankFiles.empty()) {
-                throw UsageError{"rank reads either --family or files, not both"};
-            }
-            if (rootOption->count() > 0 && !familyGiven) {
-                throw UsageError{"--root needs --family"};
-            }
-            if (familyGiven && family.empty()) {
-                throw UsageError{"--family: the name is empty"};
-            }
-            if (familyGiven) {
-                for (const char* size : {"2", "5", "25", "50"}) {
-                    request.inputs.push_back(familyPath(root, family, size));
-                }
-                request.title = family;
-            } else if (!rankFiles.empty()) {
-                request.inputs = rankFiles;
-                request.title = joined(rankFiles);
-            } else {
-                throw UsageError{"rank needs --family NAME or files to read"};
-            }
+            readRank(rankArguments, request);
         } else if (outcome->parsed()) {
             request.subcommand = Subcommand::outcome;
             request.inputs = outcomeFiles;
