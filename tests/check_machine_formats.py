@@ -35,13 +35,13 @@ def text_of(raw):
     return raw.decode("utf-8", errors="surrogateescape")
 
 
-def c_format(spec, value):
+def c_format(pattern, value):
     """What printf prints, with its spellings of infinity."""
     if math.isinf(value):
-        return ("%4s" % ("inf" if value > 0 else "-inf")) if spec == "%4.4g" else "inf"
+        return ("%4s" % ("inf" if value > 0 else "-inf")) if pattern == "%4.4g" else "inf"
     if math.isnan(value):
-        return "%4s" % "nan" if spec == "%4.4g" else "nan"
-    return spec % value
+        return "%4s" % "nan" if pattern == "%4.4g" else "nan"
+    return pattern % value
 
 
 def parse_ranking_text(out):
