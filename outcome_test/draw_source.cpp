@@ -123,3 +123,12 @@ DrawSource& processDraws() {
                                        : std::unique_ptr<DrawSource>(new LibraryRandDraws);
     return *source;
 }
+
+std::unique_ptr<DrawSource> untouchedDraws() {
+    static const bool feedbackMatches = feedbackGeneratorMatchesRand();
+    if (feedbackMatches) {
+        return std::unique_ptr<DrawSource>(new FeedbackDraws);
+    }
+    std::srand(1);
+    return std::unique_ptr<DrawSource>(new LibraryRandDraws);
+}

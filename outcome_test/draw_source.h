@@ -49,3 +49,8 @@ bool feedbackGeneratorMatchesRand();
 // The process's one draw source: FeedbackDraws where it matches rand(), LibraryRandDraws elsewhere.
 // Decided on first use.
 DrawSource& processDraws();
+
+// A source of its own at the untouched state, as a new process would draw: a new FeedbackDraws
+// where it matches rand(), else LibraryRandDraws with rand() put back to that state (srand(1)).
+// For a run that tests several files, each as if it were the only one.
+std::unique_ptr<DrawSource> untouchedDraws();

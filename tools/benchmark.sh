@@ -62,6 +62,10 @@ ot=$build/outcome_test/outcome_test_loss
 ref_lr=$build/reference/reference_level_rank
 ref_ot=$build/reference/reference_outcome_test
 row "4 x 1M records, documented" "$data/family-1m" "$(family_bytes "$data/family-1m")" "$lr" "$ref_lr" 3 5 generation $family_args
+# The general command beside the fixed program it generalises; the reference column is the latter.
+read -r cs_s cs_rss < <("$timer" "$runs" "$data/family-1m" "$PWD/$build/comparison_summary/comparison_summary" rank --family EM --field generation)
+read -r lr_s _ < <("$timer" "$runs" "$data/family-1m" "$PWD/$lr")
+printf '| comparison_summary rank --family EM --field generation | 4 x 1M records, documented; reference: level_rank_em_generation | %s | %s | %s | %s | %s |\n' "$cs_s" "$lr_s" "$(awk -v a="$lr_s" -v b="$cs_s" 'BEGIN { printf "%.2fx", a / b }')" "$cs_rss" "$(awk -v b="$(family_bytes "$data/family-1m")" -v s="$cs_s" 'BEGIN { printf "%.0f", b / s / 1e6 }')"
 row "4 x 1M records, varied" "$data/varied-1m" "$(family_bytes "$data/varied-1m")" "$lr" "$ref_lr" 3 5 generation $family_args
 row "1M records, documented" "$data/family-1m" "$(wc -c < "$data/family-1m/my_test_comp_loss.txt")" "$ot" "$ref_ot" my_test_comp_loss.txt
 row "1M records, varied" "$data/varied-1m" "$(wc -c < "$data/varied-1m/my_test_comp_loss.txt")" "$ot" "$ref_ot" my_test_comp_loss.txt

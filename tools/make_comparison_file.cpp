@@ -1,6 +1,7 @@
 // Writes a comparison file of random, well-formed records, for examples, tests and benchmarks.
 //
 // usage: make_comparison_file [--records N] [--seed S] [--layout documented|varied|exotic] PATH
+//        make_comparison_file --help
 //
 //   documented  one record a line, exactly as the experiments write them
 //   varied      any white space between fields, records over several lines or several to a line,
@@ -10,12 +11,15 @@
 //
 // The same seed gives the same file. Records have the scale values 2, 4, 8, 16 and 32 and levels
 // within the ranges of every level-ranking program, so one file serves all of them.
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,44 +141,96 @@ struct Writer {
     }
 };
 
+constexpr const char* usageText =
+    "usage: make_comparison_file [--records N] [--seed S] [--layout documented|varied|exotic] "
+    "PATH\n"
+    "\n"
+    "Writes N (default 300) random, well-formed comparison records to PATH; the same seed\n"
+    "(default 1) gives the same file.\n"
+    "\n"
+    "  --records N   how many records: a whole number, 0 or more\n"
+    "  --seed S      the seed of the generator: a whole number, 0 or more\n"
+    "  --layout L    documented: one record a line, as the experiments write them (default);\n"
+    "                varied: any white space, records across lines, reals in every ordinary\n"
+    "                spelling; exotic: varied, plus hexadecimal, infinite and NaN reals and\n"
+    "                integers with a sign or leading zeros\n"
+    "  --help        this text\n"
+    "\n"
+    "Exit status: 0 written; 1 PATH could not be written; 2 a usage error.\n";
+
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "make_comparison_file: %s; see make_comparison_file --help\n",
+                 what.c_str());
+    return 2;
+}
+
+// A whole number of 0 or more, all of `text`.
+bool readCount(const std::string& text, unsigned long long& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    errno = 0;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    long long records = 300;
-    unsigned long long seed = 1;
-    Layout layout = Layout::documented;
-    const char* path = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--records" && i + 1 < argc) {
-            records = std::atoll(argv[++i]);
-        } else if (arg == "--seed" && i + 1 < argc) {
-            seed = std::strtoull(argv[++i], nullptr, 10);
-        } else if (arg == "--layout" && i + 1 < argc) {
-            const std::string name = argv[++i];
-            layout = name == "varied"   ? Layout::varied
-                     : name == "exotic" ? Layout::exotic
-                                        : Layout::documented;
-        } else if (path == nullptr && arg[0] != '-') {
-            path = argv[i];
-        } else {
-            std::fprintf(stderr,
-                         "usage: make_comparison_file [--records N] [--seed S] "
-                         "[--layout documented|varied|exotic] PATH\n");
-            return 2;
-        }
+    std::string recordsText = "300";
+    std::string seedText = "1";
+    std::string layoutName = "documented";
+    std::vector<std::string> paths;
+    CLI::App app("make_comparison_file", "make_comparison_file");
+    app.set_help_flag("-h,--help");
+    app.add_option("--records", recordsText)->allow_extra_args(false);
+    app.add_option("--seed", seedText)->allow_extra_args(false);
+    app.add_option("--layout", layoutName)->allow_extra_args(false);
+    app.add_option("PATH", paths);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(usageText, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    } catch (const CLI::ParseError& error) {
+        std::string what = error.what();
+        std::replace(what.begin(), what.end(), '\n', ' ');
+        return usageError(what);
     }
-    if (path == nullptr) {
-        std::fprintf(stderr, "make_comparison_file: no output path\n");
-        return 2;
+    unsigned long long records = 0;
+    unsigned long long seed = 0;
+    if (!readCount(recordsText, records)) {
+        return usageError("--records: expected a whole number, 0 or more, found '" + recordsText +
+                          "'");
     }
+    if (!readCount(seedText, seed)) {
+        return usageError("--seed: expected a whole number, 0 or more, found '" + seedText + "'");
+    }
+    Layout layout;
+    if (layoutName == "documented") {
+        layout = Layout::documented;
+    } else if (layoutName == "varied") {
+        layout = Layout::varied;
+    } else if (layoutName == "exotic") {
+        layout = Layout::exotic;
+    } else {
+        return usageError("--layout: unknown layout '" + layoutName +
+                          "' (documented, varied or exotic)");
+    }
+    if (paths.empty()) {
+        return usageError("no output path");
+    }
+    if (paths.size() > 1) {
+        return usageError("one output path, not " + std::to_string(paths.size()));
+    }
+    const char* path = paths.front().c_str();
     std::FILE* file = std::fopen(path, "w");
     if (file == nullptr) {
         std::fprintf(stderr, "make_comparison_file: %s: %s\n", path, std::strerror(errno));
         return 1;
     }
     Writer writer{std::mt19937_64(seed), layout, {}};
-    for (long long n = 0; n < records; ++n) {
+    for (unsigned long long n = 0; n < records; ++n) {
         writer.record();
         if (writer.out.size() >= (1 << 16) || n + 1 == records) {
             std::fwrite(writer.out.data(), 1, writer.out.size(), file);

@@ -1,0 +1,20 @@
+// From the tallies that the fixed programs also use to the summary model that every writer takes.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "level_tally.h"
+#include "run_outcome_test.h"
+#include "summary.h"
+
+class DrawSource;
+
+RankingSummary rankingSummary(const std::string& title, const LevelField& level,
+                              const std::vector<std::string>& paths, const LevelTally& tally);
+
+// Simulates each scale value of one file's tally with `draws`. With `text` not null, prints each
+// scale value's block there as soon as it is known, as outcome_test_loss does.
+OutcomeSummary outcomeSummary(const std::string& path, const OutcomeTally& tally, DrawSource& draws,
+                              std::FILE* text);

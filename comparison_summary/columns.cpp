@@ -1,0 +1,43 @@
+#include "columns.h"
+
+namespace {
+
+Cell count(std::int64_t value) {
+    return value;
+}
+
+}  // namespace
+
+const std::vector<Column<FileRead>> fileColumns = {
+    {"path", [](const FileRead& f) { return Cell(f.path); }},
+    {"records", [](const FileRead& f) { return count(f.records); }},
+};
+
+const std::vector<Column<RankingSummary>> rankingColumns = {
+    {"title", [](const RankingSummary& r) { return Cell(r.title); }},
+    {"field", [](const RankingSummary& r) { return Cell(r.field); }},
+    {"records", [](const RankingSummary& r) { return count(r.recordCount); }},
+    {"half_width", [](const RankingSummary& r) { return Cell(r.halfWidth); }},
+    {"delta", [](const RankingSummary& r) { return Cell(r.delta); }},
+};
+
+const std::vector<Column<LevelSummary>> levelColumns = {
+    {"level", [](const LevelSummary& l) { return count(l.level); }},
+    {"records", [](const LevelSummary& l) { return count(l.records); }},
+    {"good", [](const LevelSummary& l) { return count(l.good); }},
+    {"share", [](const LevelSummary& l) { return Cell(l.share); }},
+};
+
+const std::vector<Column<ScaleSummary>> scaleColumns = {
+    {"scale", [](const ScaleSummary& s) { return count(s.scale); }},
+    {"total", [](const ScaleSummary& s) { return count(s.total); }},
+    {"good", [](const ScaleSummary& s) { return count(s.good); }},
+    {"bad", [](const ScaleSummary& s) { return count(s.bad); }},
+    {"id", [](const ScaleSummary& s) { return count(s.id); }},
+    {"good_percent", [](const ScaleSummary& s) { return Cell(s.goodPercent); }},
+    {"bad_percent", [](const ScaleSummary& s) { return Cell(s.badPercent); }},
+    {"id_percent", [](const ScaleSummary& s) { return Cell(s.idPercent); }},
+    {"observed_ratio", [](const ScaleSummary& s) { return Cell(s.observedRatio); }},
+    {"fraction", [](const ScaleSummary& s) { return Cell(s.fraction); }},
+    {"trials", [](const ScaleSummary& s) { return count(s.trials); }},
+};

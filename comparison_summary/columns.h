@@ -1,0 +1,29 @@
+// The named values of each part of a summary, in the order the CSV, JSON and Markdown writers
+// show them. Every writer walks these tables, so a new figure is one line here and appears in
+// all three formats.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "summary.h"
+
+// One value: a count, a real (NaN and infinities allowed) or a text.
+using Cell = std::variant<std::int64_t, double, std::string>;
+
+template <typename Part>
+struct Column {
+    const char* name;
+    Cell (*value)(const Part&);
+};
+
+// Of a file that was read.
+extern const std::vector<Column<FileRead>> fileColumns;
+// Of a ranking as a whole.
+extern const std::vector<Column<RankingSummary>> rankingColumns;
+// Of one level of a ranking; the writers put its position in the ranking before these.
+extern const std::vector<Column<LevelSummary>> levelColumns;
+// Of one scale value of an outcome test.
+extern const std::vector<Column<ScaleSummary>> scaleColumns;

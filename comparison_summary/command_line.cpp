@@ -1,0 +1,212 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstddef>
+
+#include "comparison_record.h"
+
+namespace {
+
+struct FieldName {
+    const char* name;
+    int defaultLevels;  // 0: --levels is needed
+};
+
+// In the order of the record, as ComparisonRecord's integerFields.
+constexpr FieldName fieldNames[7] = {{"param1", 0},        {"param2", 0}, {"generation", 5},
+                                     {"balance", 3},       {"scale", 0},  {"param6", 0},
+                                     {"initialisation", 2}};
+
+struct UsageError {
+    std::string what;
+};
+
+// CLI11 messages may span lines; the contract is one line.
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+Format formatNamed(const std::string& name) {
+    if (name == "text") {
+        return Format::text;
+    }
+    if (name == "csv") {
+        return Format::csv;
+    }
+    if (name == "json") {
+        return Format::json;
+    }
+    if (name == "markdown") {
+        return Format::markdown;
+    }
+    throw UsageError{"--format: unknown format '" + name + "' (text, csv, json or markdown)"};
+}
+
+// --levels: a count from 1 to maxLevelCount, or "auto".
+void readLevels(const std::string& text, LevelField& level) {
+    if (text == "auto") {
+        level.automaticCount = true;
+        return;
+    }
+    const bool digits =
+        !text.empty() && text.size() <= 6 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const long count = digits ? std::stol(text) : 0;
+    if (count < 1 || count > maxLevelCount) {
+        throw UsageError{"--levels: expected a level count from 1 to " +
+                         std::to_string(maxLevelCount) + " or auto, found '" + text + "'"};
+    }
+    level.levelCount = static_cast<int>(count);
+}
+
+LevelField levelField(const std::string& name, const std::string& levels, bool levelsGiven) {
+    for (int k = 0; k < 7; ++k) {
+        if (name == fieldNames[k].name) {
+            LevelField level = {integerFields[k], fieldNames[k].name, fieldNames[k].defaultLevels};
+            if (levelsGiven) {
+                readLevels(levels, level);
+            } else if (level.levelCount == 0) {
+                throw UsageError{"--levels is needed for the field " + name};
+            }
+            return level;
+        }
+    }
+    throw UsageError{"--field: unknown field '" + name +
+                     "' (param1, param2, generation, balance, scale, param6 or initialisation)"};
+}
+
+std::string familyPath(const std::string& root, const std::string& family, const char* size) {
+    const std::string relative = family + size + "/my_test_comp_loss.txt";
+    if (root.empty()) {
+        return relative;  // as the fixed programs name it
+    }
+    return root.back() == '/' ? root + relative : root + "/" + relative;
+}
+
+std::string joined(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) {
+        text += (text.empty() ? "" : ", ") + path;
+    }
+    return text;
+}
+
+// What the rank subcommand was given, before it is checked.
+struct RankArguments {
+    std::string field;
+    std::string levels;
+    std::string family;
+    std::string root;
+    std::vector<std::string> files;
+    CLI::Option* fieldOption = nullptr;
+    CLI::Option* levelsOption = nullptr;
+    CLI::Option* familyOption = nullptr;
+    CLI::Option* rootOption = nullptr;
+};
+
+void readRank(const RankArguments& given, Request& request) {
+    request.subcommand = Subcommand::rank;
+    if (given.fieldOption->count() == 0) {
+        throw UsageError{"rank needs --field NAME"};
+    }
+    request.level = levelField(given.field, given.levels, given.levelsOption->count() > 0);
+    const bool familyGiven = given.familyOption->count() > 0;
+    if (familyGiven && !given.files.empty()) {
+        throw UsageError{"rank reads either --family or files, not both"};
+    }
+    if (given.rootOption->count() > 0 && !familyGiven) {
+        throw UsageError{"--root needs --family"};
+    }
+    if (familyGiven) {
+        if (given.family.empty()) {
+            throw UsageError{"--family: the name is empty"};
+        }
+        for (const char* size : {"2", "5", "25", "50"}) {
+            request.inputs.push_back(familyPath(given.root, given.family, size));
+        }
+        request.title = given.family;
+    } else if (!given.files.empty()) {
+        request.inputs = given.files;
+        request.title = joined(given.files);
+    } else {
+        throw UsageError{"rank needs --family NAME or files to read"};
+    }
+}
+
+}  // namespace
+
+CommandLine readCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    Request& request = line.request;
+    std::string format = "text";
+    RankArguments rankArguments;
+    std::vector<std::string> outcomeFiles;
+
+    CLI::App app("comparison_summary", "comparison_summary");
+    app.set_help_flag("-h,--help");
+    app.set_version_flag("--version", COMPARISON_SUMMARY_VERSION);
+    // The common options may also follow the subcommand.
+    app.fallthrough();
+    app.add_option("-C", request.directories)->allow_extra_args(false);
+    app.add_option("--format", format)->allow_extra_args(false);
+    app.add_flag("--quiet", request.quiet);
+
+    CLI::App* rank = app.add_subcommand("rank");
+    rank->set_help_flag();
+    RankArguments& r = rankArguments;
+    r.fieldOption = rank->add_option("--field", r.field)->allow_extra_args(false);
+    r.levelsOption = rank->add_option("--levels", r.levels)->allow_extra_args(false);
+    r.familyOption = rank->add_option("--family", r.family)->allow_extra_args(false);
+    r.rootOption = rank->add_option("--root", r.root)->allow_extra_args(false);
+    rank->add_option("FILE", r.files);
+
+    CLI::App* outcome = app.add_subcommand("outcome");
+    outcome->set_help_flag();
+    outcome->add_option("FILE", outcomeFiles);
+
+    try {
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::CallForHelp&) {
+            line.action = CommandLine::Action::help;
+            return line;
+        } catch (const CLI::CallForVersion&) {
+            line.action = CommandLine::Action::version;
+            return line;
+        } catch (const CLI::ExtrasError& error) {
+            // Words before any subcommand: the first of them was meant as one.
+            const std::vector<std::string> extras = app.remaining();
+            const std::string first = extras.empty() ? "" : extras.front();
+            if (!first.empty() && first[0] == '-' && first != "-") {
+                throw UsageError{"unknown option '" + first + "'"};
+            }
+            if (rank->parsed() || outcome->parsed()) {
+                throw UsageError{oneLine(error.what())};
+            }
+            throw UsageError{"unknown subcommand '" + first + "' (rank or outcome)"};
+        } catch (const CLI::ParseError& error) {
+            throw UsageError{oneLine(error.what())};
+        }
+        request.format = formatNamed(format);
+        if (rank->parsed()) {
+            readRank(rankArguments, request);
+        } else if (outcome->parsed()) {
+            request.subcommand = Subcommand::outcome;
+            request.inputs = outcomeFiles;
+            if (request.inputs.empty()) {
+                request.inputs.push_back("my_test_comp_loss.txt");
+            }
+        } else {
+            throw UsageError{"no subcommand (rank or outcome)"};
+        }
+    } catch (const UsageError& error) {
+        line.action = CommandLine::Action::usageError;
+        line.usageError = error.what;
+    }
+    return line;
+}

@@ -1,0 +1,29 @@
+// The command line of comparison_summary, read with CLI11 and checked into a request.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "level_tally.h"
+
+enum class Subcommand { rank, outcome };
+enum class Format { text, csv, json, markdown };
+
+struct Request {
+    Subcommand subcommand = Subcommand::rank;
+    std::vector<std::string> directories;  // -C, in the order given
+    Format format = Format::text;
+    bool quiet = false;
+    std::vector<std::string> inputs;  // the paths to read, in order; "-" is standard input
+    // Of a ranking only:
+    LevelField level = {nullptr, "", 0};
+    std::string title;  // the family's name, or the files' paths joined by ", "
+};
+
+struct CommandLine {
+    enum class Action { run, help, version, usageError } action = Action::run;
+    std::string usageError;  // what is wrong, for Action::usageError
+    Request request;
+};
+
+CommandLine readCommandLine(int argc, const char* const* argv);

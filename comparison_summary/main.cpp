@@ -1,0 +1,114 @@
+// comparison_summary: the level ranking and the outcome test for any family, field and files, in
+// text (the fixed programs' report), CSV, JSON or Markdown.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "build_summary.h"
+#include "command_line.h"
+#include "draw_source.h"
+#include "run_failure.h"
+#include "usage_text.h"
+#include "writers.h"
+
+namespace {
+
+constexpr const char* program = "comparison_summary";
+constexpr int usageStatus = 2;
+
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "%s: %s; see %s --help\n", program, what.c_str(), program);
+    return usageStatus;
+}
+
+std::unique_ptr<ComparisonFile> openInput(const char* path, FieldSet used) {
+    if (std::strcmp(path, "-") == 0) {
+        return readComparisonDescriptor(STDIN_FILENO, path, used);
+    }
+    return openComparisonFileQuietly(path, used);
+}
+
+// The failure contract of the fixed programs. In the machine formats standard output holds the
+// document or nothing, so "Problem: stopping" goes to standard error with the notices.
+[[noreturn]] void stop(const Request& request, const InputFailure& failure) {
+    if (request.format == Format::text) {
+        stopRun(program, failure.path, failure.line, failure.what);
+    }
+    std::fflush(stdout);
+    std::fputs("Problem: stopping\n", stderr);
+    if (failure.line > 0) {
+        std::fprintf(stderr, "%s: %s:%ld: %s\n", program, failure.path.c_str(), failure.line,
+                     failure.what.c_str());
+    } else {
+        std::fprintf(stderr, "%s: %s: %s\n", program, failure.path.c_str(), failure.what.c_str());
+    }
+    std::exit(failureStatus);
+}
+
+std::FILE* noticeStream(const Request& request) {
+    if (request.quiet) {
+        return nullptr;
+    }
+    return request.format == Format::text ? stdout : stderr;
+}
+
+int rank(const Request& request) {
+    LevelTally tally;
+    if (const auto failure =
+            tallyLevels(request.inputs, request.level, noticeStream(request), openInput, tally)) {
+        stop(request, *failure);
+    }
+    writeRanking(request.format, stdout,
+                 rankingSummary(request.title, request.level, request.inputs, tally));
+    return finishOutput(program);
+}
+
+int testOutcomes(const Request& request) {
+    // In text each file's report follows its notice, exactly as outcome_test_loss prints it for
+    // that file alone; the other formats write one document once every file has been read.
+    std::FILE* const text = request.format == Format::text ? stdout : nullptr;
+    std::vector<OutcomeSummary> files;
+    for (const std::string& path : request.inputs) {
+        OutcomeTally tally;
+        if (const auto failure = tallyOutcomes(path, noticeStream(request), openInput, tally)) {
+            stop(request, *failure);
+        }
+        const std::unique_ptr<DrawSource> draws = untouchedDraws();
+        files.push_back(outcomeSummary(path, tally, *draws, text));
+    }
+    writeOutcomes(request.format, stdout, files);
+    return finishOutput(program);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine line = readCommandLine(argc, argv);
+    switch (line.action) {
+        case CommandLine::Action::help:
+            std::fputs(usageText, stdout);
+            return finishOutput(program);
+        case CommandLine::Action::version:
+            std::printf("%s %s\n", program, COMPARISON_SUMMARY_VERSION);
+            return finishOutput(program);
+        case CommandLine::Action::usageError:
+            return usageError(line.usageError);
+        case CommandLine::Action::run:
+            break;
+    }
+    const Request& request = line.request;
+    // As make and tar do: each -C relative to the one before, all before any file is opened. A
+    // folder that cannot be entered is a mistake in the command, so it is a usage error.
+    for (const std::string& directory : request.directories) {
+        if (::chdir(directory.c_str()) != 0) {
+            return usageError("-C " + directory + ": " + std::strerror(errno));
+        }
+    }
+    return request.subcommand == Subcommand::rank ? rank(request) : testOutcomes(request);
+}

@@ -1,0 +1,127 @@
+// One table for a whole summary: a header row, then a row for each part, its `kind` saying which
+// part it is. The parts share the columns of the same name (`records` is a file's, a level's or
+// the ranking's count); a column a part does not have is left empty.
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "columns.h"
+#include "number_text.h"
+#include "writers.h"
+
+namespace {
+
+// Quoted as RFC 4180 has it: only where needed, with inner quotes doubled. Any other byte passes
+// as it is, so the path of any bytes comes back whole.
+std::string csvText(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (char c : text) {
+        quoted += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+std::string csvCell(const Cell& cell) {
+    if (const auto* count = std::get_if<std::int64_t>(&cell)) {
+        return std::to_string(*count);
+    }
+    if (const auto* real = std::get_if<double>(&cell)) {
+        return numberText(*real);
+    }
+    return csvText(std::get<std::string>(cell));
+}
+
+using Row = std::map<std::string, std::string>;
+
+class CsvTable {
+  public:
+    void declare(const std::string& name) {
+        if (std::find(header_.begin(), header_.end(), name) == header_.end()) {
+            header_.push_back(name);
+        }
+    }
+    template <typename Part>
+    void declare(const std::vector<Column<Part>>& columns) {
+        for (const auto& column : columns) {
+            declare(column.name);
+        }
+    }
+    void add(Row row) { rows_.push_back(std::move(row)); }
+
+    void write(std::FILE* out) const {
+        writeLine(out, [](const std::string& name) { return csvText(name); });
+        for (const Row& row : rows_) {
+            writeLine(out, [&row](const std::string& name) {
+                const auto cell = row.find(name);
+                return cell == row.end() ? std::string() : cell->second;
+            });
+        }
+    }
+
+  private:
+    template <typename CellOf>
+    void writeLine(std::FILE* out, CellOf cellOf) const {
+        std::string line;
+        for (std::size_t i = 0; i < header_.size(); ++i) {
+            line += (i == 0 ? "" : ",") + cellOf(header_[i]);
+        }
+        line += "\r\n";
+        std::fwrite(line.data(), 1, line.size(), out);
+    }
+
+    std::vector<std::string> header_;
+    std::vector<Row> rows_;
+};
+
+template <typename Part>
+void put(Row& row, const std::vector<Column<Part>>& columns, const Part& part) {
+    for (const auto& column : columns) {
+        row[column.name] = csvCell(column.value(part));
+    }
+}
+
+}  // namespace
+
+void writeRankingCsv(std::FILE* out, const RankingSummary& summary) {
+    CsvTable table;
+    table.declare("kind");
+    table.declare(fileColumns);
+    table.declare(rankingColumns);
+    table.declare("position");
+    table.declare(levelColumns);
+    for (const FileRead& file : summary.files) {
+        Row row = {{"kind", "file"}};
+        put(row, fileColumns, file);
+        table.add(row);
+    }
+    Row total = {{"kind", "ranking"}};
+    put(total, rankingColumns, summary);
+    table.add(total);
+    for (std::size_t p = 0; p < summary.ranked.size(); ++p) {
+        Row row = {{"kind", "level"}, {"position", std::to_string(p + 1)}};
+        put(row, levelColumns, summary.ranked[p]);
+        table.add(row);
+    }
+    table.write(out);
+}
+
+void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files) {
+    CsvTable table;
+    table.declare("kind");
+    table.declare(fileColumns);
+    table.declare(scaleColumns);
+    for (const OutcomeSummary& file : files) {
+        Row row = {{"kind", "file"}};
+        put(row, fileColumns, file.file);
+        table.add(row);
+        for (const ScaleSummary& scale : file.scales) {
+            Row scaleRow = {{"kind", "scale"}, {"path", csvText(file.file.path)}};
+            put(scaleRow, scaleColumns, scale);
+            table.add(scaleRow);
+        }
+    }
+    table.write(out);
+}

@@ -1,0 +1,74 @@
+// One JSON document for a whole summary, keys in the order of the column tables. An infinity or a
+// NaN is null. Text is UTF-8: a byte of a path that is not part of valid UTF-8 is written as
+// U+FFFD, so that the document is valid whatever the path holds.
+#include <nlohmann/json.hpp>
+
+#include "columns.h"
+#include "writers.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json jsonCell(const Cell& cell) {
+    if (const auto* count = std::get_if<std::int64_t>(&cell)) {
+        return *count;
+    }
+    if (const auto* real = std::get_if<double>(&cell)) {
+        return std::isfinite(*real) ? Json(*real) : Json(nullptr);
+    }
+    return std::get<std::string>(cell);
+}
+
+template <typename Part>
+void put(Json& object, const std::vector<Column<Part>>& columns, const Part& part) {
+    for (const auto& column : columns) {
+        object[column.name] = jsonCell(column.value(part));
+    }
+}
+
+void writeJson(std::FILE* out, const Json& document) {
+    const std::string text =
+        document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+}  // namespace
+
+void writeRankingJson(std::FILE* out, const RankingSummary& summary) {
+    Json document = {{"command", "rank"}};
+    put(document, rankingColumns, summary);
+    document["files"] = Json::array();
+    for (const FileRead& file : summary.files) {
+        Json entry = Json::object();
+        put(entry, fileColumns, file);
+        document["files"].push_back(entry);
+    }
+    document["levels"] = Json::array();
+    for (std::size_t p = 0; p < summary.ranked.size(); ++p) {
+        Json entry = {{"position", p + 1}};
+        put(entry, levelColumns, summary.ranked[p]);
+        document["levels"].push_back(entry);
+    }
+    writeJson(out, document);
+}
+
+void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files) {
+    std::int64_t records = 0;
+    Json document = {{"command", "outcome"}};
+    document["files"] = Json::array();
+    for (const OutcomeSummary& file : files) {
+        records += file.file.records;
+        Json entry = Json::object();
+        put(entry, fileColumns, file.file);
+        entry["scales"] = Json::array();
+        for (const ScaleSummary& scale : file.scales) {
+            Json scaleEntry = Json::object();
+            put(scaleEntry, scaleColumns, scale);
+            entry["scales"].push_back(scaleEntry);
+        }
+        document["files"].push_back(entry);
+    }
+    document["records"] = records;
+    writeJson(out, document);
+}

@@ -1,0 +1,84 @@
+// Markdown tables, for pasting into notes and reports. Numbers are spelled as in CSV; in text, a
+// bar and a backslash are escaped and a line end shows as a space, so that every cell stays in
+// its table.
+#include <string>
+
+#include "columns.h"
+#include "number_text.h"
+#include "writers.h"
+
+namespace {
+
+std::string markdownText(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '|' || c == '\\') {
+            escaped += '\\';
+            escaped += c;
+        } else if (c == '\n' || c == '\r') {
+            escaped += ' ';
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string markdownCell(const Cell& cell) {
+    if (const auto* count = std::get_if<std::int64_t>(&cell)) {
+        return std::to_string(*count);
+    }
+    if (const auto* real = std::get_if<double>(&cell)) {
+        return numberText(*real);
+    }
+    return markdownText(std::get<std::string>(cell));
+}
+
+void put(std::FILE* out, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+// A table with one row per part; with `numbered`, a first column "position" counts the rows.
+template <typename Part>
+void table(std::FILE* out, const std::vector<Column<Part>>& columns, const std::vector<Part>& parts,
+           bool numbered = false) {
+    std::string header = numbered ? "| position |" : "|";
+    std::string rule = numbered ? "|---|" : "|";
+    for (const auto& column : columns) {
+        header += std::string(" ") + column.name + " |";
+        rule += "---|";
+    }
+    put(out, header + "\n" + rule + "\n");
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string line = numbered ? "| " + std::to_string(i + 1) + " |" : "|";
+        for (const auto& column : columns) {
+            line += " " + markdownCell(column.value(parts[i])) + " |";
+        }
+        put(out, line + "\n");
+    }
+}
+
+}  // namespace
+
+void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary) {
+    put(out, "# Ranking of " + markdownText(summary.field) + ": " + markdownText(summary.title) +
+                 "\n\n");
+    table(out, rankingColumns, std::vector<RankingSummary>{summary});
+    put(out, "\n## Files\n\n");
+    table(out, fileColumns, summary.files);
+    put(out, "\n## Levels\n\n");
+    table(out, levelColumns, summary.ranked, true);
+}
+
+void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files) {
+    put(out, "# Outcome test\n\n## Files\n\n");
+    std::vector<FileRead> read;
+    for (const OutcomeSummary& file : files) {
+        read.push_back(file.file);
+    }
+    table(out, fileColumns, read);
+    for (const OutcomeSummary& file : files) {
+        put(out, "\n## " + markdownText(file.file.path) + "\n\n");
+        table(out, scaleColumns, file.scales);
+    }
+}

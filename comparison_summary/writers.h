@@ -1,0 +1,23 @@
+// The four formats of a summary. Each writes one whole document to `out`.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "command_line.h"
+#include "summary.h"
+
+// The fixed programs' text report, byte for byte.
+void writeRankingText(std::FILE* out, const RankingSummary& summary);
+
+// CSV (RFC 4180 quoting, CRLF line ends), JSON and Markdown.
+void writeRanking(Format format, std::FILE* out, const RankingSummary& summary);
+void writeOutcomes(Format format, std::FILE* out, const std::vector<OutcomeSummary>& files);
+
+// The formats one by one.
+void writeRankingCsv(std::FILE* out, const RankingSummary& summary);
+void writeRankingJson(std::FILE* out, const RankingSummary& summary);
+void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary);
+void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files);
+void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files);
+void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files);

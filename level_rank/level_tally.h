@@ -1,0 +1,39 @@
+// Counting records and Good records per level of one integer field, over a list of files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comparison_record.h"
+#include "input_failure.h"
+
+// The most levels a tally takes when it finds the level count from the data.
+inline constexpr int maxLevelCount = 65536;
+
+// Which field gives a record's level, and which levels are allowed.
+struct LevelField {
+    std::int32_t ComparisonRecord::*field;
+    const char* name;  // in diagnostics and the report heading
+    // The levels are 0 to levelCount - 1. With automaticCount, levelCount is ignored: every level
+    // from 0 to maxLevelCount - 1 is allowed and the count is the largest level seen plus one.
+    int levelCount;
+    bool automaticCount = false;
+};
+
+struct LevelTally {
+    // Counted in 64 bits so that no count wraps, however many records the files hold.
+    std::int64_t recordCount = 0;
+    std::vector<std::int64_t> fileRecords;  // one per file, in reading order
+    std::vector<std::int64_t> levelTotal;   // one per level
+    std::vector<std::int64_t> levelGood;
+};
+
+// Reads the files in order, each closed before the next is opened, with the notice of each on
+// `notices`. Every record must have one of the scale values and an allowed level. Stops at the
+// first failure and returns it; the tally is then incomplete.
+std::optional<InputFailure> tallyLevels(const std::vector<std::string>& paths,
+                                        const LevelField& level, std::FILE* notices, OpenInput open,
+                                        LevelTally& tally);

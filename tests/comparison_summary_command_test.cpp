@@ -1,0 +1,241 @@
+// comparison_summary's own behaviour: usage errors, --help and --version, level counts found from
+// the data, fields the fixed programs never rank, and the failure contract in the machine formats.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+const std::string summaryCommand = COMPARISON_SUMMARY;
+
+ProgramRun summary(const ScratchDirectory& dir, const std::string& arguments) {
+    return runProgram(summaryCommand, dir.path(), arguments);
+}
+
+// A record with the given param1 and generation; Good if `good`.
+std::string record(int param1, int generation, bool good, int scale = 8) {
+    return std::to_string(param1) + "\t 2\t " + std::to_string(generation) + "\t 1\t " +
+           std::to_string(scale) + "\t 6\t 0\t =>\t  " + (good ? "2.5" : "0.5") + "  1.5\t 0.5\n";
+}
+
+struct UsageCase {
+    const char* arguments;
+    const char* what;  // the words between "comparison_summary: " and "; see ..."
+};
+
+const UsageCase usageCases[] = {
+    {"", "no subcommand (rank or outcome)"},
+    {"summarise", "unknown subcommand 'summarise' (rank or outcome)"},
+    {"--bogus outcome", "unknown option '--bogus'"},
+    {"outcome --bogus", "unknown option '--bogus'"},
+    {"rank --field generation --family EM --levels", "--levels: 1 required TEXT missing"},
+    {"rank --family EM", "rank needs --field NAME"},
+    {"rank --field loss --family EM",
+     "--field: unknown field 'loss' (param1, param2, generation, balance, scale, param6 or "
+     "initialisation)"},
+    {"rank --field param1 --family EM", "--levels is needed for the field param1"},
+    {"rank --field generation --levels 0 --family EM",
+     "--levels: expected a level count from 1 to 65536 or auto, found '0'"},
+    {"rank --field generation --levels -3 --family EM",
+     "--levels: expected a level count from 1 to 65536 or auto, found '-3'"},
+    {"rank --field generation --levels 65537 --family EM",
+     "--levels: expected a level count from 1 to 65536 or auto, found '65537'"},
+    {"rank --field generation --levels two --family EM",
+     "--levels: expected a level count from 1 to 65536 or auto, found 'two'"},
+    {"rank --field generation", "rank needs --family NAME or files to read"},
+    {"rank --field generation --family EM a.txt", "rank reads either --family or files, not both"},
+    {"rank --field generation --root . a.txt", "--root needs --family"},
+    {"rank --field generation --family ''", "--family: the name is empty"},
+    {"outcome --field generation", "unknown option '--field'"},
+    {"--format xml outcome", "--format: unknown format 'xml' (text, csv, json or markdown)"},
+    {"outcome --format", "--format: 1 required TEXT missing"},
+    {"-C no-such-folder outcome", "-C no-such-folder: No such file or directory"},
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) {
+    *out << "comparison_summary " << c.arguments;
+}
+
+class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, OneLineWithHintAndStatusTwo) {
+    ScratchDirectory dir;
+    dir.write("EM2/my_test_comp_loss.txt", record(1, 1, true));
+    const ProgramRun run = summary(dir, GetParam().arguments);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("comparison_summary: ") + GetParam().what +
+                           "; see comparison_summary --help\n");
+    EXPECT_EQ(run.status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UsageErrors, ::testing::ValuesIn(usageCases),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ComparisonSummaryCommand, HelpAndVersion) {
+    ScratchDirectory dir;
+    for (const char* arguments : {"--help", "-h", "rank --help", "outcome --field x --help"}) {
+        SCOPED_TRACE(arguments);
+        const ProgramRun run = summary(dir, arguments);
+        EXPECT_EQ(run.out.rfind("usage: comparison_summary rank --field NAME", 0), 0u);
+        EXPECT_NE(run.out.find("Exit status:"), std::string::npos);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+    }
+    const ProgramRun version = summary(dir, "--version");
+    EXPECT_EQ(version.out.rfind("comparison_summary ", 0), 0u);
+    EXPECT_EQ(version.status, 0);
+}
+
+TEST(ComparisonSummaryCommand, AutomaticLevelsAndAnyField) {
+    ScratchDirectory dir;
+    dir.write("a.txt", record(0, 0, true) + record(3, 1, false) + record(3, 0, true, 32) +
+                           record(1, 4, false, 2));
+    const std::string report =
+        "Statistics of variable [param1] \n"
+        "I have used a total of 4 values\n"
+        "Order of values:\n"
+        "Pos 1: [2 ; 1e+06]\n"
+        "Pos 2: [0 ;  100]\n"
+        "Pos 3: [3 ;   50]\n"
+        "Pos 4: [1 ;    0]\n"
+        "Confidence interval bound (delta =    1 %) ::-->> 81.38 %\n";
+    EXPECT_EQ(summary(dir, "rank --quiet --field param1 --levels auto a.txt").out, report);
+    EXPECT_EQ(summary(dir, "rank --quiet --field param1 --levels 4 a.txt").out, report);
+    // More levels than the data has: the empty ones lead.
+    EXPECT_EQ(summary(dir, "rank --quiet --field generation --levels 6 a.txt").out,
+              "Statistics of variable [generation] \n"
+              "I have used a total of 4 values\n"
+              "Order of values:\n"
+              "Pos 1: [2 ; 1e+06]\n"
+              "Pos 2: [3 ; 1e+06]\n"
+              "Pos 3: [5 ; 1e+06]\n"
+              "Pos 4: [0 ;  100]\n"
+              "Pos 5: [4 ;    0]\n"
+              "Pos 6: [1 ;    0]\n"
+              "Confidence interval bound (delta =    1 %) ::-->> 81.38 %\n");
+    dir.write("empty.txt", "");
+    EXPECT_EQ(summary(dir, "rank --quiet --field param6 --levels auto empty.txt").out,
+              "Statistics of variable [param6] \n"
+              "I have used a total of 0 values\n"
+              "Order of values:\n"
+              "Confidence interval bound (delta =    1 %) ::-->>  inf %\n");
+}
+
+struct LevelFailure {
+    const char* records;
+    const char* arguments;
+    const char* what;
+};
+
+TEST(ComparisonSummaryCommand, LevelsOutsideTheCount) {
+    const LevelFailure cases[] = {
+        {"0 2 3 1 8 6 0 => 1 2 3\n-1 2 3 1 8 6 0 => 1 2 3\n", "--field param1 --levels auto",
+         "f.txt:2: param1 value -1 is negative: levels counted from the data start at 0"},
+        {"65536 2 3 1 8 6 0 => 1 2 3\n", "--field param1 --levels auto",
+         "f.txt:1: param1 value 65536 is beyond the 65536 levels that a count from the data "
+         "allows"},
+        {"65535 2 3 1 8 6 0 => 1 2 3\n7 2 3 1 8 6 0 => 1 2 3\n", "--field param1 --levels 8",
+         "f.txt:1: param1 value 65535 is outside the levels 0 to 7"},
+        {"1 2 3 1 8 6 0 => 1 2 3\n", "--field scale --levels 8",
+         "f.txt:1: scale value 8 is outside the levels 0 to 7"},
+    };
+    for (const LevelFailure& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ScratchDirectory dir;
+        dir.write("f.txt", c.records);
+        const ProgramRun run = summary(dir, std::string("rank ") + c.arguments + " f.txt");
+        EXPECT_EQ(run.out, "Opening file:f.txt\nPlease wait...\nProblem: stopping\n");
+        EXPECT_EQ(run.err, std::string("comparison_summary: ") + c.what + "\n");
+        EXPECT_EQ(run.status, 255);
+    }
+    // The largest count from the data still works.
+    ScratchDirectory dir;
+    dir.write("f.txt", "65535 2 3 1 8 6 0 => 1 2 3\n");
+    const ProgramRun run = summary(dir, "rank --quiet --field param1 --levels auto f.txt");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Pos 65536: [65535 ;    0]\n"), std::string::npos);
+}
+
+// In CSV, JSON and Markdown standard output holds the document or nothing: the notices and
+// "Problem: stopping" go to standard error.
+TEST(ComparisonSummaryCommand, MachineFormatsFailWithNothingOnStandardOutput) {
+    ScratchDirectory dir;
+    dir.write("good.txt", record(1, 1, true));
+    dir.write("bad.txt", record(1, 1, true) + "1 2 3 1 8 6 0 -> 1 2 3\n");
+    const std::string diagnostic =
+        "comparison_summary: bad.txt:2: expected \"=>\" after initialisation, found \"->\"\n";
+    for (const char* format : {"csv", "json", "markdown"}) {
+        for (const char* subcommand : {"rank --field generation", "outcome"}) {
+            SCOPED_TRACE(std::string(format) + " " + subcommand);
+            const std::string arguments =
+                std::string(subcommand) + " --format " + format + " good.txt bad.txt";
+            const ProgramRun run = summary(dir, arguments);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err,
+                      "Opening file:good.txt\nPlease wait...\nOpening file:bad.txt\nPlease "
+                      "wait...\nProblem: stopping\n" +
+                          diagnostic);
+            EXPECT_EQ(run.status, 255);
+            const ProgramRun quiet = summary(dir, arguments + " --quiet");
+            EXPECT_EQ(quiet.out, "");
+            EXPECT_EQ(quiet.err, "Problem: stopping\n" + diagnostic);
+            EXPECT_EQ(quiet.status, 255);
+
+            const ProgramRun fine =
+                summary(dir, std::string(subcommand) + " --format " + format + " good.txt");
+            EXPECT_EQ(fine.err, "Opening file:good.txt\nPlease wait...\n");
+            EXPECT_EQ(fine.status, 0);
+            EXPECT_NE(fine.out, "");
+        }
+    }
+}
+
+TEST(ComparisonSummaryCommand, ReportThatCannotBeWritten) {
+    ScratchDirectory dir;
+    dir.write("my_test_comp_loss.txt", record(1, 1, true));
+    for (const char* redirection : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(redirection);
+        const ProgramRun run = runProgram(
+            "/bin/sh", dir.path(),
+            "-c " + quoted(quoted(summaryCommand) + " outcome --format json " + redirection));
+        EXPECT_EQ(run.err.rfind("Opening file:my_test_comp_loss.txt\nPlease wait...\n"
+                                "comparison_summary: standard output: write error",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_EQ(run.status, 255);
+    }
+}
+
+// Like other filters, the command dies of SIGPIPE when the reader of its output has gone.
+TEST(ComparisonSummaryCommand, ClosedPipeEndsBySigpipe) {
+    ScratchDirectory dir;
+    std::string many;
+    for (int i = 0; i < 20000; ++i) {
+        many += record(i % 20000, 0, i % 2 == 0);
+    }
+    dir.write("many.txt", many);
+    // The shell gives the status of the pipeline's first command with PIPESTATUS.
+    const std::string command = "cd " + quoted(dir.path()) + " && (trap '' PIPE; exec " +
+                                quoted(summaryCommand) +
+                                " rank --field param1 --levels auto --format csv many.txt) "
+                                "| head -c 1 >/dev/null; exit ${PIPESTATUS[0]}";
+    const int raw = std::system(("bash -c " + quoted(command) + " 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    // With SIGPIPE ignored the write fails, and that is a failure like any lost report.
+    EXPECT_EQ(WEXITSTATUS(raw), 255);
+    const std::string plain = "cd " + quoted(dir.path()) + " && " + quoted(summaryCommand) +
+                              " rank --field param1 --levels auto --format csv many.txt "
+                              "| head -c 1 >/dev/null; exit ${PIPESTATUS[0]}";
+    const int killed = std::system(("bash -c " + quoted(plain)).c_str());
+    ASSERT_TRUE(WIFEXITED(killed));
+    EXPECT_EQ(WEXITSTATUS(killed), 128 + SIGPIPE);
+}
+
+}  // namespace

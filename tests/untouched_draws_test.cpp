@@ -1,0 +1,47 @@
+// untouchedDraws() draws what rand() draws from its untouched state, each time it is asked, however
+// much of the process's sequence has been used before.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "draw_source.h"
+#include "prop.h"
+
+namespace {
+
+struct Call {
+    std::int64_t drawCount;
+    double observedRatio;
+};
+
+// Small calls a block at a time, large ones in lanes, and the ratios at the edges.
+const std::vector<Call> calls = {{92, 1.89}, {5, 0.5},    {3000, 1.0},        {0, 1.0},
+                                 {81, 2.43}, {17, 1e300}, {40000, 1.0000001}, {12, 0.0}};
+
+std::vector<int> counts(DrawSource& draws) {
+    std::vector<int> result;
+    for (const Call& call : calls) {
+        result.push_back(draws.countFavourable(call.drawCount, trialCount(), call.observedRatio));
+    }
+    return result;
+}
+
+TEST(UntouchedDraws, SameAsRandFromItsUntouchedStateEveryTime) {
+    std::srand(1);
+    LibraryRandDraws rand;
+    const std::vector<int> expected = counts(rand);
+
+    const std::unique_ptr<DrawSource> first = untouchedDraws();
+    EXPECT_EQ(counts(*first), expected);
+    // The process's own source and rand() moved on; a new source still starts afresh.
+    counts(processDraws());
+    for (int i = 0; i < 1000; ++i) {
+        std::rand();
+    }
+    const std::unique_ptr<DrawSource> second = untouchedDraws();
+    EXPECT_EQ(counts(*second), expected);
+}
+
+}  // namespace
