@@ -18,3 +18,7 @@ double prop(std::int64_t drawCount, double observedRatio);
 
 // The same with the draws taken from `draws`.
 double propWith(DrawSource& draws, std::int64_t drawCount, double observedRatio);
+
+// The same with `trials` configurations (at least 1) instead of trialCount(): the fraction of
+// `trials` configurations, for a caller that wants a finer estimate than the report's.
+double propWith(DrawSource& draws, std::int64_t drawCount, double observedRatio, int trials);
