@@ -26,23 +26,26 @@
 //    T(b) <= negligible, and so for every larger b: those terms are left out. Each weight is
 //    misjudged by at most negligible of itself, and the weights add up to at most 1.
 //
-// Between the two lies a band about 4.8 sqrt(n) / (ratio + 1/2) wide, and only where it meets the
-// band of fact 1 does any tail have to be computed: for large n only ratios within a few
-// 1 / sqrt(n) of 1 have such terms at all. The total left out is below 2 x negligible.
+// Between the two lies a band about 7 sqrt(n) / (ratio + 1/2) wide (t(b) - m/2 grows by ratio + 1/2
+// a step), and only where it meets the band of fact 1 does any tail have to be computed: for large
+// n only ratios within a few 1 / sqrt(n) of 1 have such terms at all. The total left out is below
+// 2 x negligible.
 //
 // How the terms are computed. At 10^9 draws one incomplete beta function takes tens of
-// microseconds, and a few hundred thousand of them would take seconds; so the library gives the
-// first weight and the first tail and probability mass of the band (Boost.Math's binomial pdf and
-// complemented cdf, in long double: in double they lose eight digits at that size), and exact
-// ratios of neighbouring binomial coefficients carry them from b to b + 1:
+// microseconds, and the few hundred thousand terms of the band would take seconds; and far out in
+// a tail the library's binomial mass can be off by 1e-13 of itself. So each figure starts where it
+// is known to a unit of long double and is carried from term to term by exact ratios of
+// neighbouring binomial coefficients:
 //
-//     w(b + 1) = w(b) (n - b) / (2 (b + 1))
-//     P[X_(m-1) >= t] = P[X_m >= t] - pmf_(m-1)(t - 1) / 2,   pmf_(m-1)(k) = pmf_m(k) 2 (m - k) / m
-//     P[X_m >= t + 1] = P[X_m >= t] - pmf_m(t),                pmf_m(k + 1) = pmf_m(k) (m - k) / (k
-//     + 1)
+//   w(b + 1)        = w(b) (n - b) / (2 (b + 1)), normalised by the band's sum (bandWeight)
+//   P[X_m-1 >= t]   = P[X_m >= t] - pmf_m-1(t - 1) / 2,  pmf_m-1(k) = pmf_m(k) 2 (m - k) / m
+//   P[X_m >= t + 1] = P[X_m >= t] - pmf_m(t),            pmf_m(k + 1) = pmf_m(k) (m - k) / (k+1)
 //
-// Each step rounds by a few units of long double (1e-19), so after the at most 10 sqrt(n) steps of
-// the largest n the sum is still good to about 1e-13, and far better at 10^7 draws.
+// with the first tail from Boost.Math's complemented binomial cdf and the first mass from its
+// binomial pdf at the mode (binomialMass), both in long double: in double they lose eight digits
+// at 10^9 draws. About 25 sqrt(n) steps in all, each rounding by a unit of long double (1e-19 on
+// x86): even if every rounding went the same way, 10^7 draws stay within 1e-14 and 2^31 - 1
+// draws within 2e-13.
 
 namespace {
 
@@ -89,10 +92,9 @@ Real bandWeight(std::int64_t n, std::int64_t first, std::int64_t lo, std::int64_
 }
 
 // The probability of k successes in `trials`, each with probability p = odds / (1 + odds): the
-// library's value at
-// `centre` (near the mode), where it is good to a unit of long double, carried to k by the exact
-// ratios of neighbouring terms. Far out in the tails the library's own value can be off by 1e-13
-// of itself, and every later term would inherit that.
+// library's value at `centre` (near the mode), where it is good to a unit of long double, carried
+// to k by the exact ratios of neighbouring terms. Far out in a tail the library's own value can be
+// off by 1e-13 of itself, and every term after it would inherit that.
 Real binomialMass(std::int64_t trials, Real odds, std::int64_t centre, std::int64_t k) {
     namespace bm = boost::math;
     const Real p = odds / (1 + odds);
@@ -111,7 +113,7 @@ Real binomialMass(std::int64_t trials, Real odds, std::int64_t centre, std::int6
 
 double favourableProbability(std::int64_t drawCount, double observedRatio) {
     const std::int64_t n = drawCount;
-    if (n <= 0 || std::isnan(observedRatio) || observedRatio == HUGE_VAL) {
+    if (n <= 0 || std::isnan(observedRatio) || (std::isinf(observedRatio) && observedRatio > 0)) {
         return 0.0;
     }
     if (observedRatio <= 0) {

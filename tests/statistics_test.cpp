@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/math/distributions/binomial.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+#include <boost/multiprecision/cpp_bin_float.hpp>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -56,40 +58,42 @@ TEST(LevelHoeffding, NoRecordsNoWidth) {
 
 // --- Clopper-Pearson interval ---
 
-// Published 95 % intervals (to the printed digits) and the closed forms at the ends: for g = 0
-// the high end solves (1 - p)^n = delta / 2, for g = n the low end p^n = delta / 2, for g = 1
-// the low end 1 - (1 - p)^n = delta / 2, for g = n - 1 the high end 1 - p^n = delta / 2.
-TEST(ClopperPearson, KnownIntervals) {
+// Published 95 % intervals, to their printed digits.
+TEST(ClopperPearson, PublishedIntervals) {
     struct Case {
         std::int64_t good, records;
-        double delta, low, high, tolerance;
+        double low, high;
     };
-    auto root = [](double x, double n) { return std::pow(x, 1.0 / n); };
-    const double d = reportDelta;
     const Case cases[] = {
-        {0, 10, 0.05, 0.0, 0.3084971, 1e-7},
-        {10, 10, 0.05, 0.6915029, 1.0, 1e-7},
-        {5, 10, 0.05, 0.1870860, 0.8129140, 1e-7},
-        {1, 10, 0.05, 0.0025285, 0.4450161, 1e-7},
-        {0, 1, d, 0.0, 1.0 - d / 2.0, 1e-15},
-        {1, 1, d, d / 2.0, 1.0, 1e-15},
-        {0, 100, d, 0.0, 1.0 - root(d / 2.0, 100), 1e-14},
-        {100, 100, d, root(d / 2.0, 100), 1.0, 1e-14},
-        {0, 1000, d, 0.0, 1.0 - root(d / 2.0, 1000), 1e-14},
-        {1000, 1000, d, root(d / 2.0, 1000), 1.0, 1e-14},
-        {1, 37, d, 1.0 - root(1.0 - d / 2.0, 37), 0, -1},
-        {36, 37, d, 0, root(1.0 - d / 2.0, 37), -2},
+        {0, 10, 0.0, 0.3084971},
+        {10, 10, 0.6915029, 1.0},
+        {5, 10, 0.1870860, 0.8129140},
+        {1, 10, 0.0025285, 0.4450161},
     };
     for (const Case& c : cases) {
-        const ShareInterval interval = clopperPearson(c.good, c.records, c.delta);
-        SCOPED_TRACE(std::to_string(c.good) + "/" + std::to_string(c.records));
-        // A negative tolerance checks one end only: -1 the low end, -2 the high end.
-        if (c.tolerance != -2) {
-            EXPECT_NEAR(interval.low, c.low, c.tolerance > 0 ? c.tolerance : 1e-14);
-        }
-        if (c.tolerance != -1) {
-            EXPECT_NEAR(interval.high, c.high, c.tolerance > 0 ? c.tolerance : 1e-14);
-        }
+        const ShareInterval interval = clopperPearson(c.good, c.records, 0.05);
+        EXPECT_NEAR(interval.low, c.low, 1e-7) << c.good << "/" << c.records;
+        EXPECT_NEAR(interval.high, c.high, 1e-7) << c.good << "/" << c.records;
+    }
+}
+
+// The ends that have closed forms, at the report's delta: for g = 0 the high end solves
+// (1 - p)^n = delta / 2, for g = n the low end p^n = delta / 2, for g = 1 the low end
+// 1 - (1 - p)^n = delta / 2, for g = n - 1 the high end 1 - p^n = delta / 2.
+TEST(ClopperPearson, ClosedFormEnds) {
+    const double d = reportDelta;
+    for (const std::int64_t n : {1, 2, 37, 100, 1000, 1000000}) {
+        SCOPED_TRACE(n);
+        const double root = std::pow(d / 2.0, 1.0 / static_cast<double>(n));
+        const double otherRoot = std::pow(1.0 - d / 2.0, 1.0 / static_cast<double>(n));
+        const ShareInterval none = clopperPearson(0, n);
+        const ShareInterval all = clopperPearson(n, n);
+        EXPECT_EQ(none.low, 0.0);
+        EXPECT_NEAR(none.high, 1.0 - root, 1e-14);
+        EXPECT_NEAR(all.low, root, 1e-14);
+        EXPECT_EQ(all.high, 1.0);
+        EXPECT_NEAR(clopperPearson(1, n).low, 1.0 - otherRoot, 1e-14);
+        EXPECT_NEAR(clopperPearson(n - 1, n).high, otherRoot, 1e-14);
     }
 }
 
@@ -153,10 +157,10 @@ TEST(FavourableGoodThreshold, SmallestCountingGoodCount) {
             EXPECT_EQ(favourableGoodThreshold(b, r, limit), expected) << r << " " << b;
         }
     }
-    // Where the product rounds the other way than the quotient: 0.1 * 3 is 0.30000000000000004,
-    // and 49 / 49 * ... : the comparison decides.
-    EXPECT_EQ(favourableGoodThreshold(10, 0.1, 100), 1);
-    EXPECT_EQ(favourableGoodThreshold(3, 1.0 / 3.0, 100), 1);
+    // Where ceil(ratio * bad) is one too many: 0.7 * 10 rounds to 7.000000000000001, and
+    // 7/3 * 27 to 63.00000000000001, while 7 / 10 and 63 / 27 give the ratio back exactly.
+    EXPECT_EQ(favourableGoodThreshold(10, 0.7, 100), 7);
+    EXPECT_EQ(favourableGoodThreshold(27, 7.0 / 3.0, 100), 63);
     EXPECT_EQ(favourableGoodThreshold(2147483647, 1.0, 2147483648), 2147483647);
 }
 
@@ -261,12 +265,34 @@ TEST(FavourableProbability, AgainstTheLibraryTermByTerm) {
     }
 }
 
-// At the largest count a scale value can hold the answer is still a probability, and the ratio 1
-// gives, by the symmetry of Good and Bad, (1 + P[G = B]) / 2 - (2/3)^n, a little above 1/2.
+// Good and Bad are alike under the null hypothesis, so P[G > B] = P[B > G], and against a ratio of
+// 1 the probability is (1 + P[G = B]) / 2 - P[B = 0], with P[G = B] the sum over k of
+// n! / (k!^2 (n - 2k)!) / 3^n: a different sum, here in 50 digits.
+double evenRatioProbability(std::int64_t n) {
+    using Wide = boost::multiprecision::cpp_bin_float_50;
+    using boost::math::lgamma;
+    const double sd = std::sqrt(static_cast<double>(n) / 9.0);
+    // Terms beyond 15 of their standard deviations from n/3 are below 1e-40.
+    const auto from = std::max<std::int64_t>(0, static_cast<std::int64_t>(n / 3.0 - 15 * sd));
+    const auto to = std::min<std::int64_t>(n / 2, static_cast<std::int64_t>(n / 3.0 + 15 * sd));
+    Wide term = exp(lgamma(Wide(n + 1)) - 2 * lgamma(Wide(from + 1)) -
+                    lgamma(Wide(n - 2 * from + 1)) - Wide(n) * log(Wide(3)));
+    Wide even = 0;
+    for (std::int64_t k = from; k <= to; ++k) {
+        even += term;
+        term *= Wide(n - 2 * k) * Wide(n - 2 * k - 1) / (Wide(k + 1) * Wide(k + 1));
+    }
+    return static_cast<double>((1 + even) / 2 - pow(Wide(2) / 3, n));
+}
+
+TEST(FavourableProbability, EvenRatioBySymmetry) {
+    for (const std::int64_t n : {1, 2, 59, 1000, 100000, 10000000, 2147483647}) {
+        EXPECT_NEAR(favourableProbability(n, 1.0), evenRatioProbability(n), 1e-15) << "n " << n;
+    }
+}
+
+// At the largest count a scale value can hold, ratios away from 1 leave no doubt either way.
 TEST(FavourableProbability, LargestDrawCount) {
-    const double p = favourableProbability(2147483647, 1.0);
-    EXPECT_GT(p, 0.5);
-    EXPECT_LT(p, 0.5 + 1e-4);
     EXPECT_EQ(favourableProbability(2147483647, 2.0), 0.0);
     EXPECT_NEAR(favourableProbability(2147483647, 0.5), 1.0, 1e-15);
 }
