@@ -157,10 +157,10 @@ TEST(FavourableGoodThreshold, SmallestCountingGoodCount) {
             EXPECT_EQ(favourableGoodThreshold(b, r, limit), expected) << r << " " << b;
         }
     }
-    // Where ceil(ratio * bad) is one too many: 0.7 * 10 rounds to 7.000000000000001, and
-    // 7/3 * 27 to 63.00000000000001, while 7 / 10 and 63 / 27 give the ratio back exactly.
-    EXPECT_EQ(favourableGoodThreshold(10, 0.7, 100), 7);
-    EXPECT_EQ(favourableGoodThreshold(27, 7.0 / 3.0, 100), 63);
+    // Where ceil(ratio * bad) is one too many: 7/3 * 27 rounds to 63.00000000000001 and 7/3 * 51
+    // above 119, while 63 / 27 and 119 / 51 give the ratio back exactly.
+    EXPECT_EQ(favourableGoodThreshold(27, 7.0 / 3.0, 1000), 63);
+    EXPECT_EQ(favourableGoodThreshold(51, 7.0 / 3.0, 1000), 119);
     EXPECT_EQ(favourableGoodThreshold(2147483647, 1.0, 2147483648), 2147483647);
 }
 
