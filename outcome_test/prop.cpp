@@ -13,7 +13,10 @@ int trialCount() {
 }
 
 double propWith(DrawSource& draws, std::int64_t drawCount, double observedRatio) {
-    const int trials = trialCount();
+    return propWith(draws, drawCount, observedRatio, trialCount());
+}
+
+double propWith(DrawSource& draws, std::int64_t drawCount, double observedRatio, int trials) {
     std::fflush(stdout);
     const int counted = draws.countFavourable(drawCount, trials, observedRatio);
     return static_cast<double>(counted) / static_cast<double>(trials);

@@ -18,3 +18,7 @@ double prop(std::int64_t drawCount, double observedRatio);
 
 // The same with the draws taken from `draws`.
 double propWith(DrawSource& draws, std::int64_t drawCount, double observedRatio);
+
+// The same with `trials` configurations instead of trialCount(), for a caller that wants a finer
+// estimate than the report's; the draws continue the same sequence. NaN for fewer than one.
+double propWith(DrawSource& draws, std::int64_t drawCount, double observedRatio, int trials);

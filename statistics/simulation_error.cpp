@@ -1,0 +1,11 @@
+#include "simulation_error.h"
+
+#include <cmath>
+#include <limits>
+
+double simulatedFractionStandardError(double probability, long long trials) {
+    if (trials < 1) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return std::sqrt(probability * (1.0 - probability) / static_cast<double>(trials));
+}
