@@ -20,16 +20,18 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 passed=0
 failed=0
 
-# The output of every failed test in a ctest log, and the list of failed tests at its end; at
-# most 200 lines, the log has the rest.
+# What the failed tests in a ctest log said, without GoogleTest's framing (at most 100 lines: the
+# log has the rest), then the list of them.
 show_failures() {
     awk '
         /^ *[0-9]+\/[0-9]+ Test +#/ { showing = ($0 !~ /Passed/) }
         /^ *Start +[0-9]+:/ { showing = 0 }
-        /The following tests FAILED/ { showing = 1 }
-        /^Errors while running CTest/ { showing = 0 }
-        showing { print }
-    ' "$1" | head -n 200
+        /The following tests FAILED/ { exit }
+        /^Running main|^Note: Google Test filter|^\[(=|-|  PASSED|  FAILED| RUN)/ { next }
+        /listed below:$|FAILED TESTS?$|^$/ { next }
+        showing { gsub(/ \.\.\.+/, " "); print }
+    ' "$1" | head -n 100
+    sed -n '/The following tests FAILED/,/^Errors while running CTest/p' "$1" | grep -v '^Errors'
 }
 
 run_preset() {
