@@ -10,7 +10,7 @@
 # build/PRESET/run_tests.log. The last line is "tests: N passed, M failed"; the exit status is
 # non-zero if anything failed. JOBS sets the parallel jobs (default: the processors, at most 8).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(ci ci-clang sanitize nosimd aarch64 s390x fuzz)
