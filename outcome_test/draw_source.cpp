@@ -6,6 +6,7 @@
 #include "favourable.h"
 #include "feedback_jump.h"
 #include "lane_simulation.h"
+#include "simd_clones.h"
 
 namespace {
 
@@ -13,10 +14,8 @@ namespace {
 constexpr std::int64_t minimumLaneDraws = 8192;
 
 // Good and Bad among n recurrence values (draw_outcome.h).
-__attribute__((target_clones("avx2", "default"))) void countOutcomes(const std::uint32_t* values,
-                                                                     std::size_t n,
-                                                                     std::int64_t& good,
-                                                                     std::int64_t& bad) {
+SIMULATION_CLONES void countOutcomes(const std::uint32_t* values, std::size_t n, std::int64_t& good,
+                                     std::int64_t& bad) {
     std::uint32_t goods = 0;
     std::uint32_t bads = 0;
     for (std::size_t i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 
 #include "draw_outcome.h"
 #include "favourable.h"
+#include "simd_clones.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ constexpr std::size_t lag = feedback::lag;
 
 // Built for AVX2 and for the baseline; the loader picks the one the processor runs. Kept inside
 // this file: clang resolves the clones only for callers that see the attribute.
-__attribute__((target_clones("avx2", "default"))) int simulate(
-    const feedback::Window (&starts)[laneCount], std::int64_t drawCount, int configurations,
-    double observedRatio, feedback::Window& lastEnd) {
+SIMULATION_CLONES int simulate(const feedback::Window (&starts)[laneCount], std::int64_t drawCount,
+                               int configurations, double observedRatio,
+                               feedback::Window& lastEnd) {
     Lanes v[lag + chunk];
     for (std::size_t i = 0; i < lag; ++i) {
         for (int lane = 0; lane < laneCount; ++lane) {

@@ -1,17 +1,74 @@
 #include "programs_under_test.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+#include "ranking_variants.h"
+
 namespace {
 
-std::vector<std::string> family(const std::string& name) {
-    return {name + "2/my_test_comp_loss.txt", name + "5/my_test_comp_loss.txt",
-            name + "25/my_test_comp_loss.txt", name + "50/my_test_comp_loss.txt"};
+struct BuiltProgram {
+    const char* name;
+    const char* file;
+};
+
+// Written by the build from its one list of the eight programs.
+const BuiltProgram builtPrograms[] = {
+#include "built_programs.inc"
+};
+
+const RankingVariant* const variants[] = {&emGeneration,         &hmeansBalance, &kmeansGeneration,
+                                          &hmeansInitialisation, &emBalance,     &emInitialisation};
+
+// What the two outcome-test programs read; their entry points name it only in a call.
+struct OutcomeInput {
+    const char* name;
+    const char* path;
+};
+const OutcomeInput outcomeInputs[] = {{"outcome_test_loss", "my_test_comp_loss.txt"},
+                                      {"outcome_test_max_loss", "my_test_comp_max_loss.txt"}};
+
+int positionOf(std::int32_t ComparisonRecord::*field) {
+    for (std::size_t k = 0; k < std::size(integerFields); ++k) {
+        if (integerFields[k] == field) {
+            return static_cast<int>(k) + 1;
+        }
+    }
+    return 0;
+}
+
+Program describe(const BuiltProgram& built) {
+    const std::string name = built.name;
+    for (const RankingVariant* variant : variants) {
+        if (name == variant->programName) {
+            return {name,
+                    built.file,
+                    {std::begin(variant->inputPaths), std::end(variant->inputPaths)},
+                    positionOf(variant->levelField),
+                    variant->levelCount,
+                    variant->variableName};
+        }
+    }
+    for (const OutcomeInput& input : outcomeInputs) {
+        if (name == input.name) {
+            return {name, built.file, {input.path}, 0, 0, ""};
+        }
+    }
+    // A program the build added without telling the tests what it reads.
+    std::fprintf(stderr, "programs_under_test: unknown program %s\n", built.name);
+    std::abort();
+}
+
+std::vector<Program> describeAll() {
+    std::vector<Program> all;
+    for (const BuiltProgram& built : builtPrograms) {
+        all.push_back(describe(built));
+    }
+    return all;
 }
 
 }  // namespace
-
-std::string Program::binary() const {
-    return std::string(ranksLevels() ? LEVEL_RANK_DIR : OUTCOME_TEST_DIR) + "/" + name;
-}
 
 std::string Program::reference() const {
     return ranksLevels() ? REFERENCE_LEVEL_RANK : REFERENCE_OUTCOME_TEST;
@@ -27,13 +84,4 @@ std::string Program::referenceArguments() const {
     return args;
 }
 
-const std::vector<Program> programs = {
-    {"level_rank_em_generation", family("EM"), 3, 5, "generation"},
-    {"level_rank_hmeans_balance", family("HMeans"), 4, 3, "balance"},
-    {"level_rank_kmeans_generation", family("KMeans"), 3, 5, "generation"},
-    {"level_rank_hmeans_initialisation", family("HMeans"), 7, 2, "initialisation"},
-    {"level_rank_em_balance", family("EM"), 4, 3, "balance"},
-    {"level_rank_em_initialisation", family("EM"), 7, 2, "initialisation"},
-    {"outcome_test_loss", {"my_test_comp_loss.txt"}, 0, 0, ""},
-    {"outcome_test_max_loss", {"my_test_comp_max_loss.txt"}, 0, 0, ""},
-};
+const std::vector<Program> programs = describeAll();

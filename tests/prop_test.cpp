@@ -13,6 +13,7 @@
 #include "draw_source.h"
 #include "favourable.h"
 #include "feedback_jump.h"
+#include "test_support.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 TEST(AdditiveFeedbackGenerator, IsThisPlatformsRand) {
     std::srand(1);  // the untouched state, whatever other tests drew before
     AdditiveFeedbackGenerator generator;
-    constexpr long values = 10'000'000;
+    const long long values = testRounds(10'000'000);
     long checked = 0;
     while (checked < values) {
         const std::uint32_t* block = generator.nextBlock();

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the same consumed length and the same bits as sscanf's "%f".
 TEST(RealScanMatchesSscanf, OnShortStrings) {
     std::uint64_t state = 12345;
-    for (int i = 0; i < 300000; ++i) {
+    for (long long i = 0; i < testRounds(300000); ++i) {
         const std::string text = spelledRealField(state);
         float expected = 0.0f;
         int consumed = -1;
@@ -148,7 +148,7 @@ TEST(RealScanMatchesSscanf, OnRoundingEdges) {
                                       "-0",
                                       "-0.0e10"};
     std::uint64_t state = 99;
-    for (int i = 0; i < 200000; ++i) {
+    for (long long i = 0; i < testRounds(200000); ++i) {
         // A float, its neighbour, and the text of their midpoint and a hair off it.
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         std::uint32_t bits = static_cast<std::uint32_t>(state >> 33) & 0x7f7fffffu;

@@ -200,7 +200,7 @@ TEST(RecordWindow, AgreesWithTheScanOnRandomTextNearItsShape) {
     };
     auto separator = [&] { return std::string(separators[random() % 16]); };
     int taken = 0;
-    const int records = 200000;
+    const long long records = testRounds(200000);
     for (int n = 0; n < records; ++n) {
         std::string text;
         for (int k = 0; k < 7; ++k) {

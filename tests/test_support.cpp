@@ -64,14 +64,21 @@ std::string quoted(const std::string& word) {
 
 namespace {
 
+// The programs are built for the same target as the tests; on another processor the emulator
+// that runs the tests runs them too.
+std::string emulated(const std::string& command) {
+    const std::string emulator = PROGRAM_EMULATOR;
+    return emulator.empty() ? command : emulator + " " + command;
+}
+
 ProgramRun runRedirected(const std::string& program, const std::string& directory,
                          const std::string& arguments, const std::string* redirection) {
     ScratchDirectory capture;
     const std::string outPath = capture.path() + "/out";
     const std::string errPath = capture.path() + "/err";
     const std::string output = redirection != nullptr ? *redirection : ">" + quoted(outPath);
-    const std::string command = "cd " + quoted(directory) + " && " + quoted(program) + " " +
-                                arguments + " </dev/null " + output + " 2>" + quoted(errPath);
+    const std::string command = "cd " + quoted(directory) + " && " + emulated(quoted(program)) +
+                                " " + arguments + " </dev/null " + output + " 2>" + quoted(errPath);
     const int raw = std::system(command.c_str());
     ProgramRun run;
     run.out = redirection != nullptr ? "" : readWholeFile(outPath);

@@ -17,129 +17,47 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "record_generator.h"
 
 namespace {
 
 enum class Layout { documented, varied, exotic };
 
-struct Writer {
-    std::mt19937_64 random;
-    Layout layout;
-    std::string out;
-
-    int below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-
-    void space(bool needed) {
-        if (layout == Layout::documented) {
-            return;
-        }
-        static const char* const runs[] = {" ",      "\t", "  ", "\t ",      "\n",   "\r\n",
-                                           " \t\t ", "\v", "\f", "\n\n  \t", " \r\n"};
-        if (!needed && chance(30)) {
-            return;
-        }
-        out += runs[below(sizeof runs / sizeof runs[0])];
+std::unique_ptr<RecordGenerator> generatorFor(Layout layout, std::uint64_t seed) {
+    if (layout == Layout::documented) {
+        return std::make_unique<RecordGenerator>(seed);
     }
+    const bool exotic = layout == Layout::exotic;
+    return std::make_unique<RecordGenerator>(seed, RecordSpelling{exotic, exotic, true, false});
+}
 
-    void integer(int value) {
-        char text[32];
-        if (layout == Layout::exotic && chance(20)) {
-            std::snprintf(text, sizeof text, value >= 0 ? "+%0*d" : "%0*d", 1 + below(4), value);
-        } else {
-            std::snprintf(text, sizeof text, "%d", value);
-        }
-        out += text;
+// Scale values and levels within the ranges of every level-ranking program, so that one file
+// serves all of them; the first loss beats the second more often at higher levels, and some
+// losses tie.
+RecordValues plausibleValues(RecordGenerator& generator) {
+    static const int scales[] = {2, 4, 8, 16, 32};
+    const int generation = generator.below(5);
+    const int balance = generator.below(3);
+    const int initialisation = generator.below(2);
+    RecordValues values = {{generator.below(10), generator.below(20), generation, balance,
+                            scales[generator.below(5)], generator.below(100), initialisation},
+                           {}};
+    const float second = static_cast<float>(generator.below(1000000)) / 1000.0f;
+    float first = second;
+    if (!generator.chance(8)) {
+        const int bias = generation * 8 + balance * 5 + initialisation * 6;
+        first = second + static_cast<float>(generator.below(2000) - 1000 + bias * 10) / 100.0f;
     }
+    values.reals[0] = first;
+    values.reals[1] = second;
+    values.reals[2] = static_cast<float>(generator.below(100000)) / 100.0f;
+    return values;
+}
 
-    void real(float value) {
-        char text[64];
-        const int form =
-            layout == Layout::documented ? 0 : below(layout == Layout::exotic ? 12 : 8);
-        switch (form) {
-            case 1:
-                std::snprintf(text, sizeof text, "%e", value);
-                break;
-            case 2:
-                std::snprintf(text, sizeof text, "%.9g", value);
-                break;
-            case 3:
-                std::snprintf(text, sizeof text, "%.0f", value);
-                break;
-            case 4:
-                std::snprintf(text, sizeof text, "%+.3E", value);
-                break;
-            case 5:
-                std::snprintf(text, sizeof text, "%.17f", static_cast<double>(value) * 1.0000001);
-                break;
-            case 6:
-                std::snprintf(text, sizeof text, "%.12g", value * 1e-30);
-                break;
-            case 7:
-                std::snprintf(text, sizeof text, "%.25g", static_cast<double>(value) * 1e30);
-                break;
-            case 8:
-                std::snprintf(text, sizeof text, "%a", value);
-                break;
-            case 9:
-                std::snprintf(text, sizeof text, "%s", chance(50) ? "-inf" : "Infinity");
-                break;
-            case 10:
-                std::snprintf(text, sizeof text, "%s", chance(50) ? "nan" : "-NaN");
-                break;
-            case 11:
-                std::snprintf(text, sizeof text, "%g", value * 1e-40f);
-                break;
-            default:
-                std::snprintf(text, sizeof text, "%f", value);
-                break;
-        }
-        out += text;
-    }
-
-    void record() {
-        static const int scales[] = {2, 4, 8, 16, 32};
-        const int generation = below(5);
-        const int balance = below(3);
-        const int initialisation = below(2);
-        const int values[7] = {below(10),        below(20),  generation,    balance,
-                               scales[below(5)], below(100), initialisation};
-        const char* const documentedSeparator = "\t ";
-        for (int i = 0; i < 7; ++i) {
-            integer(values[i]);
-            if (layout == Layout::documented) {
-                out += documentedSeparator;
-            } else {
-                space(true);
-            }
-        }
-        out += "=>";
-        out += layout == Layout::documented ? "\t  " : "";
-        space(false);
-        // The first loss beats the second more often at higher levels; some losses tie.
-        const float second = static_cast<float>(below(1000000)) / 1000.0f;
-        float first = second;
-        if (!chance(8)) {
-            const int bias = generation * 8 + balance * 5 + initialisation * 6;
-            first = second + static_cast<float>(below(2000) - 1000 + bias * 10) / 100.0f;
-        }
-        real(first);
-        out += layout == Layout::documented ? "  " : "";
-        space(layout != Layout::documented);
-        real(second);
-        out += layout == Layout::documented ? "\t " : "";
-        space(layout != Layout::documented);
-        real(static_cast<float>(below(100000)) / 100.0f);
-        if (layout == Layout::documented) {
-            out += "\n";
-        } else {
-            space(true);
-        }
-    }
-};
 
 constexpr const char* usageText =
     "usage: make_comparison_file [--records N] [--seed S] [--layout documented|varied|exotic] "
@@ -229,12 +147,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_comparison_file: %s: %s\n", path, std::strerror(errno));
         return 1;
     }
-    Writer writer{std::mt19937_64(seed), layout, {}};
+    const std::unique_ptr<RecordGenerator> generator = generatorFor(layout, seed);
+    std::string out;
     for (unsigned long long n = 0; n < records; ++n) {
-        writer.record();
-        if (writer.out.size() >= (1 << 16) || n + 1 == records) {
-            std::fwrite(writer.out.data(), 1, writer.out.size(), file);
-            writer.out.clear();
+        generator->append(plausibleValues(*generator), out);
+        if (out.size() >= (1 << 16) || n + 1 == records) {
+            std::fwrite(out.data(), 1, out.size(), file);
+            out.clear();
         }
     }
     if (std::fclose(file) != 0) {

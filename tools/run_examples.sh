@@ -4,14 +4,17 @@
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build/release}" && pwd) || exit 1
+# The build writes where it put each of the eight programs, one a line.
+list=$build/programs.txt
+[ -f "$list" ] || {
+    echo "run_examples: no $list; build first" >&2
+    exit 1
+}
 cd "$here/examples" || exit 1
 status=0
-for program in level_rank/level_rank_em_generation level_rank/level_rank_hmeans_balance \
-    level_rank/level_rank_kmeans_generation level_rank/level_rank_hmeans_initialisation \
-    level_rank/level_rank_em_balance level_rank/level_rank_em_initialisation \
-    outcome_test/outcome_test_loss outcome_test/outcome_test_max_loss; do
-    printf '==> %s\n' "${program#*/}"
-    "$build/$program" || status=1
+while IFS= read -r program; do
+    printf '==> %s\n' "${program##*/}"
+    "$program" || status=1
     printf '\n'
-done
+done <"$list"
 exit $status

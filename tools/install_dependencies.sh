@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a command of this project needs, those that are missing only.
+# usage: tools/install_dependencies.sh [--build | --test]
+#   --build  what building the eight programs needs: the compilers, cmake and the libraries
+#   --test   everything tools/run_tests.sh and .ci/run need (the default)
+set -euo pipefail
+
+build_packages=(cmake g++ libcli11-dev libfast-float-dev libboost-dev nlohmann-json3-dev)
+test_packages=("${build_packages[@]}" clang libgtest-dev libbenchmark-dev libclang-rt-14-dev
+    g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-s390x-linux-gnu libc6-dev-s390x-cross qemu-user
+    chromium python3)
+
+case "${1:---test}" in
+    --build) wanted=("${build_packages[@]}") ;;
+    --test) wanted=("${test_packages[@]}") ;;
+    *)
+        echo "usage: tools/install_dependencies.sh [--build | --test]" >&2
+        exit 2
+        ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "installing: ${missing[*]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || {
+        echo "install_dependencies: need root (or sudo) to install ${missing[*]}" >&2
+        exit 1
+    }
+    as_root=(sudo)
+fi
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
