@@ -10,6 +10,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The header-only libraries (CLI11, nlohmann-json, Boost, fast_float) are the host's, in
+# /usr/include, which the cross compiler does not search. Searched after the target's own
+# directories, so that the target's C and C++ library headers always win.
+set(CMAKE_C_FLAGS_INIT "-idirafter /usr/include")
+set(CMAKE_CXX_FLAGS_INIT "-idirafter /usr/include")
+
 # Static programs need neither the target's loader nor its libraries at run time, so qemu runs
 # them as they are, also when one program starts another through the shell.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

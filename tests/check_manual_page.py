@@ -4,12 +4,16 @@ one names, the other names too.
 
 usage: check_manual_page.py COMPARISON_SUMMARY MANUAL_PAGE
 """
+import os
 import re
+import shlex
 import subprocess
 import sys
 
 summary, page = sys.argv[1:3]
-result = subprocess.run([summary, "--help"], capture_output=True, text=True)
+# A cross build's programs run under its emulator.
+emulator = shlex.split(os.environ.get("PROGRAM_EMULATOR", ""))
+result = subprocess.run(emulator + [summary, "--help"], capture_output=True, text=True)
 assert result.returncode == 0 and result.stderr == "", result
 help_text = result.stdout
 
