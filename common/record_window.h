@@ -16,7 +16,9 @@
 // The window scan gives exactly the record that the careful scan gives, or gives up (returns
 // nullptr) and leaves the record to it: unless every token has exactly the shape above and the
 // eleventh ends, in white space, inside the window, and where a real it is to convert is one that
-// the quick conversion cannot convert with certainty (zero among them). A token of that shape is
+// the quick conversion cannot convert with certainty (zero among them). The shape is settled from
+// the masks alone, before anything is converted, so that a record of another layout costs little
+// more than the classification of its bytes. A token of that shape is
 // also exactly what the careful scan consumes: it stops at the white space after it, and takes no
 // exponent.
 //
@@ -26,14 +28,21 @@
 // shape, and the tokens beyond it are never looked at.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "comparison_record.h"
+#include "scan_chars.h"
 #include "scan_real.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if !defined(__BYTE_ORDER__) || \
+    (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ && __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
+#error "the window scan needs to know the byte order of the target"
 #endif
 
 namespace scan {
@@ -41,8 +50,6 @@ namespace scan {
 // How far the scan reads beyond its window's start, and before it.
 inline constexpr long recordWindowOverread = 64;
 inline constexpr long recordWindowUnderread = 8;
-
-#if defined(__SSE2__)
 
 namespace window {
 
@@ -52,6 +59,20 @@ struct ByteClasses {
     std::uint64_t digit;  // '0' to '9'
     std::uint64_t point;  // '.'
 };
+
+// The classes one byte at a time, for targets without the vector unit.
+inline ByteClasses classifyEachByte(const char* p) {
+    ByteClasses classes{0, 0, 0};
+    for (int i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        classes.space |= isSpace(p[i]) ? bit : 0;
+        classes.digit |= isDigit(p[i]) ? bit : 0;
+        classes.point |= p[i] == '.' ? bit : 0;
+    }
+    return classes;
+}
+
+#if defined(__SSE2__)
 
 // Sets the bytes of x that lie between low and high (unsigned), as "min(x - low, high - low) ==
 // x - low".
@@ -79,6 +100,14 @@ inline ByteClasses classify(const char* p) {
     return classes;
 }
 
+#else
+
+inline ByteClasses classify(const char* p) {
+    return classifyEachByte(p);
+}
+
+#endif
+
 // The bits below bit n, 0 <= n < 64.
 inline std::uint64_t below(int n) {
     return (std::uint64_t{1} << n) - 1;
@@ -88,19 +117,35 @@ inline int lowestBit(std::uint64_t mask) {
     return __builtin_ctzll(mask);
 }
 
-// The value of the `count` decimal digits that end just before `p`, read as one little-endian
-// word: the last digit lands in the top byte, and the bytes before the first digit, masked to
-// zero, act as leading zeros. Then neighbouring digits are merged into two-digit values, those
-// into four-digit values, and so on; the first mask also drops the characters' '0'. A count
-// outside the range gives some value, and the callers reject it.
+// The bytes at p as one word with the first byte lowest, as a little-endian machine loads them.
+inline std::uint32_t loadFirstByteLowest32(const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap32(word);
+#endif
+    return word;
+}
+inline std::uint64_t loadFirstByteLowest64(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// The value of the `count` decimal digits that end just before `p`, read as one word with the
+// first byte lowest: the last digit lands in the top byte, and the bytes before the first digit,
+// masked to zero, act as leading zeros. Then neighbouring digits are merged into two-digit
+// values, those into four-digit values, and so on; the first mask also drops the characters' '0'.
+// A count outside the range gives some value, and the callers reject it.
 
 // 1 <= count <= 4; reads the four bytes before `p`.
 inline std::uint32_t fourDigitsBefore(const char* p, int count) {
     static constexpr std::uint32_t lastBytes[16] = {0, 0xFF000000, 0xFFFF0000, 0xFFFFFF00,
                                                     0xFFFFFFFF};
-    std::uint32_t word;
-    std::memcpy(&word, p - 4, sizeof word);
-    word &= lastBytes[count & 15];
+    std::uint32_t word = loadFirstByteLowest32(p - 4) & lastBytes[count & 15];
     word = ((word & 0x0F0F0F0F) * (10 * 256 + 1)) >> 8;
     return ((word & 0x00FF00FF) * (100 * 65536 + 1)) >> 16;
 }
@@ -110,9 +155,7 @@ inline std::uint32_t eightDigitsBefore(const char* p, int count) {
     constexpr std::uint64_t all = ~std::uint64_t{0};
     static constexpr std::uint64_t lastBytes[16] = {
         0, all << 56, all << 48, all << 40, all << 32, all << 24, all << 16, all << 8, all};
-    std::uint64_t word;
-    std::memcpy(&word, p - 8, sizeof word);
-    word &= lastBytes[count & 15];
+    std::uint64_t word = loadFirstByteLowest64(p - 8) & lastBytes[count & 15];
     word = ((word & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
     word = ((word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
     return static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFF) * (10000 * 4294967296 + 1)) >>
@@ -122,23 +165,10 @@ inline std::uint32_t eightDigitsBefore(const char* p, int count) {
 inline constexpr std::uint64_t integerPowersOfTen[16] = {1,      10,      100,      1000,     10000,
                                                          100000, 1000000, 10000000, 100000000};
 
-// The tokens of the window, taken from the front.
-struct Tokens {
-    std::uint64_t starts;  // the first byte of each token not yet taken
-    std::uint64_t ends;    // the white-space byte right after each of them
-
-    // False where no further token ends inside the window.
-    bool next(int& start, int& end) {
-        if (ends == 0) {
-            return false;
-        }
-        start = lowestBit(starts);
-        end = lowestBit(ends);
-        starts &= starts - 1;
-        ends &= ends - 1;
-        return true;
-    }
-};
+inline constexpr int integerCount = static_cast<int>(std::size(integerFields));
+inline constexpr int realCount = static_cast<int>(std::size(realFields));
+// The integers, the arrow, the reals.
+inline constexpr int tokenCount = integerCount + 1 + realCount;
 
 }  // namespace window
 
@@ -150,64 +180,48 @@ struct Tokens {
     using namespace window;
     const ByteClasses classes = classify(p);
     const std::uint64_t inToken = ~classes.space;
-    Tokens tokens{inToken & ~(inToken << 1), classes.space & (inToken << 1)};
-    int start = 0;
-    int end = 0;
-    // Every test is gathered into these and decided by one branch at the end. The lengths, less
-    // one, are or-ed together: the result is below n only if every length is from 1 to n, as a
-    // negative length sets the high bits.
-    bool shaped = true;
-    unsigned integerLengths = 0;
-    unsigned realLengths = 0;
 
-    for (int k = 0; k < 7; ++k) {
-        if (!tokens.next(start, end)) {
+    // The starts and ends of the tokens, taken from the front. Every token must end inside the
+    // window: the first test, and the one that a record spread wider gives up at.
+    std::uint64_t starts = inToken & ~(inToken << 1);
+    std::uint64_t ends = classes.space & (inToken << 1);
+    int start[tokenCount];
+    int end[tokenCount];
+    for (int t = 0; t < tokenCount; ++t) {
+        if (ends == 0) {
             return nullptr;
         }
-        integerLengths |= static_cast<unsigned>(end - start - 1);
-        record.*integerFields[k] =
-            fields::hasInteger(used, k)
-                ? static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start))
-                : 0;
+        start[t] = lowestBit(starts);
+        end[t] = lowestBit(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
     }
-    const std::uint64_t integerBytes = below(end);
 
-    if (!tokens.next(start, end)) {
-        return nullptr;
+    // Then the shape, from the masks alone, decided by one branch. The lengths, less one, are
+    // or-ed together: the result is below n only if every length is from 1 to n, as a negative
+    // length sets the high bits.
+    unsigned integerLengths = 0;
+    for (int k = 0; k < integerCount; ++k) {
+        integerLengths |= static_cast<unsigned>(end[k] - start[k] - 1);
     }
-    shaped &= (end - start == 2) & (p[start] == '=') & (p[start + 1] == '>');
-    const std::uint64_t afterArrow = ~below(end);
-
+    const int arrow = integerCount;
+    bool shaped =
+        (end[arrow] - start[arrow] == 2) & (p[start[arrow]] == '=') & (p[start[arrow] + 1] == '>');
+    const std::uint64_t integerBytes = below(end[arrow - 1]);
+    const std::uint64_t afterArrow = ~below(end[arrow]);
     // The points after the arrow, taken one for each real. The bit added on top keeps the search
     // defined where none is left; the lengths then come out wrong and reject the record.
     std::uint64_t points = classes.point & afterArrow;
-    for (int r = 0; r < 3; ++r) {
-        if (!tokens.next(start, end)) {
-            return nullptr;
-        }
-        const int point = lowestBit(points | (std::uint64_t{1} << 63));
+    int point[realCount];
+    unsigned realLengths = 0;
+    for (int r = 0; r < realCount; ++r) {
+        const int t = arrow + 1 + r;
+        point[r] = lowestBit(points | (std::uint64_t{1} << 63));
         points &= points - 1;
-        const int whole = point - start;
-        const int fraction = end - point - 1;
-        realLengths |= static_cast<unsigned>(whole - 1) | static_cast<unsigned>(fraction - 1);
-        if (!fields::hasReal(used, r)) {
-            record.*realFields[r] = 0.0f;
-            continue;
-        }
-        // At most sixteen digits: the mantissa may exceed 2^53, and then its conversion to double
-        // would round.
-        const std::uint64_t mantissa =
-            eightDigitsBefore(p + point, whole) * integerPowersOfTen[fraction & 15] +
-            eightDigitsBefore(p + end, fraction);
-        shaped &= mantissa <= (std::uint64_t{1} << 53);
-        // As in fastDecimalToFloat(): within two double ulps of the value.
-        const double nearby = static_cast<double>(static_cast<std::int64_t>(mantissa)) *
-                              detail::reciprocalPowersOfTen[fraction & 15];
-        shaped &= detail::roundsToNearestFloat(nearby);
-        record.*realFields[r] = static_cast<float>(nearby);
+        realLengths |= static_cast<unsigned>(point[r] - start[t] - 1) |
+                       static_cast<unsigned>(end[t] - point[r] - 2);
     }
-    const std::uint64_t realBytes = afterArrow & below(end);
-
+    const std::uint64_t realBytes = afterArrow & below(end[tokenCount - 1]);
     // The integers' tokens hold only digits, the reals' only digits and their one point each.
     shaped &= (inToken & integerBytes & ~classes.digit) == 0;
     shaped &= (inToken & realBytes & ~(classes.digit | classes.point)) == 0;
@@ -215,16 +229,29 @@ struct Tokens {
     if (!shaped || integerLengths >= 4 || realLengths >= 8) {
         return nullptr;
     }
-    return p + end;
+
+    for (int k = 0; k < integerCount; ++k) {
+        record.*integerFields[k] =
+            fields::hasInteger(used, k)
+                ? static_cast<std::int32_t>(fourDigitsBefore(p + end[k], end[k] - start[k]))
+                : 0;
+    }
+    for (int r = 0; r < realCount; ++r) {
+        const int t = arrow + 1 + r;
+        if (!fields::hasReal(used, r)) {
+            record.*realFields[r] = 0.0f;
+            continue;
+        }
+        const int whole = point[r] - start[t];
+        const int fraction = end[t] - point[r] - 1;
+        const std::uint64_t mantissa =
+            eightDigitsBefore(p + point[r], whole) * integerPowersOfTen[fraction & 15] +
+            eightDigitsBefore(p + end[t], fraction);
+        if (!detail::fastDecimalToFloat(mantissa, -fraction, record.*realFields[r])) {
+            return nullptr;
+        }
+    }
+    return p + end[tokenCount - 1];
 }
-
-#else
-
-// Without the vector unit the careful scans read every record.
-inline const char* scanRecordWindow(const char*, ComparisonRecord&, FieldSet) {
-    return nullptr;
-}
-
-#endif
 
 }  // namespace scan

@@ -86,7 +86,7 @@ std::vector<ComparisonRecord> readAll(const std::string& path, std::size_t size,
             std::abort();  // more records than bytes: the reader is not moving on
         }
     }
-    failure = readFailed(*file) ? "failed: " + file->failure : "";
+    failure = readFailed(*file) ? "failed: " + failureText(*file) : "";
     closeComparisonFile(std::move(file));
     return records;
 }

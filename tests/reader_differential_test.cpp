@@ -45,7 +45,7 @@ std::vector<ComparisonRecord> readWithReader(const std::string& path, std::strin
     while (readRecord(*file, r)) {
         records.push_back(r);
     }
-    failure = readFailed(*file) ? file->failure : "";
+    failure = readFailed(*file) ? failureText(*file) : "";
     closeComparisonFile(std::move(file));
     return records;
 }

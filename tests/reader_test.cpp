@@ -26,8 +26,8 @@ ReadOutcome readAll(const std::string& path) {
         outcome.records.push_back(record);
     }
     outcome.failed = readFailed(*file);
-    outcome.line = file->failureLine;
-    outcome.failure = file->failure;
+    outcome.line = failureLine(*file);
+    outcome.failure = failureText(*file);
     closeComparisonFile(std::move(file));
     return outcome;
 }
@@ -233,7 +233,7 @@ TEST(Reader, ChecksTheFieldsItDoesNotConvert) {
     } expected[] = {{2, 794.375f, 793.315002f}, {8, 1.5f, 2.5f}, {16, 10.0f, -2.5f}};
     for (const auto& e : expected) {
         ComparisonRecord r;
-        ASSERT_TRUE(readRecord(*file, r)) << file->failure;
+        ASSERT_TRUE(readRecord(*file, r)) << failureText(*file);
         EXPECT_EQ(r.scale, e.scale);
         EXPECT_EQ(r.firstLoss, e.firstLoss);
         EXPECT_EQ(r.secondLoss, e.secondLoss);
@@ -261,8 +261,8 @@ TEST(Reader, ChecksTheFieldsItDoesNotConvert) {
         EXPECT_TRUE(all.failed);
         EXPECT_TRUE(readFailed(*partial));
         EXPECT_EQ(records, static_cast<int>(all.records.size()));
-        EXPECT_EQ(partial->failure, all.failure);
-        EXPECT_EQ(partial->failureLine, all.line);
+        EXPECT_EQ(failureText(*partial), all.failure);
+        EXPECT_EQ(failureLine(*partial), all.line);
         closeComparisonFile(std::move(partial));
     }
 }
