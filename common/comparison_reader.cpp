@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -233,12 +234,18 @@ inline bool ComparisonFile::toNextField(Cursor& cursor) {
     return fail("expected \"=>\" after " + std::string(lastInteger) + ", found " + foundText());
 }
 
-template <typename Value, typename Scan>
-inline bool ComparisonFile::readNumber(Cursor& cursor, int field, Value& out, Scan scan) {
+template <typename Value>
+inline bool ComparisonFile::readNumber(Cursor& cursor, int field, Value& out) {
     if (!toNextField(cursor)) {
         return false;
     }
-    const auto scanned = scan(cursor.position);
+    const auto scanned = [&] {
+        if constexpr (std::is_same_v<Value, float>) {
+            return scan::scanReal(cursor.position);
+        } else {
+            return scan::scanInteger(cursor.position);
+        }
+    }();
     if (scanned.status != scan::ScanStatus::ok) {
         return failField(cursor, field, scanned.status);
     }
@@ -263,7 +270,7 @@ inline bool ComparisonFile::readArrow(Cursor& cursor) {
 bool ComparisonFile::readFields(Cursor& cursor, ComparisonRecord& record) {
     constexpr int integers = static_cast<int>(std::size(integerFields));
     for (int k = 0; k < integers; ++k) {
-        if (!readNumber(cursor, k, record.*integerFields[k], scan::scanInteger)) {
+        if (!readNumber(cursor, k, record.*integerFields[k])) {
             return false;
         }
     }
@@ -271,7 +278,7 @@ bool ComparisonFile::readFields(Cursor& cursor, ComparisonRecord& record) {
         return false;
     }
     for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
-        if (!readNumber(cursor, integers + r, record.*realFields[r], scan::scanReal)) {
+        if (!readNumber(cursor, integers + r, record.*realFields[r])) {
             return false;
         }
     }

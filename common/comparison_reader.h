@@ -62,8 +62,8 @@ class ComparisonFile {
     bool toNextField(Cursor& cursor);
     bool failField(const Cursor& cursor, int field, scan::ScanStatus status);
     bool failArrow(const Cursor& cursor);
-    template <typename Value, typename Scan>
-    bool readNumber(Cursor& cursor, int field, Value& out, Scan scan);
+    template <typename Value>
+    bool readNumber(Cursor& cursor, int field, Value& out);
     bool readArrow(Cursor& cursor);
     bool readFields(Cursor& cursor, ComparisonRecord& record);
     void clearUnusedFields(ComparisonRecord& record) const;

@@ -117,20 +117,27 @@ inline int lowestBit(std::uint64_t mask) {
     return __builtin_ctzll(mask);
 }
 
-// The bytes at p as one word with the first byte lowest, as a little-endian machine loads them.
-inline std::uint32_t loadFirstByteLowest32(const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap32(word);
-#endif
-    return word;
+// Counted in place: the x86-64 baseline has no instruction for it, and the compiler's builtin
+// becomes a library call there.
+inline int bitCount(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555;
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((x * 0x0101010101010101) >> 56);
 }
-inline std::uint64_t loadFirstByteLowest64(const char* p) {
-    std::uint64_t word;
+
+// The bytes at p as one word with the first byte lowest, as a little-endian machine loads them.
+template <typename Word>
+inline Word loadFirstByteLowest(const char* p) {
+    static_assert(sizeof(Word) == 4 || sizeof(Word) == 8, "a four- or eight-byte word");
+    Word word;
     std::memcpy(&word, p, sizeof word);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
+    if constexpr (sizeof(Word) == 4) {
+        word = __builtin_bswap32(word);
+    } else {
+        word = __builtin_bswap64(word);
+    }
 #endif
     return word;
 }
@@ -145,7 +152,7 @@ inline std::uint64_t loadFirstByteLowest64(const char* p) {
 inline std::uint32_t fourDigitsBefore(const char* p, int count) {
     static constexpr std::uint32_t lastBytes[16] = {0, 0xFF000000, 0xFFFF0000, 0xFFFFFF00,
                                                     0xFFFFFFFF};
-    std::uint32_t word = loadFirstByteLowest32(p - 4) & lastBytes[count & 15];
+    std::uint32_t word = loadFirstByteLowest<std::uint32_t>(p - 4) & lastBytes[count & 15];
     word = ((word & 0x0F0F0F0F) * (10 * 256 + 1)) >> 8;
     return ((word & 0x00FF00FF) * (100 * 65536 + 1)) >> 16;
 }
@@ -155,7 +162,7 @@ inline std::uint32_t eightDigitsBefore(const char* p, int count) {
     constexpr std::uint64_t all = ~std::uint64_t{0};
     static constexpr std::uint64_t lastBytes[16] = {
         0, all << 56, all << 48, all << 40, all << 32, all << 24, all << 16, all << 8, all};
-    std::uint64_t word = loadFirstByteLowest64(p - 8) & lastBytes[count & 15];
+    std::uint64_t word = loadFirstByteLowest<std::uint64_t>(p - 8) & lastBytes[count & 15];
     word = ((word & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
     word = ((word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
     return static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFF) * (10000 * 4294967296 + 1)) >>
@@ -181,13 +188,18 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
     const ByteClasses classes = classify(p);
     const std::uint64_t inToken = ~classes.space;
 
-    // The starts and ends of the tokens, taken from the front. Every token must end inside the
-    // window: the first test, and the one that a record spread wider gives up at.
+    // The first test, and the one that a record spread wider than the window fails: all its
+    // tokens end inside the window.
     std::uint64_t starts = inToken & ~(inToken << 1);
     std::uint64_t ends = classes.space & (inToken << 1);
+    if (bitCount(ends) < tokenCount) {
+        return nullptr;
+    }
     int start[tokenCount];
     int end[tokenCount];
     for (int t = 0; t < tokenCount; ++t) {
+        // Never taken after the count above; but it tells the compiler that `ends` is not zero,
+        // and the documented layout reads measurably faster with it.
         if (ends == 0) {
             return nullptr;
         }
@@ -236,6 +248,8 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
                 ? static_cast<std::int32_t>(fourDigitsBefore(p + end[k], end[k] - start[k]))
                 : 0;
     }
+    // The conversions' own tests, again gathered into one branch.
+    bool converted = true;
     for (int r = 0; r < realCount; ++r) {
         const int t = arrow + 1 + r;
         if (!fields::hasReal(used, r)) {
@@ -245,11 +259,16 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
         const int whole = point[r] - start[t];
         const int fraction = end[t] - point[r] - 1;
         const std::uint64_t mantissa =
-            eightDigitsBefore(p + point[r], whole) * integerPowersOfTen[fraction & 15] +
+            eightDigitsBefore(p + point[r], whole) * integerPowersOfTen[fraction] +
             eightDigitsBefore(p + end[t], fraction);
-        if (!detail::fastDecimalToFloat(mantissa, -fraction, record.*realFields[r])) {
-            return nullptr;
-        }
+        // At most sixteen digits: the mantissa may exceed 2^53, and then its conversion to double
+        // would round.
+        converted &= mantissa <= (std::uint64_t{1} << 53);
+        converted &= detail::nearestFloat(mantissa, -fraction, record.*realFields[r]);
+    }
+    // A branch, not a select: the next record's start must not wait for the conversions.
+    if (__builtin_expect(!converted, 0)) {
+        return nullptr;
     }
     return p + end[tokenCount - 1];
 }

@@ -78,19 +78,28 @@ inline bool roundsToNearestFloat(double d) {
     return !nearMidpoint && inNormalFloatRange;
 }
 
+// The float of mantissa * 10^exponent, with mantissa <= 2^53 and -22 <= exponent <= 22; returns
+// whether it is certainly the nearest one. Without branches, for the window scan, which gathers
+// its tests into one.
+inline bool nearestFloat(std::uint64_t mantissa, int exponent, float& out) {
+    // Converted as signed: it fits, and the conversion is one instruction instead of a branch.
+    const double m = static_cast<double>(static_cast<std::int64_t>(mantissa));
+    const double d =
+        exponent < 0 ? m * reciprocalPowersOfTen[-exponent] : m * powersOfTen[exponent];
+    out = static_cast<float>(d);
+    return roundsToNearestFloat(d);
+}
+
 // The float nearest to mantissa * 10^exponent, or false where the slow way must decide.
 inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out) {
     if (mantissa > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) {
         return false;
     }
-    // Converted as signed: it fits, and the conversion is one instruction instead of a branch.
-    const double m = static_cast<double>(static_cast<std::int64_t>(mantissa));
-    const double d =
-        exponent < 0 ? m * reciprocalPowersOfTen[-exponent] : m * powersOfTen[exponent];
-    if (!roundsToNearestFloat(d)) {
+    float value;
+    if (!nearestFloat(mantissa, exponent, value)) {
         return false;
     }
-    out = static_cast<float>(d);
+    out = value;
     return true;
 }
 

@@ -60,12 +60,12 @@ constexpr FieldSet someFields =
 ComparisonRecord onlySomeFields(const ComparisonRecord& r) {
     ComparisonRecord kept;
     std::memset(&kept, 0, sizeof kept);
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < fields::integerCount; ++k) {
         if (fields::hasInteger(someFields, k)) {
             kept.*integerFields[k] = r.*integerFields[k];
         }
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(realFields)); ++i) {
         if (fields::hasReal(someFields, i)) {
             kept.*realFields[i] = r.*realFields[i];
         }

@@ -57,16 +57,13 @@ void expectSameRecords(const std::vector<ComparisonRecord>& expected,
         const ComparisonRecord& e = expected[i];
         const ComparisonRecord& a = actual[i];
         SCOPED_TRACE("record " + std::to_string(i));
-        EXPECT_EQ(e.param1, a.param1);
-        EXPECT_EQ(e.param2, a.param2);
-        EXPECT_EQ(e.generation, a.generation);
-        EXPECT_EQ(e.balance, a.balance);
-        EXPECT_EQ(e.scale, a.scale);
-        EXPECT_EQ(e.param6, a.param6);
-        EXPECT_EQ(e.initialisation, a.initialisation);
-        EXPECT_EQ(bitsOf(e.firstLoss), bitsOf(a.firstLoss));
-        EXPECT_EQ(bitsOf(e.secondLoss), bitsOf(a.secondLoss));
-        EXPECT_EQ(bitsOf(e.thirdValue), bitsOf(a.thirdValue));
+        for (const RecordField& field : recordFields) {
+            if (field.kind == FieldKind::integer) {
+                EXPECT_EQ(e.*field.integer, a.*field.integer) << field.name;
+            } else {
+                EXPECT_EQ(bitsOf(e.*field.real), bitsOf(a.*field.real)) << field.name;
+            }
+        }
     }
 }
 
