@@ -60,16 +60,19 @@ struct ByteClasses {
     std::uint64_t point;  // '.'
 };
 
-// The classes one byte at a time, for targets without the vector unit.
-inline ByteClasses classifyEachByte(const char* p) {
-    ByteClasses classes{0, 0, 0};
+// The bits of the bytes that pass `test`, one byte at a time, for targets without the vector unit.
+template <typename Test>
+inline std::uint64_t eachByteWhere(const char* p, Test test) {
+    std::uint64_t bits = 0;
     for (int i = 0; i < 64; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        classes.space |= isSpace(p[i]) ? bit : 0;
-        classes.digit |= isDigit(p[i]) ? bit : 0;
-        classes.point |= p[i] == '.' ? bit : 0;
+        bits |= test(p[i]) ? std::uint64_t{1} << i : 0;
     }
-    return classes;
+    return bits;
+}
+
+inline ByteClasses classifyEachByte(const char* p) {
+    return {eachByteWhere(p, isSpace), eachByteWhere(p, isDigit),
+            eachByteWhere(p, [](char c) { return c == '.'; })};
 }
 
 #if defined(__SSE2__)
@@ -82,31 +85,47 @@ inline __m128i inRange(__m128i x, char low, char high) {
                           offset);
 }
 
-inline std::uint64_t bitsOf(__m128i bytes, int part) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)))
-           << (16 * part);
-}
-
-inline ByteClasses classify(const char* p) {
-    ByteClasses classes{0, 0, 0};
+// The bits of the bytes that `test` sets, sixteen bytes at a time.
+template <typename Test>
+inline std::uint64_t bytesWhere(const char* p, Test test) {
+    std::uint64_t bits = 0;
     for (int part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        const __m128i space =
-            _mm_or_si128(inRange(bytes, '\t', '\r'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-        classes.space |= bitsOf(space, part);
-        classes.digit |= bitsOf(inRange(bytes, '0', '9'), part);
-        classes.point |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')), part);
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(bytes))))
+                << (16 * part);
     }
-    return classes;
+    return bits;
+}
+
+inline std::uint64_t spaceBits(const char* p) {
+    return bytesWhere(p, [](__m128i bytes) {
+        return _mm_or_si128(inRange(bytes, '\t', '\r'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+    });
+}
+inline std::uint64_t digitBits(const char* p) {
+    return bytesWhere(p, [](__m128i bytes) { return inRange(bytes, '0', '9'); });
+}
+inline std::uint64_t pointBits(const char* p) {
+    return bytesWhere(p, [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')); });
 }
 
 #else
 
-inline ByteClasses classify(const char* p) {
-    return classifyEachByte(p);
+inline std::uint64_t spaceBits(const char* p) {
+    return eachByteWhere(p, isSpace);
+}
+inline std::uint64_t digitBits(const char* p) {
+    return eachByteWhere(p, isDigit);
+}
+inline std::uint64_t pointBits(const char* p) {
+    return eachByteWhere(p, [](char c) { return c == '.'; });
 }
 
 #endif
+
+inline ByteClasses classify(const char* p) {
+    return {spaceBits(p), digitBits(p), pointBits(p)};
+}
 
 // The bits below bit n, 0 <= n < 64.
 inline std::uint64_t below(int n) {
@@ -185,55 +204,82 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
 [[gnu::always_inline]] inline const char* scanRecordWindow(const char* p, ComparisonRecord& record,
                                                            FieldSet used) {
     using namespace window;
-    const ByteClasses classes = classify(p);
-    const std::uint64_t inToken = ~classes.space;
-
-    // The first test, and the one that a record spread wider than the window fails: all its
-    // tokens end inside the window.
+    // The white space alone first: a record spread wider than the window, the common case of
+    // the other layouts, is told by it, as fewer tokens than a record's end inside the window.
+    const std::uint64_t space = spaceBits(p);
+    const std::uint64_t inToken = ~space;
     std::uint64_t starts = inToken & ~(inToken << 1);
-    std::uint64_t ends = classes.space & (inToken << 1);
+    std::uint64_t ends = space & (inToken << 1);
     if (bitCount(ends) < tokenCount) {
         return nullptr;
     }
-    int start[tokenCount];
-    int end[tokenCount];
-    for (int t = 0; t < tokenCount; ++t) {
-        // Never taken after the count above; but it tells the compiler that `ends` is not zero,
-        // and the documented layout reads measurably faster with it.
+    const ByteClasses classes{space, digitBits(p), pointBits(p)};
+    int start = 0;
+    int end = 0;
+    // The next token; false where none is left that ends inside the window. That is the first
+    // sign of a record spread wider than the window, and the scan gives up at once on it.
+    auto nextToken = [&] {
         if (ends == 0) {
-            return nullptr;
+            return false;
         }
-        start[t] = lowestBit(starts);
-        end[t] = lowestBit(ends);
+        start = lowestBit(starts);
+        end = lowestBit(ends);
         starts &= starts - 1;
         ends &= ends - 1;
-    }
-
-    // Then the shape, from the masks alone, decided by one branch. The lengths, less one, are
-    // or-ed together: the result is below n only if every length is from 1 to n, as a negative
-    // length sets the high bits.
+        return true;
+    };
+    // Every other test is gathered into these and decided by one branch at the end. The lengths,
+    // less one, are or-ed together: the result is below n only if every length is from 1 to n, as
+    // a negative length sets the high bits.
+    bool shaped = true;
     unsigned integerLengths = 0;
+    unsigned realLengths = 0;
+
     for (int k = 0; k < integerCount; ++k) {
-        integerLengths |= static_cast<unsigned>(end[k] - start[k] - 1);
+        if (!nextToken()) {
+            return nullptr;
+        }
+        integerLengths |= static_cast<unsigned>(end - start - 1);
+        record.*integerFields[k] =
+            fields::hasInteger(used, k)
+                ? static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start))
+                : 0;
     }
-    const int arrow = integerCount;
-    bool shaped =
-        (end[arrow] - start[arrow] == 2) & (p[start[arrow]] == '=') & (p[start[arrow] + 1] == '>');
-    const std::uint64_t integerBytes = below(end[arrow - 1]);
-    const std::uint64_t afterArrow = ~below(end[arrow]);
+    const std::uint64_t integerBytes = below(end);
+
+    if (!nextToken()) {
+        return nullptr;
+    }
+    shaped &= (end - start == 2) & (p[start] == '=') & (p[start + 1] == '>');
+    const std::uint64_t afterArrow = ~below(end);
+
     // The points after the arrow, taken one for each real. The bit added on top keeps the search
     // defined where none is left; the lengths then come out wrong and reject the record.
     std::uint64_t points = classes.point & afterArrow;
-    int point[realCount];
-    unsigned realLengths = 0;
     for (int r = 0; r < realCount; ++r) {
-        const int t = arrow + 1 + r;
-        point[r] = lowestBit(points | (std::uint64_t{1} << 63));
+        if (!nextToken()) {
+            return nullptr;
+        }
+        const int point = lowestBit(points | (std::uint64_t{1} << 63));
         points &= points - 1;
-        realLengths |= static_cast<unsigned>(point[r] - start[t] - 1) |
-                       static_cast<unsigned>(end[t] - point[r] - 2);
+        const int whole = point - start;
+        const int fraction = end - point - 1;
+        realLengths |= static_cast<unsigned>(whole - 1) | static_cast<unsigned>(fraction - 1);
+        if (!fields::hasReal(used, r)) {
+            record.*realFields[r] = 0.0f;
+            continue;
+        }
+        const std::uint64_t mantissa =
+            eightDigitsBefore(p + point, whole) * integerPowersOfTen[fraction & 15] +
+            eightDigitsBefore(p + end, fraction);
+        // At most sixteen digits: the mantissa may exceed 2^53, and then its conversion to double
+        // would round.
+        shaped &= mantissa <= (std::uint64_t{1} << 53);
+        shaped &= detail::nearestFloat(mantissa, detail::reciprocalPowersOfTen[fraction & 15],
+                                       record.*realFields[r]);
     }
-    const std::uint64_t realBytes = afterArrow & below(end[tokenCount - 1]);
+    const std::uint64_t realBytes = afterArrow & below(end);
+
     // The integers' tokens hold only digits, the reals' only digits and their one point each.
     shaped &= (inToken & integerBytes & ~classes.digit) == 0;
     shaped &= (inToken & realBytes & ~(classes.digit | classes.point)) == 0;
@@ -241,36 +287,7 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
     if (!shaped || integerLengths >= 4 || realLengths >= 8) {
         return nullptr;
     }
-
-    for (int k = 0; k < integerCount; ++k) {
-        record.*integerFields[k] =
-            fields::hasInteger(used, k)
-                ? static_cast<std::int32_t>(fourDigitsBefore(p + end[k], end[k] - start[k]))
-                : 0;
-    }
-    // The conversions' own tests, again gathered into one branch.
-    bool converted = true;
-    for (int r = 0; r < realCount; ++r) {
-        const int t = arrow + 1 + r;
-        if (!fields::hasReal(used, r)) {
-            record.*realFields[r] = 0.0f;
-            continue;
-        }
-        const int whole = point[r] - start[t];
-        const int fraction = end[t] - point[r] - 1;
-        const std::uint64_t mantissa =
-            eightDigitsBefore(p + point[r], whole) * integerPowersOfTen[fraction] +
-            eightDigitsBefore(p + end[t], fraction);
-        // At most sixteen digits: the mantissa may exceed 2^53, and then its conversion to double
-        // would round.
-        converted &= mantissa <= (std::uint64_t{1} << 53);
-        converted &= detail::nearestFloat(mantissa, -fraction, record.*realFields[r]);
-    }
-    // A branch, not a select: the next record's start must not wait for the conversions.
-    if (__builtin_expect(!converted, 0)) {
-        return nullptr;
-    }
-    return p + end[tokenCount - 1];
+    return p + end;
 }
 
 }  // namespace scan

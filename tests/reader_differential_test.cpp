@@ -166,6 +166,40 @@ TEST(RealScanMatchesSscanf, OnRoundingEdges) {
     }
 }
 
+// Mantissas longer than the scan gathers exactly (20 to 40 digits), at and near the midpoints
+// between floats, with the point anywhere and exponents of either sign: the first digits decide
+// them, unless the slow way must.
+TEST(RealScanMatchesSscanf, OnLongMantissas) {
+    std::uint64_t state = 2026;
+    const long long rounds = testRounds(200000);
+    for (long long i = 0; i < rounds; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        std::uint32_t bits = static_cast<std::uint32_t>(state >> 33) & 0x7f7fffffu;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        const double next = static_cast<double>(std::nextafter(f, INFINITY));
+        const double mid = (static_cast<double>(f) + next) / 2;
+        const double values[] = {mid, std::nextafter(mid, 0.0), std::nextafter(mid, INFINITY),
+                                 static_cast<double>(f)};
+        const double value = values[state % 4];
+        char text[128];
+        const int digits = 19 + static_cast<int>(state >> 8) % 22;
+        if ((state >> 16) % 2 == 0) {
+            std::snprintf(text, sizeof text, "%.*e", digits, value);
+        } else {
+            // The same digits written without an exponent where the value allows it.
+            const double scaled = std::ldexp(1.0 + static_cast<double>(bits % 4096) / 4096, 10);
+            std::snprintf(text, sizeof text, "%.*f", digits - 4,
+                          (state >> 24) % 2 ? scaled : value);
+        }
+        float expected = 0.0f;
+        ASSERT_EQ(std::sscanf(text, "%f", &expected), 1) << text;
+        const scan::RealScan scanned = scan::scanReal(text);
+        ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
+        ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
+    }
+}
+
 TEST(IntegerScanMatchesSscanf, InRange) {
     const char* const texts[] = {
         "0",           "-0",         "+0",  "010",
