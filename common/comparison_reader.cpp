@@ -234,14 +234,14 @@ inline bool ComparisonFile::toNextField(Cursor& cursor) {
     return fail("expected \"=>\" after " + std::string(lastInteger) + ", found " + foundText());
 }
 
-template <typename Value>
+template <typename Value, bool convert>
 inline bool ComparisonFile::readNumber(Cursor& cursor, int field, Value& out) {
     if (!toNextField(cursor)) {
         return false;
     }
     const auto scanned = [&] {
         if constexpr (std::is_same_v<Value, float>) {
-            return scan::scanReal(cursor.position);
+            return scan::scanReal<convert>(cursor.position);
         } else {
             return scan::scanInteger(cursor.position);
         }
@@ -270,15 +270,21 @@ inline bool ComparisonFile::readArrow(Cursor& cursor) {
 bool ComparisonFile::readFields(Cursor& cursor, ComparisonRecord& record) {
     constexpr int integers = static_cast<int>(std::size(integerFields));
     for (int k = 0; k < integers; ++k) {
-        if (!readNumber(cursor, k, record.*integerFields[k])) {
+        if (!readNumber<std::int32_t, true>(cursor, k, record.*integerFields[k])) {
             return false;
         }
     }
     if (!readArrow(cursor)) {
         return false;
     }
+    // An integer costs little to convert, and its range is checked all the same; a real that the
+    // program does not use is only checked.
     for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
-        if (!readNumber(cursor, integers + r, record.*realFields[r])) {
+        float& value = record.*realFields[r];
+        const bool read = fields::hasReal(usedFields_, r)
+                              ? readNumber<float, true>(cursor, integers + r, value)
+                              : readNumber<float, false>(cursor, integers + r, value);
+        if (!read) {
             return false;
         }
     }

@@ -62,7 +62,7 @@ class ComparisonFile {
     bool toNextField(Cursor& cursor);
     bool failField(const Cursor& cursor, int field, scan::ScanStatus status);
     bool failArrow(const Cursor& cursor);
-    template <typename Value>
+    template <typename Value, bool convert>
     bool readNumber(Cursor& cursor, int field, Value& out);
     bool readArrow(Cursor& cursor);
     bool readFields(Cursor& cursor, ComparisonRecord& record);

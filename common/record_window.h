@@ -16,11 +16,11 @@
 // The window scan gives exactly the record that the careful scan gives, or gives up (returns
 // nullptr) and leaves the record to it: unless every token has exactly the shape above and the
 // eleventh ends, in white space, inside the window, and where a real it is to convert is one that
-// the quick conversion cannot convert with certainty (zero among them). The shape is settled from
-// the masks alone, before anything is converted, so that a record of another layout costs little
-// more than the classification of its bytes. A token of that shape is
-// also exactly what the careful scan consumes: it stops at the white space after it, and takes no
-// exponent.
+// the quick conversion cannot convert with certainty (zero among them). A record spread wider
+// than the window, as most are in the other layouts, is told from the white space alone before
+// anything else is done, so that it costs little more than the classification of its bytes. A token
+// of that shape is also exactly what the careful scan consumes: it stops at the white space after
+// it, and takes no exponent.
 //
 // It reads the 64 bytes from where it starts, which may run past the buffered text, and the eight
 // before: the reader keeps that much initialised memory around its buffer. The text is ended by a
@@ -216,17 +216,12 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
     const ByteClasses classes{space, digitBits(p), pointBits(p)};
     int start = 0;
     int end = 0;
-    // The next token; false where none is left that ends inside the window. That is the first
-    // sign of a record spread wider than the window, and the scan gives up at once on it.
+    // The next token; the count above made sure there are enough.
     auto nextToken = [&] {
-        if (ends == 0) {
-            return false;
-        }
         start = lowestBit(starts);
         end = lowestBit(ends);
         starts &= starts - 1;
         ends &= ends - 1;
-        return true;
     };
     // Every other test is gathered into these and decided by one branch at the end. The lengths,
     // less one, are or-ed together: the result is below n only if every length is from 1 to n, as
@@ -236,9 +231,7 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
     unsigned realLengths = 0;
 
     for (int k = 0; k < integerCount; ++k) {
-        if (!nextToken()) {
-            return nullptr;
-        }
+        nextToken();
         integerLengths |= static_cast<unsigned>(end - start - 1);
         record.*integerFields[k] =
             fields::hasInteger(used, k)
@@ -247,9 +240,7 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
     }
     const std::uint64_t integerBytes = below(end);
 
-    if (!nextToken()) {
-        return nullptr;
-    }
+    nextToken();
     shaped &= (end - start == 2) & (p[start] == '=') & (p[start + 1] == '>');
     const std::uint64_t afterArrow = ~below(end);
 
@@ -257,9 +248,7 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
     // defined where none is left; the lengths then come out wrong and reject the record.
     std::uint64_t points = classes.point & afterArrow;
     for (int r = 0; r < realCount; ++r) {
-        if (!nextToken()) {
-            return nullptr;
-        }
+        nextToken();
         const int point = lowestBit(points | (std::uint64_t{1} << 63));
         points &= points - 1;
         const int whole = point - start;

@@ -198,6 +198,9 @@ inline RealScan scanHexadecimal(const char* begin, const char* p) {
 
 // `p` points at the first character after any white space. The text must be terminated by a
 // character that cannot continue a number (the reader keeps a NUL after its buffered text).
+// Without `convert`, the text is checked and consumed alike, but the value reads 0: the reader
+// spares the conversion of values that a program does not use.
+template <bool convert = true>
 [[gnu::always_inline]] inline RealScan scanReal(const char* p) {
     const char* const begin = p;
     const bool negative = (*p == '-');
@@ -277,6 +280,9 @@ inline RealScan scanHexadecimal(const char* begin, const char* p) {
     }
     if (p - begin > maxNumberLength) {
         return {p, ScanStatus::tooLong, 0.0f};
+    }
+    if (!convert) {
+        return {p, ScanStatus::ok, 0.0f};
     }
     float value;
     if (digits <= 19 && mantissa == 0) {
