@@ -1,6 +1,8 @@
 // The reader on hand-made files: what it accepts, and where and how it fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -265,6 +267,34 @@ TEST(Reader, ChecksTheFieldsItDoesNotConvert) {
         EXPECT_EQ(failureLine(*partial), all.line);
         closeComparisonFile(std::move(partial));
     }
+}
+
+// The reader owns the descriptor it opened, and closes it however it is let go of, a failed
+// assertion included; one it was handed stays open, for its owner to close.
+TEST(Reader, ClosesTheDescriptorsItOpens) {
+    ScratchDirectory dir;
+    const std::string path = dir.write("input.txt", goodLine);
+    auto isOpen = [](int descriptor) { return ::fcntl(descriptor, F_GETFD) != -1; };
+    // The lowest free descriptor is the one the next open() returns.
+    const int next = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    {
+        auto file = openComparisonFileQuietly(path.c_str());
+        ASSERT_TRUE(isOpen(next));
+    }
+    EXPECT_FALSE(isOpen(next));
+
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    {
+        auto file = readComparisonDescriptor(descriptor, "input");
+        ComparisonRecord record;
+        EXPECT_TRUE(readRecord(*file, record));
+        closeComparisonFile(std::move(file));
+    }
+    EXPECT_TRUE(isOpen(descriptor));
+    ::close(descriptor);
 }
 
 TEST(Classify, ComparesTheLossesAsRead) {
