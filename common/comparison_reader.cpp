@@ -1,20 +1,25 @@
+#include "comparison_reader.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "comparison_record.h"
-#include "record_window.h"
 #include "scan_chars.h"
 #include "scan_integer.h"
 #include "scan_real.h"
+#if READER_WINDOW
+#include "record_window.h"
+#endif
 
 namespace {
 
@@ -26,9 +31,15 @@ constexpr long bufferSize = 64 * 1024;
 // therefore never straddles two fills, and reads the same wherever the fill boundaries fall.
 constexpr long lookahead = scan::maxNumberLength + 2;
 
-const char* const fieldNames[] = {"param1",     "param2",    "generation",     "balance",
-                                  "scale",      "param6",    "initialisation", "firstLoss",
-                                  "secondLoss", "thirdValue"};
+// Room around the text for the window scan, which reads a little before and well beyond where it
+// starts.
+#if READER_WINDOW
+constexpr long marginBefore = scan::recordWindowUnderread;
+constexpr long marginAfter = scan::recordWindowOverread;
+#else
+constexpr long marginBefore = 0;
+constexpr long marginAfter = 0;
+#endif
 
 // Counted sixteen bytes at a time in byte lanes, each lane emptied into the total before it can
 // overflow. This runs over every byte the reader drops from its buffer, so it is worth the vector
@@ -54,37 +65,71 @@ long countLineFeeds(const char* begin, const char* end) {
     return total;
 }
 
-// The buffered text starts after a margin that the window scan may read.
-char* textStart(const ComparisonFile& file) {
-    return file.buffer.get() + scan::recordWindowUnderread;
+const char* skipSpace(const char* p) {
+    while (scan::isSpace(*p)) {  // stops at the NUL after the buffered text
+        ++p;
+    }
+    return p;
 }
 
-long lineAt(const ComparisonFile& file, const char* p) {
-    return file.lineAtBufferStart + countLineFeeds(textStart(file), p);
+}  // namespace
+
+ComparisonFile::ComparisonFile(std::string path, FieldSet used)
+    : ComparisonFile(-1, std::move(path), used) {
+    ownsDescriptor_ = true;
+    descriptor_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0) {
+        fail(std::string("cannot open: ") + std::strerror(errno));
+        failureLine_ = 0;
+    }
 }
 
-bool fail(ComparisonFile& file, const std::string& what) {
-    file.failed = true;
-    file.failureLine = lineAt(file, file.position);
-    file.failure = what;
+ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
+    : path_(std::move(name)),
+      usedFields_(used),
+      descriptor_(descriptor),
+      ownsDescriptor_(false),
+      // Zeroed, margins included.
+      buffer_(std::make_unique<char[]>(marginBefore + bufferSize + 1 + marginAfter)),
+      position_(textStart()),
+      end_(textStart()) {}
+
+ComparisonFile::~ComparisonFile() {
+    if (descriptor_ >= 0 && ownsDescriptor_) {
+        ::close(descriptor_);
+    }
+}
+
+char* ComparisonFile::textStart() const {
+    return buffer_.get() + marginBefore;
+}
+
+long ComparisonFile::lineAt(const char* p) const {
+    return lineAtBufferStart_ + countLineFeeds(textStart(), p);
+}
+
+bool ComparisonFile::fail(const std::string& what) {
+    failed_ = true;
+    failureLine_ = lineAt(position_);
+    failure_ = what;
     return false;
 }
 
 // A record cut off by the end of the file is reported on the line where it began.
-bool failCutOff(ComparisonFile& file, const std::string& expected) {
-    fail(file, "record cut off: expected " + expected + ", found the end of the file");
-    file.failureLine = recordLine(file);
+bool ComparisonFile::failCutOff(const std::string& expected) {
+    fail("record cut off: expected " + expected + ", found the end of the file");
+    failureLine_ = recordLine();
     return false;
 }
 
 // The text at the reading position, quoted and made printable, for a diagnostic.
-std::string foundText(const ComparisonFile& file) {
-    if (file.position == file.end) {
+std::string ComparisonFile::foundText() const {
+    if (position_ == end_) {
         return "the end of the file";
     }
     std::string shown = "\"";
-    const char* p = file.position;
-    for (int n = 0; n < 20 && p != file.end && !scan::isSpace(*p); ++n, ++p) {
+    const char* p = position_;
+    for (int n = 0; n < 20 && p != end_ && !scan::isSpace(*p); ++n, ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
             shown += static_cast<char>(c);
@@ -94,7 +139,7 @@ std::string foundText(const ComparisonFile& file) {
             shown += escaped;
         }
     }
-    if (p != file.end && !scan::isSpace(*p)) {
+    if (p != end_ && !scan::isSpace(*p)) {
         shown += "...";
     }
     return shown + "\"";
@@ -102,29 +147,28 @@ std::string foundText(const ComparisonFile& file) {
 
 // Moves the unread text to the front of the buffer and reads until the buffer is full or the
 // input ends. Works for pipes and terminals as well as for regular files.
-bool refill(ComparisonFile& file) {
-    char* const start = textStart(file);
+bool ComparisonFile::refill() {
+    char* const start = textStart();
     // The text before the reading position is dropped: keep the lines it held in the count. The
     // last record began at or before the reading position, so each line feed is counted once.
-    if (file.recordStart != nullptr) {
-        file.recordStartLine = lineAt(file, file.recordStart);
-        file.lineAtBufferStart =
-            file.recordStartLine + countLineFeeds(file.recordStart, file.position);
-        file.recordStart = nullptr;
+    if (recordStart_ != nullptr) {
+        recordStartLine_ = lineAt(recordStart_);
+        lineAtBufferStart_ = recordStartLine_ + countLineFeeds(recordStart_, position_);
+        recordStart_ = nullptr;
     } else {
-        file.lineAtBufferStart = lineAt(file, file.position);
+        lineAtBufferStart_ = lineAt(position_);
     }
-    const long unread = file.end - file.position;
-    std::memmove(start, file.position, static_cast<std::size_t>(unread));
+    const long unread = end_ - position_;
+    std::memmove(start, position_, static_cast<std::size_t>(unread));
     char* fill = start + unread;
     char* const limit = start + bufferSize;
     bool ok = true;
     while (fill != limit) {
-        const ssize_t got = ::read(file.descriptor, fill, static_cast<std::size_t>(limit - fill));
+        const ssize_t got = ::read(descriptor_, fill, static_cast<std::size_t>(limit - fill));
         if (got > 0) {
             fill += got;
         } else if (got == 0) {
-            file.atEndOfInput = true;
+            atEndOfInput_ = true;
             break;
         } else if (errno != EINTR) {
             ok = false;
@@ -132,174 +176,196 @@ bool refill(ComparisonFile& file) {
         }
     }
     const int error = errno;
-    file.position = start;
-    file.end = fill;
+    position_ = start;
+    end_ = fill;
     *fill = '\0';
-    return ok || fail(file, std::string("read error: ") + std::strerror(error));
+    return ok || fail(std::string("read error: ") + std::strerror(error));
 }
 
-// Where a record's scan stands. Kept in locals while a record is read, so that the compiler need
-// not assume that storing the position changes the buffered text.
-struct Cursor {
-    const char* position;
-    const char* end;
-};
-
 // The slow half of toNextField(): fetches more text. Rarely called, so kept out of line.
-[[gnu::noinline]] bool refillAt(ComparisonFile& file, Cursor& cursor) {
-    file.position = cursor.position;
-    const bool ok = refill(file);
-    cursor.position = file.position;
-    cursor.end = file.end;
+[[gnu::noinline]] bool ComparisonFile::refillAt(Cursor& cursor) {
+    position_ = cursor.position;
+    const bool ok = refill();
+    cursor.position = position_;
+    cursor.end = end_;
     return ok;
 }
 
-inline const char* skipSpace(const char* p) {
-    while (scan::isSpace(*p)) {  // stops at the NUL after the buffered text
-        ++p;
-    }
-    return p;
-}
-
 // Skips white space and makes sure that a whole field stands in the buffer.
-inline bool toNextField(ComparisonFile& file, Cursor& cursor) {
+inline bool ComparisonFile::toNextField(Cursor& cursor) {
     for (;;) {
         cursor.position = skipSpace(cursor.position);
-        if (cursor.end - cursor.position >= lookahead || file.atEndOfInput) {
+        if (cursor.end - cursor.position >= lookahead || atEndOfInput_) {
             return true;
         }
-        if (!refillAt(file, cursor)) {
+        if (!refillAt(cursor)) {
             return false;
         }
     }
 }
 
-[[gnu::noinline]] bool failField(ComparisonFile& file, const Cursor& cursor, int field,
-                                 scan::ScanStatus status) {
-    file.position = cursor.position;
-    const std::string name = fieldNames[field];
-    const char* const kind = field < 7 ? "an integer" : "a real";
+[[gnu::noinline]] bool ComparisonFile::failField(const Cursor& cursor, int field,
+                                                 scan::ScanStatus status) {
+    position_ = cursor.position;
+    const std::string name = recordFields[field].name;
+    const char* const kind =
+        recordFields[field].kind == FieldKind::integer ? "an integer" : "a real";
     switch (status) {
         case scan::ScanStatus::outOfRange:
-            return fail(file,
-                        name + " " + foundText(file) + " is outside the 32-bit integer range");
+            return fail(name + " " + foundText() + " is outside the 32-bit integer range");
         case scan::ScanStatus::tooLong:
-            return fail(file, name + " is a number longer than " +
-                                  std::to_string(scan::maxNumberLength) + " characters");
+            return fail(name + " is a number longer than " + std::to_string(scan::maxNumberLength) +
+                        " characters");
         default:
-            if (file.position == file.end) {
-                return failCutOff(file, std::string(kind) + " for " + name);
+            if (position_ == end_) {
+                return failCutOff(std::string(kind) + " for " + name);
             }
-            return fail(file, "expected " + std::string(kind) + " for " + name + ", found " +
-                                  foundText(file));
+            return fail("expected " + std::string(kind) + " for " + name + ", found " +
+                        foundText());
     }
 }
 
-[[gnu::noinline]] bool failArrow(ComparisonFile& file, const Cursor& cursor) {
-    file.position = cursor.position;
-    if (file.position == file.end) {
-        return failCutOff(file, "\"=>\"");
+[[gnu::noinline]] bool ComparisonFile::failArrow(const Cursor& cursor) {
+    position_ = cursor.position;
+    if (position_ == end_) {
+        return failCutOff("\"=>\"");
     }
-    return fail(file, "expected \"=>\" after initialisation, found " + foundText(file));
+    const char* const lastInteger = recordFields[std::size(integerFields) - 1].name;
+    return fail("expected \"=>\" after " + std::string(lastInteger) + ", found " + foundText());
 }
 
-inline bool readInteger(ComparisonFile& file, Cursor& cursor, int field, std::int32_t& out) {
-    if (!toNextField(file, cursor)) {
+template <typename Value, bool convert>
+inline bool ComparisonFile::readNumber(Cursor& cursor, int field, Value& out) {
+    if (!toNextField(cursor)) {
         return false;
     }
-    const scan::IntegerScan scanned = scan::scanInteger(cursor.position);
+    const auto scanned = [&] {
+        if constexpr (std::is_same_v<Value, float>) {
+            return scan::scanReal<convert>(cursor.position);
+        } else {
+            return scan::scanInteger(cursor.position);
+        }
+    }();
     if (scanned.status != scan::ScanStatus::ok) {
-        return failField(file, cursor, field, scanned.status);
+        return failField(cursor, field, scanned.status);
     }
     out = scanned.value;
     cursor.position = scanned.end;
     return true;
 }
 
-inline bool readReal(ComparisonFile& file, Cursor& cursor, int field, float& out) {
-    if (!toNextField(file, cursor)) {
-        return false;
-    }
-    const scan::RealScan scanned = scan::scanReal(cursor.position);
-    if (scanned.status != scan::ScanStatus::ok) {
-        return failField(file, cursor, field, scanned.status);
-    }
-    out = scanned.value;
-    cursor.position = scanned.end;
-    return true;
-}
-
-inline bool readArrow(ComparisonFile& file, Cursor& cursor) {
-    if (!toNextField(file, cursor)) {
+inline bool ComparisonFile::readArrow(Cursor& cursor) {
+    if (!toNextField(cursor)) {
         return false;
     }
     if (cursor.position[0] != '=' || cursor.position[1] != '>') {
-        return failArrow(file, cursor);
+        return failArrow(cursor);
     }
     cursor.position += 2;
     return true;
 }
 
-// The whole record at `p` in one go, for text well inside the buffer: no refills, no diagnostics.
-// Returns the position after the record, or nullptr if anything is amiss, for readFields() to
-// redo the record with care.
-inline const char* scanWholeRecord(const char* p, ComparisonRecord& record) {
-    for (std::int32_t ComparisonRecord::*field : integerFields) {
-        const scan::IntegerScan scanned = scan::scanInteger(skipSpace(p));
-        if (scanned.status != scan::ScanStatus::ok) {
-            return nullptr;
+// The careful scan: field by field, fetching text as it goes, with a diagnostic for anything
+// amiss.
+bool ComparisonFile::readFields(Cursor& cursor, ComparisonRecord& record) {
+    constexpr int integers = static_cast<int>(std::size(integerFields));
+    for (int k = 0; k < integers; ++k) {
+        if (!readNumber<std::int32_t, true>(cursor, k, record.*integerFields[k])) {
+            return false;
         }
-        record.*field = scanned.value;
-        p = scanned.end;
     }
-    p = skipSpace(p);
-    if (p[0] != '=' || p[1] != '>') {
-        return nullptr;
+    if (!readArrow(cursor)) {
+        return false;
     }
-    p += 2;
-    for (float ComparisonRecord::*field : realFields) {
-        const scan::RealScan scanned = scan::scanReal(skipSpace(p));
-        if (scanned.status != scan::ScanStatus::ok) {
-            return nullptr;
+    // An integer costs little to convert, and its range is checked all the same; a real that the
+    // program does not use is only checked.
+    for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
+        float& value = record.*realFields[r];
+        const bool read = fields::hasReal(usedFields_, r)
+                              ? readNumber<float, true>(cursor, integers + r, value)
+                              : readNumber<float, false>(cursor, integers + r, value);
+        if (!read) {
+            return false;
         }
-        record.*field = scanned.value;
-        p = scanned.end;
     }
-    return p;
+    return true;
 }
 
-bool readFields(ComparisonFile& file, Cursor& cursor, ComparisonRecord& record) {
-    return readInteger(file, cursor, 0, record.param1) &&
-           readInteger(file, cursor, 1, record.param2) &&
-           readInteger(file, cursor, 2, record.generation) &&
-           readInteger(file, cursor, 3, record.balance) &&
-           readInteger(file, cursor, 4, record.scale) &&
-           readInteger(file, cursor, 5, record.param6) &&
-           readInteger(file, cursor, 6, record.initialisation) && readArrow(file, cursor) &&
-           readReal(file, cursor, 7, record.firstLoss) &&
-           readReal(file, cursor, 8, record.secondLoss) &&
-           readReal(file, cursor, 9, record.thirdValue);
-}
-
-// The careful scans convert every field; the values the program does not use read as 0 all the
+// The careful scan converts every field; the values the program does not use read as 0 all the
 // same, whichever scan read the record.
-void clearUnusedFields(ComparisonRecord& record, FieldSet used) {
-    if (used == fields::all) {
+void ComparisonFile::clearUnusedFields(ComparisonRecord& record) const {
+    if (usedFields_ == fields::all) {
         return;
     }
-    for (int k = 0; k < 7; ++k) {
-        if (!fields::hasInteger(used, k)) {
+    for (int k = 0; k < static_cast<int>(std::size(integerFields)); ++k) {
+        if (!fields::hasInteger(usedFields_, k)) {
             record.*integerFields[k] = 0;
         }
     }
-    for (int r = 0; r < 3; ++r) {
-        if (!fields::hasReal(used, r)) {
+    for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
+        if (!fields::hasReal(usedFields_, r)) {
             record.*realFields[r] = 0.0f;
         }
     }
 }
 
-}  // namespace
+// In the checked build, the careful scan reads again every record the window took; the two must
+// agree bit for bit, in the values and in where the record ends. The text is buffered deep enough
+// beyond the record that the careful scan needs no refill.
+[[gnu::noinline]] void ComparisonFile::checkWindowScan(const char* start, const char* after,
+                                                       const ComparisonRecord& record) {
+    Cursor cursor{start, end_};
+    ComparisonRecord careful;
+    std::memset(&careful, 0, sizeof careful);
+    const bool read = readFields(cursor, careful);
+    clearUnusedFields(careful);
+    if (read && cursor.position == after && std::memcmp(&careful, &record, sizeof record) == 0) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "reader check failed: %s:%ld: the window scan and the careful scan read the "
+                 "record \"%.*s\" differently\n",
+                 path_.c_str(), lineAt(start), static_cast<int>(after - start), start);
+    std::abort();
+}
+
+bool ComparisonFile::read(ComparisonRecord& record) {
+    if (failed_) {
+        return false;
+    }
+    Cursor cursor{position_, end_};
+    if (!toNextField(cursor)) {
+        return false;
+    }
+    position_ = cursor.position;
+    if (cursor.position == cursor.end) {
+        return false;  // only white space was left: the end of the input
+    }
+    recordStart_ = cursor.position;
+#if READER_WINDOW
+    // Nearly always the record lies well inside the buffer, and in the usual shape the window
+    // scan takes it. If the text beyond it is buffered deep enough that none of its numbers can
+    // have been cut short by the end of the buffer, its result stands.
+    const char* const after = scan::scanRecordWindow(cursor.position, record, usedFields_);
+    if (after != nullptr && (cursor.end - after >= lookahead || atEndOfInput_)) {
+#if READER_CHECKED
+        checkWindowScan(cursor.position, after, record);
+#endif
+        position_ = after;
+        return true;
+    }
+#endif
+    const bool complete = readFields(cursor, record);
+    if (complete) {
+        position_ = cursor.position;
+        clearUnusedFields(record);
+    }
+    return complete;
+}
+
+long ComparisonFile::recordLine() const {
+    return recordStart_ != nullptr ? lineAt(recordStart_) : recordStartLine_;
+}
 
 std::unique_ptr<ComparisonFile> openComparisonFile(const char* path, FieldSet used) {
     std::printf("Opening file:%s\nPlease wait...\n", path);
@@ -307,74 +373,10 @@ std::unique_ptr<ComparisonFile> openComparisonFile(const char* path, FieldSet us
 }
 
 std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path, FieldSet used) {
-    auto file = std::make_unique<ComparisonFile>();
-    file->path = path;
-    file->usedFields = used;
-    // Zeroed, with room for the window scan to read around the text.
-    file->buffer = std::make_unique<char[]>(scan::recordWindowUnderread + bufferSize + 1 +
-                                            scan::recordWindowOverread);
-    file->position = file->end = textStart(*file);
-    file->descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (file->descriptor < 0) {
-        fail(*file, std::string("cannot open: ") + std::strerror(errno));
-        file->failureLine = 0;
-    }
-    return file;
+    return std::make_unique<ComparisonFile>(path, used);
 }
 
 std::unique_ptr<ComparisonFile> readComparisonDescriptor(int descriptor, const char* name,
                                                          FieldSet used) {
-    auto file = std::make_unique<ComparisonFile>();
-    file->path = name;
-    file->usedFields = used;
-    file->buffer = std::make_unique<char[]>(scan::recordWindowUnderread + bufferSize + 1 +
-                                            scan::recordWindowOverread);
-    file->position = file->end = textStart(*file);
-    file->descriptor = descriptor;
-    file->ownsDescriptor = false;
-    return file;
-}
-
-bool readRecord(ComparisonFile& file, ComparisonRecord& record) {
-    if (file.failed) {
-        return false;
-    }
-    Cursor cursor{file.position, file.end};
-    if (!toNextField(file, cursor)) {
-        return false;
-    }
-    file.position = cursor.position;
-    if (cursor.position == cursor.end) {
-        return false;  // only white space was left: the end of the input
-    }
-    file.recordStart = cursor.position;
-    // Nearly always the record lies well inside the buffer, and the window scan takes it; where
-    // it does not, the whole-record scan reads it without diagnostics. If the text beyond the
-    // record is buffered deep enough that none of its numbers can have been cut short by the end
-    // of the buffer, their result stands. Otherwise the field-by-field scan reads it again.
-    const char* after = scan::scanRecordWindow(cursor.position, record, file.usedFields);
-    if (after == nullptr) {
-        after = scanWholeRecord(cursor.position, record);
-        clearUnusedFields(record, file.usedFields);
-    }
-    if (after != nullptr && (cursor.end - after >= lookahead || file.atEndOfInput)) {
-        file.position = after;
-        return true;
-    }
-    const bool complete = readFields(file, cursor, record);
-    if (complete) {
-        file.position = cursor.position;
-        clearUnusedFields(record, file.usedFields);
-    }
-    return complete;
-}
-
-long recordLine(const ComparisonFile& file) {
-    return file.recordStart != nullptr ? lineAt(file, file.recordStart) : file.recordStartLine;
-}
-
-void closeComparisonFile(std::unique_ptr<ComparisonFile> file) {
-    if (file && file->descriptor >= 0 && file->ownsDescriptor) {
-        ::close(file->descriptor);
-    }
+    return std::make_unique<ComparisonFile>(descriptor, name, used);
 }

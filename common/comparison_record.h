@@ -1,4 +1,4 @@
-// The comparison record, its outcome, and the reader that every program takes its input from.
+// The comparison record, its ten fields, and its outcome.
 //
 // A comparison file is plain text: record after record, each
 //
@@ -6,18 +6,12 @@
 //     thirdValue
 //
 // with any run of white space (or none, where the next number cannot continue the previous one)
-// between the fields, and line ends meaning no more than a space. The reader accepts exactly what
-// the C library's fscanf accepts with recordFormat and delivers bit-identical values, with two
-// deliberate exceptions where that scan would tally a silently changed record: integers outside
-// the 32-bit range, and numbers longer than scan::maxNumberLength characters, are failures.
-//
-// Anything that does not fit the format is a failure at that record, never skipped and never
-// taken for the end of the input; so is a file that cannot be opened or read.
+// between the fields, and line ends meaning no more than a space. comparison_reader.h reads them.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 
 // The scan format of one record, as the experiments write it; the reader's definition of a record.
 inline constexpr const char* recordFormat =
@@ -36,46 +30,123 @@ struct ComparisonRecord {
     float thirdValue;
 };
 
-// The integer fields and the real fields, each in the order of the record.
-inline constexpr std::int32_t ComparisonRecord::*integerFields[7] = {
-    &ComparisonRecord::param1,        &ComparisonRecord::param2, &ComparisonRecord::generation,
-    &ComparisonRecord::balance,       &ComparisonRecord::scale,  &ComparisonRecord::param6,
-    &ComparisonRecord::initialisation};
-inline constexpr float ComparisonRecord::*realFields[3] = {
-    &ComparisonRecord::firstLoss, &ComparisonRecord::secondLoss, &ComparisonRecord::thirdValue};
+enum class FieldKind { integer, real };
 
-// A set of a record's fields, for telling the reader which values a program uses: bit k stands for
-// integerFields[k], bit 7 + r for realFields[r].
+// One field of the record: its name in diagnostics, its kind, and its member (the one of the kind).
+struct RecordField {
+    const char* name;
+    FieldKind kind;
+    std::int32_t ComparisonRecord::*integer;
+    float ComparisonRecord::*real;
+};
+
+// The fields in the order they are written. Everything that walks a record's fields (the reader,
+// its diagnostics, the field sets below, the tests) takes them from here.
+inline constexpr RecordField recordFields[] = {
+    {"param1", FieldKind::integer, &ComparisonRecord::param1, nullptr},
+    {"param2", FieldKind::integer, &ComparisonRecord::param2, nullptr},
+    {"generation", FieldKind::integer, &ComparisonRecord::generation, nullptr},
+    {"balance", FieldKind::integer, &ComparisonRecord::balance, nullptr},
+    {"scale", FieldKind::integer, &ComparisonRecord::scale, nullptr},
+    {"param6", FieldKind::integer, &ComparisonRecord::param6, nullptr},
+    {"initialisation", FieldKind::integer, &ComparisonRecord::initialisation, nullptr},
+    {"firstLoss", FieldKind::real, nullptr, &ComparisonRecord::firstLoss},
+    {"secondLoss", FieldKind::real, nullptr, &ComparisonRecord::secondLoss},
+    {"thirdValue", FieldKind::real, nullptr, &ComparisonRecord::thirdValue},
+};
+
+namespace detail {
+
+constexpr std::size_t countFields(FieldKind kind) {
+    std::size_t count = 0;
+    for (const RecordField& field : recordFields) {
+        count += field.kind == kind;
+    }
+    return count;
+}
+
+// The "=>" stands between the integers and the reals: the scans rely on every integer coming
+// first.
+constexpr bool integersComeFirst() {
+    bool seenReal = false;
+    for (const RecordField& field : recordFields) {
+        if (field.kind == FieldKind::integer && seenReal) {
+            return false;
+        }
+        seenReal |= field.kind == FieldKind::real;
+    }
+    return true;
+}
+static_assert(integersComeFirst(), "the record format puts every integer before the arrow");
+
+template <typename Member, std::size_t count>
+constexpr std::array<Member, count> membersOf(FieldKind kind, Member RecordField::*member) {
+    std::array<Member, count> members{};
+    std::size_t next = 0;
+    for (const RecordField& field : recordFields) {
+        if (field.kind == kind) {
+            members[next++] = field.*member;
+        }
+    }
+    return members;
+}
+
+}  // namespace detail
+
+// The integer fields and the real fields, each in the order of the record. Field i of
+// recordFields is integerFields[i] for i < std::size(integerFields), and realFields[i -
+// std::size(integerFields)] after.
+inline constexpr auto integerFields =
+    detail::membersOf<std::int32_t ComparisonRecord::*, detail::countFields(FieldKind::integer)>(
+        FieldKind::integer, &RecordField::integer);
+inline constexpr auto realFields =
+    detail::membersOf<float ComparisonRecord::*, detail::countFields(FieldKind::real)>(
+        FieldKind::real, &RecordField::real);
+
+// A set of a record's fields, for telling the reader which values a program uses: bit i stands for
+// recordFields[i].
 using FieldSet = unsigned;
 namespace fields {
-inline constexpr FieldSet param1 = 1u << 0;
-inline constexpr FieldSet param2 = 1u << 1;
-inline constexpr FieldSet generation = 1u << 2;
-inline constexpr FieldSet balance = 1u << 3;
-inline constexpr FieldSet scale = 1u << 4;
-inline constexpr FieldSet param6 = 1u << 5;
-inline constexpr FieldSet initialisation = 1u << 6;
-inline constexpr FieldSet firstLoss = 1u << 7;
-inline constexpr FieldSet secondLoss = 1u << 8;
-inline constexpr FieldSet thirdValue = 1u << 9;
-inline constexpr FieldSet all = (1u << 10) - 1;
 
-inline constexpr bool hasInteger(FieldSet set, int k) {
-    return (set & (1u << k)) != 0;
-}
-inline constexpr bool hasReal(FieldSet set, int r) {
-    return (set & (1u << (7 + r))) != 0;
-}
+inline constexpr int integerCount = static_cast<int>(std::size(integerFields));
 
-// The bit of one of the integer fields.
-constexpr FieldSet of(std::int32_t ComparisonRecord::*field) {
-    for (int k = 0; k < 7; ++k) {
-        if (integerFields[k] == field) {
-            return 1u << k;
+constexpr FieldSet of(std::int32_t ComparisonRecord::*member) {
+    for (std::size_t i = 0; i < std::size(recordFields); ++i) {
+        if (recordFields[i].integer == member) {
+            return 1u << i;
         }
     }
     return 0;
 }
+constexpr FieldSet of(float ComparisonRecord::*member) {
+    for (std::size_t i = 0; i < std::size(recordFields); ++i) {
+        if (recordFields[i].real == member) {
+            return 1u << i;
+        }
+    }
+    return 0;
+}
+
+inline constexpr FieldSet param1 = of(&ComparisonRecord::param1);
+inline constexpr FieldSet param2 = of(&ComparisonRecord::param2);
+inline constexpr FieldSet generation = of(&ComparisonRecord::generation);
+inline constexpr FieldSet balance = of(&ComparisonRecord::balance);
+inline constexpr FieldSet scale = of(&ComparisonRecord::scale);
+inline constexpr FieldSet param6 = of(&ComparisonRecord::param6);
+inline constexpr FieldSet initialisation = of(&ComparisonRecord::initialisation);
+inline constexpr FieldSet firstLoss = of(&ComparisonRecord::firstLoss);
+inline constexpr FieldSet secondLoss = of(&ComparisonRecord::secondLoss);
+inline constexpr FieldSet thirdValue = of(&ComparisonRecord::thirdValue);
+inline constexpr FieldSet all = (1u << std::size(recordFields)) - 1;
+
+// Whether the set holds integerFields[k], realFields[r].
+inline constexpr bool hasInteger(FieldSet set, int k) {
+    return (set & (1u << k)) != 0;
+}
+inline constexpr bool hasReal(FieldSet set, int r) {
+    return (set & (1u << (integerCount + r))) != 0;
+}
+
 }  // namespace fields
 
 enum class Outcome { Good, Bad, Id };
@@ -95,67 +166,5 @@ static_assert(static_cast<int>(Outcome::Good) == 0 && static_cast<int>(Outcome::
                   static_cast<int>(Outcome::Id) == 2,
               "classify() computes the outcome from these values");
 
-// An open comparison file: the descriptor, a fixed buffer, and where reading stands. Its fields
-// belong to the reader; callers use the functions below.
-//
-// Line numbers are needed only for diagnostics, so the reader does not count lines as it goes: it
-// knows the line of the buffer's first character and counts line feeds from there when asked.
-struct ComparisonFile {
-    std::string path;
-    FieldSet usedFields = fields::all;  // the values that readRecord() converts
-    int descriptor = -1;
-    bool ownsDescriptor = true;  // closed by closeComparisonFile()
-    std::unique_ptr<char[]> buffer;  // bufferSize bytes of text and a NUL, with margins around them
-    const char* position = nullptr;  // next unread character
-    const char* end = nullptr;       // one past the last buffered character; *end == '\0'
-    bool atEndOfInput = false;       // no more text beyond `end`
-    long lineAtBufferStart = 1;
-    const char* recordStart = nullptr;  // where the last record began, while it is buffered
-    long recordStartLine = 0;           // its line, once it is no longer buffered
-    bool failed = false;
-    long failureLine = 0;  // 0 where the failure has no line (the file could not be opened)
-    std::string failure;   // what was wrong, for the diagnostic
-};
-
-// Prints "Opening file:<path>\nPlease wait...\n" to standard output, then opens the file. A file
-// that cannot be opened comes back in the failed state, so that the first readRecord() reports it.
-//
-// Every field of every record is scanned and checked against the format, but only the values in
-// `used` are converted: the others read as 0. A program that needs a few of the values is spared
-// the conversion of the rest, which is a good part of the time of reading a record.
-std::unique_ptr<ComparisonFile> openComparisonFile(const char* path, FieldSet used = fields::all);
-
-// The same without the notice, for tools that read comparison files for other ends.
-std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path,
-                                                          FieldSet used = fields::all);
-
-// Reads from a descriptor that is already open (standard input, say), shown as `name` in
-// diagnostics. The descriptor stays open: it belongs to the caller.
-std::unique_ptr<ComparisonFile> readComparisonDescriptor(int descriptor, const char* name,
-                                                         FieldSet used = fields::all);
-
-// Reads the next record into `record`. Returns false at the end of the input and on a failure;
-// readFailed() tells the two apart.
-bool readRecord(ComparisonFile& file, ComparisonRecord& record);
-
-inline bool readFailed(const ComparisonFile& file) {
-    return file.failed;
-}
-
-// What went wrong, for the diagnostic "path:line: what": the path or name the file was opened
-// with, the line (0 where the failure has no line, as for a file that cannot be opened) and the
-// words.
-inline const std::string& filePath(const ComparisonFile& file) {
-    return file.path;
-}
-inline long failureLine(const ComparisonFile& file) {
-    return file.failureLine;
-}
-inline const std::string& failureText(const ComparisonFile& file) {
-    return file.failure;
-}
-
-// The line on which the last record delivered began, for diagnostics about its values.
-long recordLine(const ComparisonFile& file);
-
-void closeComparisonFile(std::unique_ptr<ComparisonFile> file);
+// The programs include this header for the reader too.
+#include "comparison_reader.h"

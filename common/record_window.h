@@ -16,9 +16,11 @@
 // The window scan gives exactly the record that the careful scan gives, or gives up (returns
 // nullptr) and leaves the record to it: unless every token has exactly the shape above and the
 // eleventh ends, in white space, inside the window, and where a real it is to convert is one that
-// the quick conversion cannot convert with certainty (zero among them). A token of that shape is
-// also exactly what the careful scan consumes: it stops at the white space after it, and takes no
-// exponent.
+// the quick conversion cannot convert with certainty (zero among them). A record spread wider
+// than the window, as most are in the other layouts, is told from the white space alone before
+// anything else is done, so that it costs little more than the classification of its bytes. A token
+// of that shape is also exactly what the careful scan consumes: it stops at the white space after
+// it, and takes no exponent.
 //
 // It reads the 64 bytes from where it starts, which may run past the buffered text, and the eight
 // before: the reader keeps that much initialised memory around its buffer. The text is ended by a
@@ -26,14 +28,21 @@
 // shape, and the tokens beyond it are never looked at.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "comparison_record.h"
+#include "scan_chars.h"
 #include "scan_real.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if !defined(__BYTE_ORDER__) || \
+    (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ && __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
+#error "the window scan needs to know the byte order of the target"
 #endif
 
 namespace scan {
@@ -41,8 +50,6 @@ namespace scan {
 // How far the scan reads beyond its window's start, and before it.
 inline constexpr long recordWindowOverread = 64;
 inline constexpr long recordWindowUnderread = 8;
-
-#if defined(__SSE2__)
 
 namespace window {
 
@@ -53,6 +60,23 @@ struct ByteClasses {
     std::uint64_t point;  // '.'
 };
 
+// The bits of the bytes that pass `test`, one byte at a time, for targets without the vector unit.
+template <typename Test>
+inline std::uint64_t eachByteWhere(const char* p, Test test) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) {
+        bits |= test(p[i]) ? std::uint64_t{1} << i : 0;
+    }
+    return bits;
+}
+
+inline ByteClasses classifyEachByte(const char* p) {
+    return {eachByteWhere(p, isSpace), eachByteWhere(p, isDigit),
+            eachByteWhere(p, [](char c) { return c == '.'; })};
+}
+
+#if defined(__SSE2__)
+
 // Sets the bytes of x that lie between low and high (unsigned), as "min(x - low, high - low) ==
 // x - low".
 inline __m128i inRange(__m128i x, char low, char high) {
@@ -61,22 +85,46 @@ inline __m128i inRange(__m128i x, char low, char high) {
                           offset);
 }
 
-inline std::uint64_t bitsOf(__m128i bytes, int part) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)))
-           << (16 * part);
-}
-
-inline ByteClasses classify(const char* p) {
-    ByteClasses classes{0, 0, 0};
+// The bits of the bytes that `test` sets, sixteen bytes at a time.
+template <typename Test>
+inline std::uint64_t bytesWhere(const char* p, Test test) {
+    std::uint64_t bits = 0;
     for (int part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        const __m128i space =
-            _mm_or_si128(inRange(bytes, '\t', '\r'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-        classes.space |= bitsOf(space, part);
-        classes.digit |= bitsOf(inRange(bytes, '0', '9'), part);
-        classes.point |= bitsOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')), part);
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(bytes))))
+                << (16 * part);
     }
-    return classes;
+    return bits;
+}
+
+inline std::uint64_t spaceBits(const char* p) {
+    return bytesWhere(p, [](__m128i bytes) {
+        return _mm_or_si128(inRange(bytes, '\t', '\r'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+    });
+}
+inline std::uint64_t digitBits(const char* p) {
+    return bytesWhere(p, [](__m128i bytes) { return inRange(bytes, '0', '9'); });
+}
+inline std::uint64_t pointBits(const char* p) {
+    return bytesWhere(p, [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')); });
+}
+
+#else
+
+inline std::uint64_t spaceBits(const char* p) {
+    return eachByteWhere(p, isSpace);
+}
+inline std::uint64_t digitBits(const char* p) {
+    return eachByteWhere(p, isDigit);
+}
+inline std::uint64_t pointBits(const char* p) {
+    return eachByteWhere(p, [](char c) { return c == '.'; });
+}
+
+#endif
+
+inline ByteClasses classify(const char* p) {
+    return {spaceBits(p), digitBits(p), pointBits(p)};
 }
 
 // The bits below bit n, 0 <= n < 64.
@@ -88,19 +136,42 @@ inline int lowestBit(std::uint64_t mask) {
     return __builtin_ctzll(mask);
 }
 
-// The value of the `count` decimal digits that end just before `p`, read as one little-endian
-// word: the last digit lands in the top byte, and the bytes before the first digit, masked to
-// zero, act as leading zeros. Then neighbouring digits are merged into two-digit values, those
-// into four-digit values, and so on; the first mask also drops the characters' '0'. A count
-// outside the range gives some value, and the callers reject it.
+// Counted in place: the x86-64 baseline has no instruction for it, and the compiler's builtin
+// becomes a library call there.
+inline int bitCount(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555;
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    return static_cast<int>((x * 0x0101010101010101) >> 56);
+}
+
+// The bytes at p as one word with the first byte lowest, as a little-endian machine loads them.
+template <typename Word>
+inline Word loadFirstByteLowest(const char* p) {
+    static_assert(sizeof(Word) == 4 || sizeof(Word) == 8, "a four- or eight-byte word");
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    if constexpr (sizeof(Word) == 4) {
+        word = __builtin_bswap32(word);
+    } else {
+        word = __builtin_bswap64(word);
+    }
+#endif
+    return word;
+}
+
+// The value of the `count` decimal digits that end just before `p`, read as one word with the
+// first byte lowest: the last digit lands in the top byte, and the bytes before the first digit,
+// masked to zero, act as leading zeros. Then neighbouring digits are merged into two-digit
+// values, those into four-digit values, and so on; the first mask also drops the characters' '0'.
+// A count outside the range gives some value, and the callers reject it.
 
 // 1 <= count <= 4; reads the four bytes before `p`.
 inline std::uint32_t fourDigitsBefore(const char* p, int count) {
     static constexpr std::uint32_t lastBytes[16] = {0, 0xFF000000, 0xFFFF0000, 0xFFFFFF00,
                                                     0xFFFFFFFF};
-    std::uint32_t word;
-    std::memcpy(&word, p - 4, sizeof word);
-    word &= lastBytes[count & 15];
+    std::uint32_t word = loadFirstByteLowest<std::uint32_t>(p - 4) & lastBytes[count & 15];
     word = ((word & 0x0F0F0F0F) * (10 * 256 + 1)) >> 8;
     return ((word & 0x00FF00FF) * (100 * 65536 + 1)) >> 16;
 }
@@ -110,9 +181,7 @@ inline std::uint32_t eightDigitsBefore(const char* p, int count) {
     constexpr std::uint64_t all = ~std::uint64_t{0};
     static constexpr std::uint64_t lastBytes[16] = {
         0, all << 56, all << 48, all << 40, all << 32, all << 24, all << 16, all << 8, all};
-    std::uint64_t word;
-    std::memcpy(&word, p - 8, sizeof word);
-    word &= lastBytes[count & 15];
+    std::uint64_t word = loadFirstByteLowest<std::uint64_t>(p - 8) & lastBytes[count & 15];
     word = ((word & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
     word = ((word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
     return static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFF) * (10000 * 4294967296 + 1)) >>
@@ -122,23 +191,10 @@ inline std::uint32_t eightDigitsBefore(const char* p, int count) {
 inline constexpr std::uint64_t integerPowersOfTen[16] = {1,      10,      100,      1000,     10000,
                                                          100000, 1000000, 10000000, 100000000};
 
-// The tokens of the window, taken from the front.
-struct Tokens {
-    std::uint64_t starts;  // the first byte of each token not yet taken
-    std::uint64_t ends;    // the white-space byte right after each of them
-
-    // False where no further token ends inside the window.
-    bool next(int& start, int& end) {
-        if (ends == 0) {
-            return false;
-        }
-        start = lowestBit(starts);
-        end = lowestBit(ends);
-        starts &= starts - 1;
-        ends &= ends - 1;
-        return true;
-    }
-};
+inline constexpr int integerCount = static_cast<int>(std::size(integerFields));
+inline constexpr int realCount = static_cast<int>(std::size(realFields));
+// The integers, the arrow, the reals.
+inline constexpr int tokenCount = integerCount + 1 + realCount;
 
 }  // namespace window
 
@@ -148,22 +204,34 @@ struct Tokens {
 [[gnu::always_inline]] inline const char* scanRecordWindow(const char* p, ComparisonRecord& record,
                                                            FieldSet used) {
     using namespace window;
-    const ByteClasses classes = classify(p);
-    const std::uint64_t inToken = ~classes.space;
-    Tokens tokens{inToken & ~(inToken << 1), classes.space & (inToken << 1)};
+    // The white space alone first: a record spread wider than the window, the common case of
+    // the other layouts, is told by it, as fewer tokens than a record's end inside the window.
+    const std::uint64_t space = spaceBits(p);
+    const std::uint64_t inToken = ~space;
+    std::uint64_t starts = inToken & ~(inToken << 1);
+    std::uint64_t ends = space & (inToken << 1);
+    if (bitCount(ends) < tokenCount) {
+        return nullptr;
+    }
+    const ByteClasses classes{space, digitBits(p), pointBits(p)};
     int start = 0;
     int end = 0;
-    // Every test is gathered into these and decided by one branch at the end. The lengths, less
-    // one, are or-ed together: the result is below n only if every length is from 1 to n, as a
-    // negative length sets the high bits.
+    // The next token; the count above made sure there are enough.
+    auto nextToken = [&] {
+        start = lowestBit(starts);
+        end = lowestBit(ends);
+        starts &= starts - 1;
+        ends &= ends - 1;
+    };
+    // Every other test is gathered into these and decided by one branch at the end. The lengths,
+    // less one, are or-ed together: the result is below n only if every length is from 1 to n, as
+    // a negative length sets the high bits.
     bool shaped = true;
     unsigned integerLengths = 0;
     unsigned realLengths = 0;
 
-    for (int k = 0; k < 7; ++k) {
-        if (!tokens.next(start, end)) {
-            return nullptr;
-        }
+    for (int k = 0; k < integerCount; ++k) {
+        nextToken();
         integerLengths |= static_cast<unsigned>(end - start - 1);
         record.*integerFields[k] =
             fields::hasInteger(used, k)
@@ -172,19 +240,15 @@ struct Tokens {
     }
     const std::uint64_t integerBytes = below(end);
 
-    if (!tokens.next(start, end)) {
-        return nullptr;
-    }
+    nextToken();
     shaped &= (end - start == 2) & (p[start] == '=') & (p[start + 1] == '>');
     const std::uint64_t afterArrow = ~below(end);
 
     // The points after the arrow, taken one for each real. The bit added on top keeps the search
     // defined where none is left; the lengths then come out wrong and reject the record.
     std::uint64_t points = classes.point & afterArrow;
-    for (int r = 0; r < 3; ++r) {
-        if (!tokens.next(start, end)) {
-            return nullptr;
-        }
+    for (int r = 0; r < realCount; ++r) {
+        nextToken();
         const int point = lowestBit(points | (std::uint64_t{1} << 63));
         points &= points - 1;
         const int whole = point - start;
@@ -194,17 +258,14 @@ struct Tokens {
             record.*realFields[r] = 0.0f;
             continue;
         }
-        // At most sixteen digits: the mantissa may exceed 2^53, and then its conversion to double
-        // would round.
         const std::uint64_t mantissa =
             eightDigitsBefore(p + point, whole) * integerPowersOfTen[fraction & 15] +
             eightDigitsBefore(p + end, fraction);
+        // At most sixteen digits: the mantissa may exceed 2^53, and then its conversion to double
+        // would round.
         shaped &= mantissa <= (std::uint64_t{1} << 53);
-        // As in fastDecimalToFloat(): within two double ulps of the value.
-        const double nearby = static_cast<double>(static_cast<std::int64_t>(mantissa)) *
-                              detail::reciprocalPowersOfTen[fraction & 15];
-        shaped &= detail::roundsToNearestFloat(nearby);
-        record.*realFields[r] = static_cast<float>(nearby);
+        shaped &= detail::nearestFloat(mantissa, detail::reciprocalPowersOfTen[fraction & 15],
+                                       record.*realFields[r]);
     }
     const std::uint64_t realBytes = afterArrow & below(end);
 
@@ -217,14 +278,5 @@ struct Tokens {
     }
     return p + end;
 }
-
-#else
-
-// Without the vector unit the careful scans read every record.
-inline const char* scanRecordWindow(const char*, ComparisonRecord&, FieldSet) {
-    return nullptr;
-}
-
-#endif
 
 }  // namespace scan

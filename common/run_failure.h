@@ -7,7 +7,7 @@
 
 #include <string>
 
-struct ComparisonFile;
+class ComparisonFile;
 
 // Status of a run that stopped on a failure, as the shell sees it.
 inline constexpr int failureStatus = 255;

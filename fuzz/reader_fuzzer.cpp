@@ -60,12 +60,12 @@ constexpr FieldSet someFields =
 ComparisonRecord onlySomeFields(const ComparisonRecord& r) {
     ComparisonRecord kept;
     std::memset(&kept, 0, sizeof kept);
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < fields::integerCount; ++k) {
         if (fields::hasInteger(someFields, k)) {
             kept.*integerFields[k] = r.*integerFields[k];
         }
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(realFields)); ++i) {
         if (fields::hasReal(someFields, i)) {
             kept.*realFields[i] = r.*realFields[i];
         }
@@ -86,7 +86,7 @@ std::vector<ComparisonRecord> readAll(const std::string& path, std::size_t size,
             std::abort();  // more records than bytes: the reader is not moving on
         }
     }
-    failure = readFailed(*file) ? "failed: " + file->failure : "";
+    failure = readFailed(*file) ? "failed: " + failureText(*file) : "";
     closeComparisonFile(std::move(file));
     return records;
 }

@@ -45,7 +45,7 @@ std::vector<ComparisonRecord> readWithReader(const std::string& path, std::strin
     while (readRecord(*file, r)) {
         records.push_back(r);
     }
-    failure = readFailed(*file) ? file->failure : "";
+    failure = readFailed(*file) ? failureText(*file) : "";
     closeComparisonFile(std::move(file));
     return records;
 }
@@ -57,16 +57,13 @@ void expectSameRecords(const std::vector<ComparisonRecord>& expected,
         const ComparisonRecord& e = expected[i];
         const ComparisonRecord& a = actual[i];
         SCOPED_TRACE("record " + std::to_string(i));
-        EXPECT_EQ(e.param1, a.param1);
-        EXPECT_EQ(e.param2, a.param2);
-        EXPECT_EQ(e.generation, a.generation);
-        EXPECT_EQ(e.balance, a.balance);
-        EXPECT_EQ(e.scale, a.scale);
-        EXPECT_EQ(e.param6, a.param6);
-        EXPECT_EQ(e.initialisation, a.initialisation);
-        EXPECT_EQ(bitsOf(e.firstLoss), bitsOf(a.firstLoss));
-        EXPECT_EQ(bitsOf(e.secondLoss), bitsOf(a.secondLoss));
-        EXPECT_EQ(bitsOf(e.thirdValue), bitsOf(a.thirdValue));
+        for (const RecordField& field : recordFields) {
+            if (field.kind == FieldKind::integer) {
+                EXPECT_EQ(e.*field.integer, a.*field.integer) << field.name;
+            } else {
+                EXPECT_EQ(bitsOf(e.*field.real), bitsOf(a.*field.real)) << field.name;
+            }
+        }
     }
 }
 
@@ -164,6 +161,40 @@ TEST(RealScanMatchesSscanf, OnRoundingEdges) {
         float expected = 0.0f;
         ASSERT_EQ(std::sscanf(text.c_str(), "%f", &expected), 1);
         const scan::RealScan scanned = scan::scanReal(text.c_str());
+        ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
+        ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
+    }
+}
+
+// Mantissas longer than the scan gathers exactly (20 to 40 digits), at and near the midpoints
+// between floats, with the point anywhere and exponents of either sign: the first digits decide
+// them, unless the slow way must.
+TEST(RealScanMatchesSscanf, OnLongMantissas) {
+    std::uint64_t state = 2026;
+    const long long rounds = testRounds(200000);
+    for (long long i = 0; i < rounds; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        std::uint32_t bits = static_cast<std::uint32_t>(state >> 33) & 0x7f7fffffu;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        const double next = static_cast<double>(std::nextafter(f, INFINITY));
+        const double mid = (static_cast<double>(f) + next) / 2;
+        const double values[] = {mid, std::nextafter(mid, 0.0), std::nextafter(mid, INFINITY),
+                                 static_cast<double>(f)};
+        const double value = values[state % 4];
+        char text[128];
+        const int digits = 19 + static_cast<int>(state >> 8) % 22;
+        if ((state >> 16) % 2 == 0) {
+            std::snprintf(text, sizeof text, "%.*e", digits, value);
+        } else {
+            // The same digits written without an exponent where the value allows it.
+            const double scaled = std::ldexp(1.0 + static_cast<double>(bits % 4096) / 4096, 10);
+            std::snprintf(text, sizeof text, "%.*f", digits - 4,
+                          (state >> 24) % 2 ? scaled : value);
+        }
+        float expected = 0.0f;
+        ASSERT_EQ(std::sscanf(text, "%f", &expected), 1) << text;
+        const scan::RealScan scanned = scan::scanReal(text);
         ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
         ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
     }

@@ -1,6 +1,8 @@
 // The reader on hand-made files: what it accepts, and where and how it fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -26,8 +28,8 @@ ReadOutcome readAll(const std::string& path) {
         outcome.records.push_back(record);
     }
     outcome.failed = readFailed(*file);
-    outcome.line = file->failureLine;
-    outcome.failure = file->failure;
+    outcome.line = failureLine(*file);
+    outcome.failure = failureText(*file);
     closeComparisonFile(std::move(file));
     return outcome;
 }
@@ -233,7 +235,7 @@ TEST(Reader, ChecksTheFieldsItDoesNotConvert) {
     } expected[] = {{2, 794.375f, 793.315002f}, {8, 1.5f, 2.5f}, {16, 10.0f, -2.5f}};
     for (const auto& e : expected) {
         ComparisonRecord r;
-        ASSERT_TRUE(readRecord(*file, r)) << file->failure;
+        ASSERT_TRUE(readRecord(*file, r)) << failureText(*file);
         EXPECT_EQ(r.scale, e.scale);
         EXPECT_EQ(r.firstLoss, e.firstLoss);
         EXPECT_EQ(r.secondLoss, e.secondLoss);
@@ -261,10 +263,38 @@ TEST(Reader, ChecksTheFieldsItDoesNotConvert) {
         EXPECT_TRUE(all.failed);
         EXPECT_TRUE(readFailed(*partial));
         EXPECT_EQ(records, static_cast<int>(all.records.size()));
-        EXPECT_EQ(partial->failure, all.failure);
-        EXPECT_EQ(partial->failureLine, all.line);
+        EXPECT_EQ(failureText(*partial), all.failure);
+        EXPECT_EQ(failureLine(*partial), all.line);
         closeComparisonFile(std::move(partial));
     }
+}
+
+// The reader owns the descriptor it opened, and closes it however it is let go of, a failed
+// assertion included; one it was handed stays open, for its owner to close.
+TEST(Reader, ClosesTheDescriptorsItOpens) {
+    ScratchDirectory dir;
+    const std::string path = dir.write("input.txt", goodLine);
+    auto isOpen = [](int descriptor) { return ::fcntl(descriptor, F_GETFD) != -1; };
+    // The lowest free descriptor is the one the next open() returns.
+    const int next = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    {
+        auto file = openComparisonFileQuietly(path.c_str());
+        ASSERT_TRUE(isOpen(next));
+    }
+    EXPECT_FALSE(isOpen(next));
+
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    {
+        auto file = readComparisonDescriptor(descriptor, "input");
+        ComparisonRecord record;
+        EXPECT_TRUE(readRecord(*file, record));
+        closeComparisonFile(std::move(file));
+    }
+    EXPECT_TRUE(isOpen(descriptor));
+    ::close(descriptor);
 }
 
 TEST(Classify, ComparesTheLossesAsRead) {

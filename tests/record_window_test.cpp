@@ -84,11 +84,11 @@ void expectSameAsScan(const std::string& text, FieldSet used = fields::all) {
     EXPECT_EQ(actual.length, expected.length);
     const ComparisonRecord& e = expected.record;
     const ComparisonRecord& a = actual.record;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < fields::integerCount; ++k) {
         const std::int32_t ComparisonRecord::*field = integerFields[k];
         EXPECT_EQ(fields::hasInteger(used, k) ? e.*field : 0, a.*field) << "integer " << k;
     }
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
         const float ComparisonRecord::*field = realFields[r];
         EXPECT_EQ(bitsOf(fields::hasReal(used, r) ? e.*field : 0.0f), bitsOf(a.*field))
             << "real " << r;
@@ -175,6 +175,53 @@ TEST(RecordWindow, FieldBitsFollowTheRecord) {
     EXPECT_EQ(fields::of(&ComparisonRecord::generation), fields::generation);
     EXPECT_EQ(fields::of(&ComparisonRecord::balance), fields::balance);
     EXPECT_EQ(fields::of(&ComparisonRecord::initialisation), fields::initialisation);
+    for (std::size_t i = 0; i < std::size(recordFields); ++i) {
+        const RecordField& field = recordFields[i];
+        SCOPED_TRACE(field.name);
+        EXPECT_EQ(
+            field.kind == FieldKind::integer ? fields::of(field.integer) : fields::of(field.real),
+            1u << i);
+    }
+}
+
+// The digits are loaded as words: the same value on either byte order, whatever stands before
+// the digits.
+TEST(RecordWindow, LoadsDigitsAsWordsOnAnyByteOrder) {
+    struct Case {
+        const char* text;  // the digits end at the end of the text
+        int count;
+        std::uint32_t value;
+    } const fourDigits[] = {{"1234", 4, 1234}, {"x987", 3, 987}, {"ab05", 2, 5},
+                            {"9990", 1, 0},    {"0007", 4, 7},   {"==>6", 1, 6}};
+    for (const Case& c : fourDigits) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(scan::window::fourDigitsBefore(c.text + 4, c.count), c.value);
+    }
+    const Case eightDigits[] = {{"12345678", 8, 12345678}, {"99999999", 8, 99999999},
+                                {"  305023", 6, 305023},   {"x.000001", 6, 1},
+                                {"1234.567", 3, 567},      {"7654321\t", 0, 0},
+                                {"\t  39730", 5, 39730},   {"87654321", 1, 1}};
+    for (const Case& c : eightDigits) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        EXPECT_EQ(scan::window::eightDigitsBefore(text.data() + text.size(), c.count), c.value);
+    }
+}
+
+// The vector code and the plain code, which targets without SSE2 run, classify every byte alike.
+TEST(RecordWindow, ClassifiesBytesAlikeWithAndWithoutVectorCode) {
+    std::mt19937 random(18122026);
+    char window[64];
+    for (int round = 0; round < 4096; ++round) {
+        for (char& c : window) {
+            c = static_cast<char>(round < 4 ? 64 * round + (&c - window) : random() % 256);
+        }
+        const scan::window::ByteClasses vector = scan::window::classify(window);
+        const scan::window::ByteClasses plain = scan::window::classifyEachByte(window);
+        ASSERT_EQ(vector.space, plain.space) << "round " << round;
+        ASSERT_EQ(vector.digit, plain.digit) << "round " << round;
+        ASSERT_EQ(vector.point, plain.point) << "round " << round;
+    }
 }
 
 // Random records near the shape: tokens of 0 to 10 digits, points, exponents, signs and stray
@@ -203,18 +250,21 @@ TEST(RecordWindow, AgreesWithTheScanOnRandomTextNearItsShape) {
     const long long records = testRounds(200000);
     for (int n = 0; n < records; ++n) {
         std::string text;
-        for (int k = 0; k < 7; ++k) {
+        for (int k = 0; k < fields::integerCount; ++k) {
             text += maybeStray(digits(random() % 11 < 9 ? 1 + random() % 4 : random() % 11));
             text += separator();
         }
         text += maybeStray("=>") + separator();
-        for (int r = 0; r < 3; ++r) {
+        for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
             const int whole = random() % 10 < 8 ? 1 + random() % 4 : random() % 11;
             const int fraction = random() % 10 < 8 ? 1 + random() % 6 : random() % 11;
             text += maybeStray(digits(whole) + (random() % 16 ? "." : "") + digits(fraction));
-            text += r == 2 ? std::string(random() % 8 ? "\n" : "") : separator();
+            text += r + 1 == static_cast<int>(std::size(realFields))
+                        ? std::string(random() % 8 ? "\n" : "")
+                        : separator();
         }
-        const FieldSet used = random() % 2 ? fields::all : static_cast<FieldSet>(random() % 1024);
+        const FieldSet used =
+            random() % 2 ? fields::all : static_cast<FieldSet>(random() % (fields::all + 1));
         expectSameAsScan(text, used);
         taken += scanWithWindow(text, used).taken;
         if (HasFailure()) {

@@ -1,0 +1,130 @@
+// The reader that every program takes its comparison files from.
+//
+// The reader accepts exactly what the C library's fscanf accepts with recordFormat and delivers
+// bit-identical values, with two deliberate exceptions where that scan would tally a silently
+// changed record: integers outside the 32-bit range, and numbers longer than
+// scan::maxNumberLength characters, are failures.
+//
+// Anything that does not fit the format is a failure at that record, never skipped and never
+// taken for the end of the input; so is a file that cannot be opened or read.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "comparison_record.h"
+#include "scan_status.h"
+
+// An open comparison file: the descriptor, a fixed buffer, and where reading stands.
+//
+// Line numbers are needed only for diagnostics, so the reader does not count lines as it goes: it
+// knows the line of the buffer's first character and counts line feeds from there when asked.
+class ComparisonFile {
+  public:
+    // Opens the file at `path`; one that cannot be opened is in the failed state, with no line.
+    ComparisonFile(std::string path, FieldSet used);
+    // Reads from `descriptor`, shown as `name`; the descriptor stays open, it is the caller's.
+    ComparisonFile(int descriptor, std::string name, FieldSet used);
+    ~ComparisonFile();
+    ComparisonFile(const ComparisonFile&) = delete;
+    ComparisonFile& operator=(const ComparisonFile&) = delete;
+
+    // Reads the next record. Returns false at the end of the input and on a failure; failed()
+    // tells the two apart.
+    bool read(ComparisonRecord& record);
+
+    bool failed() const { return failed_; }
+    // What went wrong, for the diagnostic "path:line: what": the path or name the file was opened
+    // with, the line (0 where the failure has no line, as for a file that cannot be opened) and
+    // the words.
+    const std::string& path() const { return path_; }
+    long failureLine() const { return failureLine_; }
+    const std::string& failureText() const { return failure_; }
+
+    // The line on which the last record delivered began, for diagnostics about its values.
+    long recordLine() const;
+
+  private:
+    // Where a record's scan stands. Kept in locals while a record is read, so that the compiler
+    // need not assume that storing the position changes the buffered text.
+    struct Cursor {
+        const char* position;
+        const char* end;
+    };
+
+    char* textStart() const;
+    long lineAt(const char* p) const;
+    bool fail(const std::string& what);
+    bool failCutOff(const std::string& expected);
+    std::string foundText() const;
+    bool refill();
+    bool refillAt(Cursor& cursor);
+    bool toNextField(Cursor& cursor);
+    bool failField(const Cursor& cursor, int field, scan::ScanStatus status);
+    bool failArrow(const Cursor& cursor);
+    template <typename Value, bool convert>
+    bool readNumber(Cursor& cursor, int field, Value& out);
+    bool readArrow(Cursor& cursor);
+    bool readFields(Cursor& cursor, ComparisonRecord& record);
+    void clearUnusedFields(ComparisonRecord& record) const;
+    void checkWindowScan(const char* start, const char* after, const ComparisonRecord& record);
+
+    std::string path_;
+    FieldSet usedFields_;  // the values that read() converts
+    int descriptor_;
+    bool ownsDescriptor_;
+    std::unique_ptr<char[]> buffer_;  // the text and a NUL, with margins around them
+    const char* position_;            // next unread character
+    const char* end_;                 // one past the last buffered character; *end_ == '\0'
+    bool atEndOfInput_ = false;       // no more text beyond end_
+    long lineAtBufferStart_ = 1;
+    const char* recordStart_ = nullptr;  // where the last record began, while it is buffered
+    long recordStartLine_ = 0;           // its line, once it is no longer buffered
+    bool failed_ = false;
+    long failureLine_ = 0;
+    std::string failure_;
+};
+
+// Prints "Opening file:<path>\nPlease wait...\n" to standard output, then opens the file. A file
+// that cannot be opened comes back in the failed state, so that the first readRecord() reports it.
+//
+// Every field of every record is scanned and checked against the format, but only the values in
+// `used` are converted: the others read as 0. A program that needs a few of the values is spared
+// the conversion of the rest, which is a good part of the time of reading a record.
+std::unique_ptr<ComparisonFile> openComparisonFile(const char* path, FieldSet used = fields::all);
+
+// The same without the notice, for tools that read comparison files for other ends.
+std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path,
+                                                          FieldSet used = fields::all);
+
+// Reads from a descriptor that is already open (standard input, say), shown as `name` in
+// diagnostics. The descriptor stays open: it belongs to the caller.
+std::unique_ptr<ComparisonFile> readComparisonDescriptor(int descriptor, const char* name,
+                                                         FieldSet used = fields::all);
+
+inline bool readRecord(ComparisonFile& file, ComparisonRecord& record) {
+    return file.read(record);
+}
+
+inline bool readFailed(const ComparisonFile& file) {
+    return file.failed();
+}
+
+inline const std::string& filePath(const ComparisonFile& file) {
+    return file.path();
+}
+inline long failureLine(const ComparisonFile& file) {
+    return file.failureLine();
+}
+inline const std::string& failureText(const ComparisonFile& file) {
+    return file.failureText();
+}
+
+inline long recordLine(const ComparisonFile& file) {
+    return file.recordLine();
+}
+
+// Closes the file now rather than when the last owner lets go of it.
+inline void closeComparisonFile(std::unique_ptr<ComparisonFile> file) {
+    file.reset();
+}
