@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,48 @@ void generateAll(const ScratchDirectory& dir, const std::string& layout, int rec
         ++seed;
         ASSERT_EQ(made.status, 0) << made.err;
     }
+}
+
+// --detail adds its figures after the report: what comes before them is the fixed program's
+// report, byte for byte, and what follows is one line per level or per scale value.
+void expectDetailAfterReport(const std::string& directory) {
+    for (const Program& program : programs) {
+        const ProgramRun fixed = runProgram(program.binary(), directory);
+        if (fixed.status != 0) {
+            continue;
+        }
+        for (const std::string& arguments : equivalentArguments(program)) {
+            SCOPED_TRACE(program.name + " / comparison_summary " + arguments + " --detail");
+            const ProgramRun general =
+                runProgram(summaryCommand, directory, arguments + " --detail");
+            const bool quiet = arguments.rfind("--quiet", 0) == 0;
+            const std::string report = quiet ? withoutNotices(fixed.out) : fixed.out;
+            ASSERT_EQ(general.out.substr(0, report.size()), report);
+            const std::string detail = general.out.substr(report.size());
+            const std::string first =
+                program.ranksLevels()
+                    ? R"(\nPer level, each from its own records \(delta = 0\.01\):\n)"
+                    : R"(Detail of [^\n]+ \(H0: [^\n]+\):\n)";
+            const std::string line =
+                program.ranksLevels()
+                    ? R"(Pos \d+: \[\d+\] [^\n]+\n)"
+                    : R"(\d+: exact probability [^\n]+ of 514 trials; standard error [^\n]+\n)";
+            const std::string ending = program.ranksLevels() ? "" : "\n";
+            const int lines = program.ranksLevels() ? program.levels : 5;
+            EXPECT_TRUE(std::regex_match(detail, std::regex(first + "(" + line + "){" +
+                                                            std::to_string(lines) + "}" + ending)))
+                << detail;
+            EXPECT_EQ(general.err, fixed.err);
+            EXPECT_EQ(general.status, 0);
+        }
+    }
+}
+
+TEST(ComparisonSummaryText, DetailFollowsTheReport) {
+    expectDetailAfterReport(EXAMPLES_DIR);
+    ScratchDirectory dir;
+    generateAll(dir, "exotic", 200);
+    expectDetailAfterReport(dir.path());
 }
 
 TEST(ComparisonSummaryText, SameAsProgramsOnExamples) {
