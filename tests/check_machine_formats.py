@@ -113,7 +113,7 @@ def check_level_figures(name, good, records, delta, half_width, low, high):
     else:
         tail = binomial_tail(records, high, 0, good)
         check(math.isclose(tail, delta / 2, rel_tol=1e-10), f"{name}: exact high end: {tail}")
-    check(0.0 <= low < good / records < high <= 1.0 or low <= good / records <= high,
+    check(0.0 <= low <= good / records <= high <= 1.0,
           f"{name}: interval holds the share")
 
 
