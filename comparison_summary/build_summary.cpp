@@ -2,9 +2,13 @@
 
 #include <limits>
 
+#include "clopper_pearson.h"
+#include "favourable_probability.h"
+#include "level_hoeffding.h"
 #include "level_ranking.h"
 #include "prop.h"
 #include "settings.h"
+#include "simulation_error.h"
 
 namespace {
 
@@ -21,25 +25,26 @@ RankingSummary rankingSummary(const std::string& title, const LevelField& level,
         summary.files.push_back({paths[i], tally.fileRecords[i]});
     }
     summary.recordCount = tally.recordCount;
+    summary.delta = static_cast<double>(delta);
     for (const RankedLevel& ranked : rankLevels(tally)) {
         LevelSummary entry;
         entry.level = ranked.level;
         entry.records = tally.levelTotal[ranked.level];
         entry.good = tally.levelGood[ranked.level];
         entry.share = entry.records > 0 ? ranked.share : notComputed;
-        // The per-level statistics come from their own functions; until then they stay unknown.
-        entry.hoeffdingHalfWidth = notComputed;
-        entry.exactLow = notComputed;
-        entry.exactHigh = notComputed;
+        // Both are NaN for a level without records, which has no share to bound.
+        entry.hoeffdingHalfWidth = levelHoeffdingHalfWidth(entry.records, summary.delta);
+        const ShareInterval exact = clopperPearson(entry.good, entry.records, summary.delta);
+        entry.exactLow = exact.low;
+        entry.exactHigh = exact.high;
         summary.ranked.push_back(entry);
     }
-    summary.delta = static_cast<double>(delta);
     summary.halfWidth = hoeffdingHalfWidth(tally.recordCount, summary.delta);
     return summary;
 }
 
 OutcomeSummary outcomeSummary(const std::string& path, const OutcomeTally& tally, DrawSource& draws,
-                              std::FILE* text) {
+                              std::FILE* text, int trials) {
     OutcomeSummary summary;
     summary.file = {path, tally.recordCount};
     for (int s = 0; s < scaleValueCount; ++s) {
@@ -54,10 +59,10 @@ OutcomeSummary outcomeSummary(const std::string& path, const OutcomeTally& tally
         scale.badPercent = percentage(counts.bad, counts.total);
         scale.idPercent = percentage(counts.id, counts.total);
         scale.observedRatio = observedRatio(counts);
-        scale.fraction = simulatedFraction(counts, draws);
-        scale.trials = trialCount();
-        scale.exactProbability = notComputed;
-        scale.standardError = notComputed;
+        scale.trials = trials;
+        scale.fraction = propWith(draws, counts.total, scale.observedRatio, trials);
+        scale.exactProbability = favourableProbability(counts.total, scale.observedRatio);
+        scale.standardError = simulatedFractionStandardError(scale.exactProbability, trials);
         if (text != nullptr) {
             printScaleBlock(text, scale.scale, counts, scale.fraction);
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "level_tally.h"
+#include "prop.h"
 #include "run_outcome_test.h"
 #include "summary.h"
 
@@ -14,7 +15,8 @@ class DrawSource;
 RankingSummary rankingSummary(const std::string& title, const LevelField& level,
                               const std::vector<std::string>& paths, const LevelTally& tally);
 
-// Simulates each scale value of one file's tally with `draws`. With `text` not null, prints each
-// scale value's block there as soon as it is known, as outcome_test_loss does.
+// Simulates each scale value of one file's tally with `draws`, `trials` configurations each
+// (outcome_test_loss's count by default). With `text` not null, prints each scale value's block
+// there as soon as it is known, as outcome_test_loss does.
 OutcomeSummary outcomeSummary(const std::string& path, const OutcomeTally& tally, DrawSource& draws,
-                              std::FILE* text);
+                              std::FILE* text, int trials = trialCount());

@@ -26,6 +26,9 @@ const std::vector<Column<LevelSummary>> levelColumns = {
     {"records", [](const LevelSummary& l) { return count(l.records); }},
     {"good", [](const LevelSummary& l) { return count(l.good); }},
     {"share", [](const LevelSummary& l) { return Cell(l.share); }},
+    {"hoeffding_half_width", [](const LevelSummary& l) { return Cell(l.hoeffdingHalfWidth); }},
+    {"exact_low", [](const LevelSummary& l) { return Cell(l.exactLow); }},
+    {"exact_high", [](const LevelSummary& l) { return Cell(l.exactHigh); }},
 };
 
 const std::vector<Column<ScaleSummary>> scaleColumns = {
@@ -40,4 +43,6 @@ const std::vector<Column<ScaleSummary>> scaleColumns = {
     {"observed_ratio", [](const ScaleSummary& s) { return Cell(s.observedRatio); }},
     {"fraction", [](const ScaleSummary& s) { return Cell(s.fraction); }},
     {"trials", [](const ScaleSummary& s) { return count(s.trials); }},
+    {"exact_probability", [](const ScaleSummary& s) { return Cell(s.exactProbability); }},
+    {"standard_error", [](const ScaleSummary& s) { return Cell(s.standardError); }},
 };

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 
 #include "comparison_record.h"
 
@@ -138,6 +139,41 @@ void readRank(const RankArguments& given, Request& request) {
     }
 }
 
+// --trials: a whole number of configurations from 1 up.
+int readTrials(const std::string& text) {
+    const bool digits =
+        !text.empty() && text.size() <= 10 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const long long count = digits ? std::stoll(text) : 0;
+    if (count < 1 || count > std::numeric_limits<int>::max()) {
+        throw UsageError{"--trials: expected a number of configurations from 1 to " +
+                         std::to_string(std::numeric_limits<int>::max()) + ", found '" + text +
+                         "'"};
+    }
+    return static_cast<int>(count);
+}
+
+// The text report is defined without these figures, so they follow it on request; the machine
+// formats always carry them, where asking for them would mean nothing.
+void readFigureOptions(bool detailGiven, const CLI::Option* trialsOption, const std::string& trials,
+                       Request& request) {
+    request.detail = detailGiven;
+    if (trialsOption != nullptr && trialsOption->count() > 0) {
+        request.trials = readTrials(trials);
+        // A fraction of other than the report's count of configurations must not pass for the
+        // report's own, so the detail lines say how many.
+        request.detail = request.detail || request.trials != trialCount();
+    }
+    if (detailGiven && request.format != Format::text) {
+        throw UsageError{
+            "--detail is for the text format: csv, json and markdown always carry "
+            "the figures"};
+    }
+    if (request.format != Format::text) {
+        request.detail = false;
+    }
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
@@ -146,6 +182,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     std::string format = "text";
     RankArguments rankArguments;
     std::vector<std::string> outcomeFiles;
+    bool detail = false;
+    std::string trials;
+    CLI::Option* trialsOption = nullptr;
 
     CLI::App app("comparison_summary", "comparison_summary");
     app.set_help_flag("-h,--help");
@@ -163,10 +202,13 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     r.levelsOption = rank->add_option("--levels", r.levels)->allow_extra_args(false);
     r.familyOption = rank->add_option("--family", r.family)->allow_extra_args(false);
     r.rootOption = rank->add_option("--root", r.root)->allow_extra_args(false);
+    rank->add_flag("--detail", detail);
     rank->add_option("FILE", r.files);
 
     CLI::App* outcome = app.add_subcommand("outcome");
     outcome->set_help_flag();
+    outcome->add_flag("--detail", detail);
+    trialsOption = outcome->add_option("--trials", trials)->allow_extra_args(false);
     outcome->add_option("FILE", outcomeFiles);
 
     try {
@@ -195,12 +237,14 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         request.format = formatNamed(format);
         if (rank->parsed()) {
             readRank(rankArguments, request);
+            readFigureOptions(detail, nullptr, trials, request);
         } else if (outcome->parsed()) {
             request.subcommand = Subcommand::outcome;
             request.inputs = outcomeFiles;
             if (request.inputs.empty()) {
                 request.inputs.push_back("my_test_comp_loss.txt");
             }
+            readFigureOptions(detail, trialsOption, trials, request);
         } else {
             throw UsageError{"no subcommand (rank or outcome)"};
         }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "level_tally.h"
+#include "prop.h"
 
 enum class Subcommand { rank, outcome };
 enum class Format { text, csv, json, markdown };
@@ -18,6 +19,10 @@ struct Request {
     // Of a ranking only:
     LevelField level = {nullptr, "", 0};
     std::string title;  // the family's name, or the files' paths joined by ", "
+    // The figures after the text report (--detail); the machine formats always carry them.
+    bool detail = false;
+    // Of an outcome test only: the configurations simulated per scale value (--trials).
+    int trials = trialCount();
 };
 
 struct CommandLine {

@@ -13,6 +13,7 @@
 #include "build_summary.h"
 #include "command_line.h"
 #include "draw_source.h"
+#include "opening_notice.h"
 #include "run_failure.h"
 #include "usage_text.h"
 #include "writers.h"
@@ -64,25 +65,47 @@ int rank(const Request& request) {
             tallyLevels(request.inputs, request.level, noticeStream(request), openInput, tally)) {
         stop(request, *failure);
     }
-    writeRanking(request.format, stdout,
-                 rankingSummary(request.title, request.level, request.inputs, tally));
+    const RankingSummary summary =
+        rankingSummary(request.title, request.level, request.inputs, tally);
+    writeRanking(request.format, stdout, summary);
+    if (request.detail) {
+        writeRankingDetail(stdout, summary);
+    }
     return finishOutput(program);
 }
 
 int testOutcomes(const Request& request) {
-    // In text each file's report follows its notice, exactly as outcome_test_loss prints it for
-    // that file alone; the other formats write one document once every file has been read.
-    std::FILE* const text = request.format == Format::text ? stdout : nullptr;
-    std::vector<OutcomeSummary> files;
-    for (const std::string& path : request.inputs) {
-        OutcomeTally tally;
-        if (const auto failure = tallyOutcomes(path, noticeStream(request), openInput, tally)) {
+    // Every file is read before any is simulated, so that a failure in a later file leaves no part
+    // of a report on standard output. In text the output is still each file's report as
+    // outcome_test_loss prints it for that file alone, one after the other: the first notice shows
+    // at once, as the fixed program's does, and each later one waits for the report before it.
+    const bool text = request.format == Format::text;
+    std::FILE* const notices = noticeStream(request);
+    const std::vector<std::string>& paths = request.inputs;
+    std::vector<OutcomeTally> tallies(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const bool held = text && i > 0;
+        if (const auto failure =
+                tallyOutcomes(paths[i], held ? nullptr : notices, openInput, tallies[i])) {
+            for (std::size_t k = 1; held && k <= i; ++k) {
+                printOpeningNotice(notices, paths[k]);
+            }
             stop(request, *failure);
         }
+    }
+    std::vector<OutcomeSummary> files;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (text && i > 0) {
+            printOpeningNotice(notices, paths[i]);
+        }
         const std::unique_ptr<DrawSource> draws = untouchedDraws();
-        files.push_back(outcomeSummary(path, tally, *draws, text));
+        files.push_back(
+            outcomeSummary(paths[i], tallies[i], *draws, text ? stdout : nullptr, request.trials));
     }
     writeOutcomes(request.format, stdout, files);
+    if (request.detail) {
+        writeOutcomesDetail(stdout, files);
+    }
     return finishOutput(program);
 }
 

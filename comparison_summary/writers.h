@@ -10,6 +10,11 @@
 // The fixed programs' text report, byte for byte.
 void writeRankingText(std::FILE* out, const RankingSummary& summary);
 
+// The figures that --detail adds after a text report: per level, and per scale value of each
+// file. They follow the report, so the report itself stays byte for byte the fixed programs'.
+void writeRankingDetail(std::FILE* out, const RankingSummary& summary);
+void writeOutcomesDetail(std::FILE* out, const std::vector<OutcomeSummary>& files);
+
 // CSV (RFC 4180 quoting, CRLF line ends), JSON and Markdown.
 void writeRanking(Format format, std::FILE* out, const RankingSummary& summary);
 void writeOutcomes(Format format, std::FILE* out, const std::vector<OutcomeSummary>& files);

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """comparison_summary's CSV and JSON, read by Python's csv and json modules, carry the same numbers
-as its text report; Markdown holds one row per level or scale value. Among the inputs is a path
-with a quote, a comma, a backslash, a line feed and a byte that is not UTF-8.
+as its text report and its --detail lines; Markdown holds one row per level or scale value. The
+per-level intervals and the exact probabilities are checked against their definitions, computed
+here: binomial tails for the intervals, exact integer counts of the outcome sequences for the
+probability. Among the inputs is a path with a quote, a comma, a backslash, a line feed and a byte
+that is not UTF-8.
 
 usage: check_machine_formats.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE EXAMPLES_DIR
 """
@@ -67,6 +70,56 @@ def number(cell):
     return math.nan if cell in ("null", None) else float(cell)
 
 
+LEVEL_DETAIL = re.compile(r"Pos (\d+): \[(\d+)\] (?:no records: no share, no interval|Good (\d+) "
+                          r"of (\d+) = (\S+) %, Hoeffding half-width (\S+) %, exact interval "
+                          r"\[(\S+) %, (\S+) %\])")
+
+
+def parse_level_detail(out):
+    """(position, level, None or (good, records, share, half-width, low, high)) per detail line."""
+    lines = out.splitlines()
+    start = lines.index("") + 1
+    check(re.fullmatch(r"Per level, each from its own records \(delta = 0\.01\):", lines[start]),
+          f"detail heading {lines[start]!r}")
+    parsed = []
+    for line in lines[start + 1:]:
+        match = LEVEL_DETAIL.fullmatch(line)
+        check(match is not None, f"detail line {line!r}")
+        if match:
+            groups = match.groups()
+            figures = None if groups[2] is None else (int(groups[2]), int(groups[3])) + groups[4:]
+            parsed.append((int(groups[0]), int(groups[1]), figures))
+    return parsed
+
+
+def binomial_tail(n, p, lowest, highest):
+    """P[lowest <= Binomial(n, p) <= highest], term by term from logarithms."""
+    if p <= 0.0 or p >= 1.0:
+        return float(lowest <= round(p * n) <= highest)
+    log_p, log_q = math.log(p), math.log1p(-p)
+    return math.fsum(math.exp(math.lgamma(n + 1) - math.lgamma(k + 1) - math.lgamma(n - k + 1)
+                              + k * log_p + (n - k) * log_q) for k in range(lowest, highest + 1))
+
+
+def check_level_figures(name, good, records, delta, half_width, low, high):
+    """The per-level figures against their definitions, computed here on their own."""
+    expected_width = math.sqrt(math.log(2.0 / delta) / (2.0 * records))
+    check(math.isclose(half_width, expected_width, rel_tol=1e-14), f"{name}: Hoeffding half-width")
+    # Each end of the exact interval leaves delta / 2 of the binomial beyond the count seen.
+    if good == 0:
+        check(low == 0.0, f"{name}: exact low end is 0 for no Good record")
+    else:
+        tail = binomial_tail(records, low, good, records)
+        check(math.isclose(tail, delta / 2, rel_tol=1e-10), f"{name}: exact low end: {tail}")
+    if good == records:
+        check(high == 1.0, f"{name}: exact high end is 1 for all Good")
+    else:
+        tail = binomial_tail(records, high, 0, good)
+        check(math.isclose(tail, delta / 2, rel_tol=1e-10), f"{name}: exact high end: {tail}")
+    check(0.0 <= low <= good / records <= high <= 1.0,
+          f"{name}: interval holds the share")
+
+
 def check_ranking(arguments, cwd, paths):
     name = " ".join(arguments)
     count, levels, half_width = parse_ranking_text(text_of(run(arguments + ["--quiet"], cwd).stdout))
@@ -112,14 +165,73 @@ def check_ranking(arguments, cwd, paths):
     check(sum(1 for line in markdown.splitlines() if re.match(r"\| \d+ \| \d+ \|", line))
           == len(levels), f"{name}: Markdown level rows")
 
+    detail = parse_level_detail(text_of(run(arguments + ["--quiet", "--detail"], cwd).stdout))
+    check(len(detail) == len(levels), f"{name}: detail lines")
+    delta = document["delta"]
+    for line, row, entry in zip(detail, csv_levels, document["levels"]):
+        position, level, figures = line
+        records, good = entry["records"], entry["good"]
+        check((position, level) == (entry["position"], entry["level"]), f"{name}: detail order")
+        for got in (row, entry):
+            values = [got[k] for k in ("share", "hoeffding_half_width", "exact_low", "exact_high")]
+            values = [number(v) if isinstance(v, str) or v is None else v for v in values]
+            if records == 0:
+                check(figures is None, f"{name}: detail of empty level {level}")
+                check(all(math.isnan(v) for v in values), f"{name}: empty level {level} null")
+                continue
+            check(figures == (good, records) + tuple(c_format("%g", 100.0 * v) for v in values),
+                  f"{name}: detail of level {level}: {figures} against {values}")
+            check_level_figures(f"{name}: level {level}", good, records, delta, *values[1:])
+
 
 BLOCK = re.compile(r"(\d+): Good:(\d+) \(= *(\S+) %\) // Bad:(\d+) \(= *(\S+) %\) // "
                    r"Id:(\d+) \(= *(\S+) %\)\n -> .*random\):(\S+)\n\n")
 
 
-def check_outcome(arguments, cwd, paths):
+SCALE_DETAIL = re.compile(r"(\d+): exact probability (\S+); simulated fraction (\S+) of (\d+) "
+                          r"trials; standard error (\S+)")
+
+
+def favourable_probability(n, ratio):
+    """The exact probability, from exact integer counts of the outcome sequences: the sequences
+    with b Bad and g Good outcomes number n! / (b! g! (n - b - g)!), out of 3^n."""
+    favourable = 0
+    for bad in range(1, n + 1):
+        for good in range(0, n - bad + 1):
+            if good / bad >= ratio:
+                favourable += math.comb(n, bad) * math.comb(n - bad, good)
+    return favourable / 3 ** n
+
+
+def check_scale_figures(name, row, entry, line, trials):
+    scale, probability, fraction, line_trials, error = line
+    # null stands for both +inf (no Bad) and NaN (neither): no configuration reaches either.
+    ratio = entry["observed_ratio"]
+    exact = favourable_probability(int(entry["total"]), math.nan if ratio is None else ratio)
+    for got in (row, entry):
+        values = [number(got[k]) if isinstance(got[k], str) else got[k]
+                  for k in ("exact_probability", "fraction", "standard_error")]
+        check([c_format("%g", v) for v in values] == [probability, fraction, error] and
+              int(got["trials"]) == int(line_trials) == trials,
+              f"{name}: detail of scale {scale}: {line} against {values}")
+        check(abs(values[0] - exact) < 1e-12, f"{name}: exact probability of {scale}: "
+              f"{values[0]} against {exact}")
+        check(math.isclose(values[2], math.sqrt(exact * (1 - exact) / trials), rel_tol=1e-9,
+                           abs_tol=1e-300), f"{name}: standard error of {scale}")
+
+
+def check_outcome(arguments, cwd, paths, trials=514):
     name = " ".join(arguments)
-    blocks = BLOCK.findall(text_of(run(arguments + ["--quiet"], cwd).stdout))
+    text = text_of(run(arguments + ["--quiet"], cwd).stdout)
+    detail = text_of(run(arguments + ["--quiet", "--detail"], cwd).stdout)
+    if trials == 514:
+        check(detail.startswith(text), f"{name}: the detail follows the report")
+    else:
+        check(detail == text, f"{name}: --trials {trials} turns the detail on")
+    check(text.count("Detail of ") == (0 if trials == 514 else len(paths)), f"{name}: detail heads")
+    scale_lines = [SCALE_DETAIL.fullmatch(line).groups() for line in detail.splitlines()
+                   if SCALE_DETAIL.fullmatch(line)]
+    blocks = BLOCK.findall(text)
     check(len(blocks) == 5 * len(paths), f"{name}: text blocks")
     rows = csv_rows(run(arguments + ["--format", "csv", "--quiet"], cwd).stdout)
     document = json.loads(run(arguments + ["--format", "json", "--quiet"], cwd).stdout)
@@ -145,7 +257,10 @@ def check_outcome(arguments, cwd, paths):
                 check(c_format("%4.4g", value).strip().lstrip("-") == expected_text,
                       f"{name}: {key} of {scale}: {value} against {printed}")
             check(c_format("%g", float(got["fraction"])) == fraction, f"{name}: fraction")
-            check(int(got["trials"]) == 514, f"{name}: trials")
+            check(int(got["trials"]) == trials, f"{name}: trials")
+    check(len(scale_lines) == len(blocks), f"{name}: detail lines")
+    for line, row, entry in zip(scale_lines, csv_scales, json_scales):
+        check_scale_figures(name, row, entry, line, trials)
     markdown = text_of(run(arguments + ["--format", "markdown", "--quiet"], cwd).stdout)
     check(sum(1 for line in markdown.splitlines() if re.match(r"\| (2|4|8|16|32) \| \d+ \|", line))
           == len(blocks), f"{name}: Markdown scale rows")
@@ -160,6 +275,9 @@ with tempfile.TemporaryDirectory() as scratch:
         check_ranking(["rank", "--family", family, "--field", field], examples, paths)
     check_outcome(["outcome", "my_test_comp_loss.txt", "my_test_comp_max_loss.txt"], examples,
                   [b"my_test_comp_loss.txt", b"my_test_comp_max_loss.txt"])
+    for trials in (1, 515, 10000):
+        check_outcome(["outcome", "--trials", str(trials), "my_test_comp_max_loss.txt"], examples,
+                      [b"my_test_comp_max_loss.txt"], trials)
 
     # An awkward folder name, a generated exotic file in it (infinite and NaN losses), and an
     # empty file: levels without records, scale values without records.

@@ -4,10 +4,16 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <string>
 
+#include "comparison_record.h"
+#include "draw_source.h"
+#include "prop.h"
+#include "run_outcome_test.h"
 #include "test_support.h"
 
 namespace {
@@ -56,6 +62,20 @@ const UsageCase usageCases[] = {
     {"--format xml outcome", "--format: unknown format 'xml' (text, csv, json or markdown)"},
     {"outcome --format", "--format: 1 required TEXT missing"},
     {"-C no-such-folder outcome", "-C no-such-folder: No such file or directory"},
+    {"outcome --trials 0",
+     "--trials: expected a number of configurations from 1 to 2147483647, found '0'"},
+    {"outcome --trials -1",
+     "--trials: expected a number of configurations from 1 to 2147483647, found '-1'"},
+    {"outcome --trials x",
+     "--trials: expected a number of configurations from 1 to 2147483647, found 'x'"},
+    {"outcome --trials 2147483648",
+     "--trials: expected a number of configurations from 1 to 2147483647, found '2147483648'"},
+    {"outcome --trials", "--trials: 1 required TEXT missing"},
+    {"rank --field generation --family EM --trials 5", "unknown option '--trials'"},
+    {"outcome --detail --format csv",
+     "--detail is for the text format: csv, json and markdown always carry the figures"},
+    {"--format json rank --field generation --family EM --detail",
+     "--detail is for the text format: csv, json and markdown always carry the figures"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) {
@@ -193,6 +213,91 @@ TEST(ComparisonSummaryCommand, MachineFormatsFailWithNothingOnStandardOutput) {
             EXPECT_EQ(fine.status, 0);
             EXPECT_NE(fine.out, "");
         }
+    }
+}
+
+// Every file of an outcome test is read before any report is printed: a failure in a later file
+// leaves the notices read so far and "Problem: stopping", and nothing of any report.
+TEST(ComparisonSummaryCommand, OutcomeFailureInALaterFileLeavesNoReport) {
+    ScratchDirectory dir;
+    dir.write("one.txt", record(1, 1, true) + record(1, 1, false, 2));
+    dir.write("two.txt", record(1, 1, true) + "1 2 3 1 8 6 0 -> 1 2 3\n");
+    dir.write("three.txt", record(1, 1, false));
+    const std::string notices[] = {"Opening file:one.txt\nPlease wait...\n",
+                                   "Opening file:two.txt\nPlease wait...\n",
+                                   "Opening file:missing.txt\nPlease wait...\n"};
+    struct Case {
+        const char* files;
+        std::string out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"one.txt two.txt three.txt", notices[0] + notices[1],
+         "two.txt:2: expected \"=>\" after initialisation, found \"->\""},
+        {"two.txt one.txt", notices[1],
+         "two.txt:2: expected \"=>\" after initialisation, found "
+         "\"->\""},
+        {"one.txt one.txt missing.txt", notices[0] + notices[0] + notices[2],
+         "missing.txt: cannot open: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        const ProgramRun run = summary(dir, std::string("outcome ") + c.files);
+        EXPECT_EQ(run.out, c.out + "Problem: stopping\n");
+        EXPECT_EQ(run.err, std::string("comparison_summary: ") + c.err + "\n");
+        EXPECT_EQ(run.status, 255);
+        const ProgramRun quiet = summary(dir, std::string("outcome --quiet --detail ") + c.files);
+        EXPECT_EQ(quiet.out, "Problem: stopping\n");
+        EXPECT_EQ(quiet.status, 255);
+    }
+}
+
+// --trials T simulates T configurations for every scale value, from the same untouched
+// generator; the detail lines, which any count but the report's turns on, say how many.
+TEST(ComparisonSummaryCommand, TrialsOfAnyCount) {
+    ScratchDirectory dir;
+    std::string records;
+    for (int i = 0; i < 12; ++i) {
+        records += record(i, 0, i % 3 != 0, 8) + record(i, 0, i % 4 == 0, 32);
+    }
+    dir.write("f.txt", records);
+    OutcomeTally tally;
+    ASSERT_FALSE(tallyOutcomes(dir.path() + "/f.txt", nullptr, openComparisonFileQuietly, tally));
+    const std::string plain = summary(dir, "outcome --quiet f.txt").out;
+    EXPECT_EQ(summary(dir, "outcome --quiet --trials 514 f.txt").out, plain);
+    for (const int trials : {1, 515, 10000}) {
+        SCOPED_TRACE(trials);
+        const ProgramRun run =
+            summary(dir, "outcome --quiet --trials " + std::to_string(trials) + " f.txt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string expected;
+        std::string detail =
+            "Detail of f.txt (H0: each outcome Good, Bad or Id with probability "
+            "1/3):\n";
+        const std::unique_ptr<DrawSource> draws = untouchedDraws();
+        for (int s = 0; s < scaleValueCount; ++s) {
+            const ScaleTally& counts = tally.scales[s];
+            const double fraction = propWith(*draws, counts.total, observedRatio(counts), trials);
+            char* block = nullptr;
+            std::size_t size = 0;
+            std::FILE* memory = ::open_memstream(&block, &size);
+            printScaleBlock(memory, scaleValues[s], counts, fraction);
+            std::fclose(memory);
+            expected += std::string(block, size);
+            std::free(block);
+            const std::string words = std::to_string(scaleValues[s]) + ": exact probability ";
+            const std::size_t at = run.out.find(words, expected.size());
+            ASSERT_NE(at, std::string::npos);
+            const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+            char fractionText[32];
+            std::snprintf(fractionText, sizeof fractionText, "%g", fraction);
+            EXPECT_NE(line.find(std::string("; simulated fraction ") + fractionText + " of " +
+                                std::to_string(trials) + " trials; "),
+                      std::string::npos)
+                << line;
+        }
+        EXPECT_EQ(run.out.substr(0, expected.size()), expected);
+        EXPECT_EQ(run.out.compare(expected.size(), detail.size(), detail), 0) << run.out;
     }
 }
 

@@ -106,6 +106,68 @@ void generateAll(const ScratchDirectory& dir, const std::string& layout, int rec
     }
 }
 
+bool startsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// The heading and one line per level, or the heading and one line per scale value (each with the
+// report's trial count) and a blank line.
+void expectDetailLines(const Program& program, const std::string& detail) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < detail.size();) {
+        const std::size_t end = detail.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << detail;
+        lines.push_back(detail.substr(at, end - at));
+        at = end + 1;
+    }
+    if (program.ranksLevels()) {
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(program.levels) + 2) << detail;
+        EXPECT_EQ(lines[0], "");
+        EXPECT_EQ(lines[1], "Per level, each from its own records (delta = 0.01):");
+        for (int p = 0; p < program.levels; ++p) {
+            EXPECT_TRUE(startsWith(lines[p + 2], "Pos " + std::to_string(p + 1) + ": [")) << detail;
+        }
+        return;
+    }
+    ASSERT_EQ(lines.size(), 7u) << detail;
+    EXPECT_TRUE(startsWith(lines[0], "Detail of " + program.paths.front() + " (H0: ")) << detail;
+    const char* const scales[] = {"2", "4", "8", "16", "32"};
+    for (int s = 0; s < 5; ++s) {
+        EXPECT_TRUE(startsWith(lines[s + 1], std::string(scales[s]) + ": exact probability "));
+        EXPECT_NE(lines[s + 1].find(" of 514 trials; standard error "), std::string::npos);
+    }
+    EXPECT_EQ(lines[6], "");
+}
+
+// --detail adds its figures after the report: what comes before them is the fixed program's
+// report, byte for byte, and what follows is one line per level or per scale value.
+void expectDetailAfterReport(const std::string& directory) {
+    for (const Program& program : programs) {
+        const ProgramRun fixed = runProgram(program.binary(), directory);
+        if (fixed.status != 0) {
+            continue;
+        }
+        for (const std::string& arguments : equivalentArguments(program)) {
+            SCOPED_TRACE(program.name + " / comparison_summary " + arguments + " --detail");
+            const ProgramRun general =
+                runProgram(summaryCommand, directory, arguments + " --detail");
+            const bool quiet = arguments.rfind("--quiet", 0) == 0;
+            const std::string report = quiet ? withoutNotices(fixed.out) : fixed.out;
+            ASSERT_EQ(general.out.substr(0, report.size()), report);
+            expectDetailLines(program, general.out.substr(report.size()));
+            EXPECT_EQ(general.err, fixed.err);
+            EXPECT_EQ(general.status, 0);
+        }
+    }
+}
+
+TEST(ComparisonSummaryText, DetailFollowsTheReport) {
+    expectDetailAfterReport(EXAMPLES_DIR);
+    ScratchDirectory dir;
+    generateAll(dir, "exotic", 200);
+    expectDetailAfterReport(dir.path());
+}
+
 TEST(ComparisonSummaryText, SameAsProgramsOnExamples) {
     expectSameAsPrograms(EXAMPLES_DIR);
 }
