@@ -138,6 +138,17 @@ void readRank(const RankArguments& given, Request& request) {
     }
 }
 
+// The page is the report's one output: another format would be a second document.
+void readReport(Request& request) {
+    request.subcommand = Subcommand::report;
+    if (request.format != Format::text) {
+        throw UsageError{"report writes an HTML page; --format does not apply"};
+    }
+    if (request.reportOutput == "-") {
+        request.reportOutput.clear();
+    }
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
@@ -164,10 +175,17 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     r.familyOption = rank->add_option("--family", r.family)->allow_extra_args(false);
     r.rootOption = rank->add_option("--root", r.root)->allow_extra_args(false);
     rank->add_option("FILE", r.files);
+    rank->add_option("--plot", request.plotPath)->allow_extra_args(false);
 
     CLI::App* outcome = app.add_subcommand("outcome");
     outcome->set_help_flag();
     outcome->add_option("FILE", outcomeFiles);
+    outcome->add_option("--plot", request.plotPath)->allow_extra_args(false);
+
+    CLI::App* report = app.add_subcommand("report");
+    report->set_help_flag();
+    report->add_option("DIR", request.reportDirectory)->allow_extra_args(false);
+    report->add_option("-o", request.reportOutput)->allow_extra_args(false);
 
     try {
         try {
@@ -185,10 +203,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (!first.empty() && first[0] == '-' && first != "-") {
                 throw UsageError{"unknown option '" + first + "'"};
             }
-            if (rank->parsed() || outcome->parsed()) {
+            if (rank->parsed() || outcome->parsed() || report->parsed()) {
                 throw UsageError{oneLine(error.what())};
             }
-            throw UsageError{"unknown subcommand '" + first + "' (rank or outcome)"};
+            throw UsageError{"unknown subcommand '" + first + "' (rank, outcome or report)"};
         } catch (const CLI::ParseError& error) {
             throw UsageError{oneLine(error.what())};
         }
@@ -201,8 +219,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (request.inputs.empty()) {
                 request.inputs.push_back("my_test_comp_loss.txt");
             }
+        } else if (report->parsed()) {
+            readReport(request);
         } else {
-            throw UsageError{"no subcommand (rank or outcome)"};
+            throw UsageError{"no subcommand (rank, outcome or report)"};
         }
     } catch (const UsageError& error) {
         line.action = CommandLine::Action::usageError;

@@ -6,7 +6,7 @@
 
 #include "level_tally.h"
 
-enum class Subcommand { rank, outcome };
+enum class Subcommand { rank, outcome, report };
 enum class Format { text, csv, json, markdown };
 
 struct Request {
@@ -18,6 +18,12 @@ struct Request {
     // Of a ranking only:
     LevelField level = {nullptr, "", 0};
     std::string title;  // the family's name, or the files' paths joined by ", "
+    // Pictures: the chart of a ranking or an outcome test (--plot; empty for none), and the page
+    // of a results folder (report DIR, empty for the working directory; -o, empty for standard
+    // output).
+    std::string plotPath;
+    std::string reportDirectory;
+    std::string reportOutput;
 };
 
 struct CommandLine {

@@ -14,7 +14,9 @@
 #include "command_line.h"
 #include "draw_source.h"
 #include "run_failure.h"
+#include "run_folder_report.h"
 #include "usage_text.h"
+#include "write_plots.h"
 #include "writers.h"
 
 namespace {
@@ -64,8 +66,15 @@ int rank(const Request& request) {
             tallyLevels(request.inputs, request.level, noticeStream(request), openInput, tally)) {
         stop(request, *failure);
     }
-    writeRanking(request.format, stdout,
-                 rankingSummary(request.title, request.level, request.inputs, tally));
+    const RankingSummary summary =
+        rankingSummary(request.title, request.level, request.inputs, tally);
+    // The chart before the report, so that a chart that cannot be written leaves no report.
+    if (!request.plotPath.empty()) {
+        if (const auto failure = writeRankingPlot(request.plotPath, summary)) {
+            stop(request, *failure);
+        }
+    }
+    writeRanking(request.format, stdout, summary);
     return finishOutput(program);
 }
 
@@ -81,6 +90,11 @@ int testOutcomes(const Request& request) {
         }
         const std::unique_ptr<DrawSource> draws = untouchedDraws();
         files.push_back(outcomeSummary(path, tally, *draws, text));
+    }
+    if (!request.plotPath.empty()) {
+        if (const auto failure = writeOutcomePlots(request.plotPath, files)) {
+            stop(request, *failure);
+        }
     }
     writeOutcomes(request.format, stdout, files);
     return finishOutput(program);
@@ -110,5 +124,13 @@ int main(int argc, char** argv) {
             return usageError("-C " + directory + ": " + std::strerror(errno));
         }
     }
-    return request.subcommand == Subcommand::rank ? rank(request) : testOutcomes(request);
+    switch (request.subcommand) {
+        case Subcommand::rank:
+            return rank(request);
+        case Subcommand::outcome:
+            return testOutcomes(request);
+        case Subcommand::report:
+            return runFolderReport(program, request);
+    }
+    return usageStatus;
 }

@@ -317,7 +317,7 @@ def check_outcome(svg, summary):
         counts = [text_of(e) for e in find_class(row, "text", "counts")]
         expect(counts == [expected], f"{where}: counts {counts}, expected {expected!r}")
         fraction = [text_of(e) for e in find_class(row, "text", "fraction")]
-        expected = f"simulated {probability_text(scale['fraction'])} ({scale['trials']:,} draws)"
+        expected = f"simulated {probability_text(scale['fraction'])} ({scale['trials']:,} configurations)"
         expect(fraction == [expected], f"{where}: fraction {fraction}, expected {expected!r}")
         probability = [text_of(e) for e in find_class(row, "text", "probability")]
         expected = f"exact {probability_text(scale['exactProbability'])}"
