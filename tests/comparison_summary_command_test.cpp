@@ -30,8 +30,8 @@ struct UsageCase {
 };
 
 const UsageCase usageCases[] = {
-    {"", "no subcommand (rank or outcome)"},
-    {"summarise", "unknown subcommand 'summarise' (rank or outcome)"},
+    {"", "no subcommand (rank, outcome or report)"},
+    {"summarise", "unknown subcommand 'summarise' (rank, outcome or report)"},
     {"--bogus outcome", "unknown option '--bogus'"},
     {"outcome --bogus", "unknown option '--bogus'"},
     {"rank --field generation --family EM --levels", "--levels: 1 required TEXT missing"},
@@ -56,6 +56,11 @@ const UsageCase usageCases[] = {
     {"--format xml outcome", "--format: unknown format 'xml' (text, csv, json or markdown)"},
     {"outcome --format", "--format: 1 required TEXT missing"},
     {"-C no-such-folder outcome", "-C no-such-folder: No such file or directory"},
+    {"outcome --plot", "--plot: 1 required TEXT missing"},
+    {"rank --field generation --family EM --plot", "--plot: 1 required TEXT missing"},
+    {"report --format json", "report writes an HTML page; --format does not apply"},
+    {"report -o", "-o: 1 required TEXT missing"},
+    {"report --plot a.svg", "unknown option '--plot'"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) {
