@@ -31,41 +31,42 @@ namespace {
             "unexpected scale value " + std::to_string(scale) + " (expected 2, 4, 8, 16 or 32)"};
 }
 
-// One field being counted.
-struct Counter {
-    const LevelField* level = nullptr;
-    FieldTally* result = nullptr;
-    std::int32_t limit = 0;
-    std::int32_t largestLevel = -1;
-    std::int64_t fileRecords = 0;
-    bool counting = true;
-};
-
 // The one loop over the records, for a number of fields known when compiled, so that the single
-// field of the fixed programs costs no more than it did before several fields shared it.
+// field of the fixed programs costs no more than it did before several fields shared it. What the
+// loop touches is kept in local arrays: a count stored through a pointer into a tally could
+// otherwise be the tally's own bookkeeping, for all the compiler knows, and be reloaded each time.
 template <std::size_t N>
 void tallyFields(const std::vector<std::string>& paths, const LevelField* levels,
                  std::FILE* notices, OpenInput open, FieldTally* results) {
-    std::array<Counter, N> counters;
+    std::array<std::int32_t ComparisonRecord::*, N> field;
+    std::array<std::int32_t, N> limit;
+    std::array<std::int64_t*, N> total;
+    std::array<std::int64_t*, N> good;
+    std::array<std::int64_t, N> fileRecords;
+    std::array<std::int32_t, N> largestLevel;
+    std::array<bool, N> counting;
     // The report needs the scale (checked), the levels and the two losses (compared).
     FieldSet usedFields = fields::scale | fields::firstLoss | fields::secondLoss;
     for (std::size_t k = 0; k < N; ++k) {
-        Counter& counter = counters[k];
-        counter.level = &levels[k];
-        counter.result = &results[k];
-        counter.limit = levels[k].automaticCount ? maxLevelCount : levels[k].levelCount;
-        counter.result->tally = LevelTally{};
-        counter.result->failure.reset();
-        counter.result->tally.levelTotal.assign(static_cast<std::size_t>(counter.limit), 0);
-        counter.result->tally.levelGood.assign(static_cast<std::size_t>(counter.limit), 0);
+        LevelTally& tally = results[k].tally;
+        tally = LevelTally{};
+        results[k].failure.reset();
+        field[k] = levels[k].field;
+        limit[k] = levels[k].automaticCount ? maxLevelCount : levels[k].levelCount;
+        tally.levelTotal.assign(static_cast<std::size_t>(limit[k]), 0);
+        tally.levelGood.assign(static_cast<std::size_t>(limit[k]), 0);
+        total[k] = tally.levelTotal.data();
+        good[k] = tally.levelGood.data();
+        largestLevel[k] = -1;
+        counting[k] = true;
         usedFields |= fields::of(levels[k].field);
     }
     std::size_t stillCounting = N;
     // A failure of the file ends every field that has not failed on its own already.
     const auto failAll = [&](const InputFailure& failure) {
-        for (Counter& counter : counters) {
-            if (counter.counting) {
-                counter.result->failure = failure;
+        for (std::size_t k = 0; k < N; ++k) {
+            if (counting[k]) {
+                results[k].failure = failure;
             }
         }
     };
@@ -74,33 +75,33 @@ void tallyFields(const std::vector<std::string>& paths, const LevelField* levels
     for (const std::string& path : paths) {
         printOpeningNotice(notices, path);
         auto file = open(path.c_str(), usedFields);
-        for (Counter& counter : counters) {
-            counter.fileRecords = 0;
-        }
+        fileRecords.fill(0);
         while (readRecord(*file, record)) {
             if (scaleIndex(record.scale) < 0) {
                 failAll(scaleFailure(*file, record.scale));
                 return;
             }
-            for (Counter& counter : counters) {
-                if (!counter.counting) {
-                    continue;
+            const bool isGood = classify(record) == Outcome::Good;
+            for (std::size_t k = 0; k < N; ++k) {
+                // A single field never gets here after its failure: it returns at once.
+                if constexpr (N > 1) {
+                    if (!counting[k]) {
+                        continue;
+                    }
                 }
-                const std::int32_t value = record.*(counter.level->field);
-                if (value < 0 || value >= counter.limit) {
-                    counter.result->failure = levelFailure(*file, *counter.level, value);
-                    counter.counting = false;
+                const std::int32_t value = record.*field[k];
+                if (value < 0 || value >= limit[k]) {
+                    results[k].failure = levelFailure(*file, levels[k], value);
+                    counting[k] = false;
                     if (--stillCounting == 0) {
                         return;
                     }
                     continue;
                 }
-                LevelTally& tally = counter.result->tally;
-                counter.largestLevel = std::max(counter.largestLevel, value);
-                ++counter.fileRecords;
-                ++tally.levelTotal[static_cast<std::size_t>(value)];
-                tally.levelGood[static_cast<std::size_t>(value)] +=
-                    (classify(record) == Outcome::Good);
+                largestLevel[k] = std::max(largestLevel[k], value);
+                ++fileRecords[k];
+                ++total[k][value];
+                good[k][value] += isGood;
             }
         }
         if (readFailed(*file)) {
@@ -108,18 +109,18 @@ void tallyFields(const std::vector<std::string>& paths, const LevelField* levels
             return;
         }
         closeComparisonFile(std::move(file));
-        for (Counter& counter : counters) {
-            if (counter.counting) {
-                counter.result->tally.recordCount += counter.fileRecords;
-                counter.result->tally.fileRecords.push_back(counter.fileRecords);
+        for (std::size_t k = 0; k < N; ++k) {
+            if (counting[k]) {
+                results[k].tally.recordCount += fileRecords[k];
+                results[k].tally.fileRecords.push_back(fileRecords[k]);
             }
         }
     }
-    for (Counter& counter : counters) {
-        if (counter.level->automaticCount) {
-            const auto count = static_cast<std::size_t>(counter.largestLevel + 1);
-            counter.result->tally.levelTotal.resize(count);
-            counter.result->tally.levelGood.resize(count);
+    for (std::size_t k = 0; k < N; ++k) {
+        if (levels[k].automaticCount) {
+            const auto count = static_cast<std::size_t>(largestLevel[k] + 1);
+            results[k].tally.levelTotal.resize(count);
+            results[k].tally.levelGood.resize(count);
         }
     }
 }
