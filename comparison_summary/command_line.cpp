@@ -174,6 +174,17 @@ void readFigureOptions(bool detailGiven, const CLI::Option* trialsOption, const 
     }
 }
 
+// The page is the report's one output: another format would be a second document.
+void readReport(Request& request) {
+    request.subcommand = Subcommand::report;
+    if (request.format != Format::text) {
+        throw UsageError{"report writes an HTML page; --format does not apply"};
+    }
+    if (request.reportOutput == "-") {
+        request.reportOutput.clear();
+    }
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
@@ -204,12 +215,19 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     r.rootOption = rank->add_option("--root", r.root)->allow_extra_args(false);
     rank->add_flag("--detail", detail);
     rank->add_option("FILE", r.files);
+    rank->add_option("--plot", request.plotPath)->allow_extra_args(false);
 
     CLI::App* outcome = app.add_subcommand("outcome");
     outcome->set_help_flag();
     outcome->add_flag("--detail", detail);
     trialsOption = outcome->add_option("--trials", trials)->allow_extra_args(false);
     outcome->add_option("FILE", outcomeFiles);
+    outcome->add_option("--plot", request.plotPath)->allow_extra_args(false);
+
+    CLI::App* report = app.add_subcommand("report");
+    report->set_help_flag();
+    report->add_option("DIR", request.reportDirectory)->allow_extra_args(false);
+    report->add_option("-o", request.reportOutput)->allow_extra_args(false);
 
     try {
         try {
@@ -227,10 +245,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (!first.empty() && first[0] == '-' && first != "-") {
                 throw UsageError{"unknown option '" + first + "'"};
             }
-            if (rank->parsed() || outcome->parsed()) {
+            if (rank->parsed() || outcome->parsed() || report->parsed()) {
                 throw UsageError{oneLine(error.what())};
             }
-            throw UsageError{"unknown subcommand '" + first + "' (rank or outcome)"};
+            throw UsageError{"unknown subcommand '" + first + "' (rank, outcome or report)"};
         } catch (const CLI::ParseError& error) {
             throw UsageError{oneLine(error.what())};
         }
@@ -245,8 +263,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
                 request.inputs.push_back("my_test_comp_loss.txt");
             }
             readFigureOptions(detail, trialsOption, trials, request);
+        } else if (report->parsed()) {
+            readReport(request);
         } else {
-            throw UsageError{"no subcommand (rank or outcome)"};
+            throw UsageError{"no subcommand (rank, outcome or report)"};
         }
     } catch (const UsageError& error) {
         line.action = CommandLine::Action::usageError;

@@ -7,7 +7,7 @@
 #include "level_tally.h"
 #include "prop.h"
 
-enum class Subcommand { rank, outcome };
+enum class Subcommand { rank, outcome, report };
 enum class Format { text, csv, json, markdown };
 
 struct Request {
@@ -23,6 +23,12 @@ struct Request {
     bool detail = false;
     // Of an outcome test only: the configurations simulated per scale value (--trials).
     int trials = trialCount();
+    // Pictures: the chart of a ranking or an outcome test (--plot; empty for none), and the page
+    // of a results folder (report DIR, empty for the working directory; -o, empty for standard
+    // output).
+    std::string plotPath;
+    std::string reportDirectory;
+    std::string reportOutput;
 };
 
 struct CommandLine {

@@ -15,7 +15,9 @@
 #include "draw_source.h"
 #include "opening_notice.h"
 #include "run_failure.h"
+#include "run_folder_report.h"
 #include "usage_text.h"
+#include "write_plots.h"
 #include "writers.h"
 
 namespace {
@@ -67,6 +69,12 @@ int rank(const Request& request) {
     }
     const RankingSummary summary =
         rankingSummary(request.title, request.level, request.inputs, tally);
+    // The chart before the report, so that a chart that cannot be written leaves no report.
+    if (!request.plotPath.empty()) {
+        if (const auto failure = writeRankingPlot(request.plotPath, summary)) {
+            stop(request, *failure);
+        }
+    }
     writeRanking(request.format, stdout, summary);
     if (request.detail) {
         writeRankingDetail(stdout, summary);
@@ -102,6 +110,11 @@ int testOutcomes(const Request& request) {
         files.push_back(
             outcomeSummary(paths[i], tallies[i], *draws, text ? stdout : nullptr, request.trials));
     }
+    if (!request.plotPath.empty()) {
+        if (const auto failure = writeOutcomePlots(request.plotPath, files)) {
+            stop(request, *failure);
+        }
+    }
     writeOutcomes(request.format, stdout, files);
     if (request.detail) {
         writeOutcomesDetail(stdout, files);
@@ -133,5 +146,13 @@ int main(int argc, char** argv) {
             return usageError("-C " + directory + ": " + std::strerror(errno));
         }
     }
-    return request.subcommand == Subcommand::rank ? rank(request) : testOutcomes(request);
+    switch (request.subcommand) {
+        case Subcommand::rank:
+            return rank(request);
+        case Subcommand::outcome:
+            return testOutcomes(request);
+        case Subcommand::report:
+            return runFolderReport(program, request);
+    }
+    return usageStatus;
 }

@@ -37,3 +37,19 @@ struct LevelTally {
 std::optional<InputFailure> tallyLevels(const std::vector<std::string>& paths,
                                         const LevelField& level, std::FILE* notices, OpenInput open,
                                         LevelTally& tally);
+
+// One field's part of a tally of several fields read together.
+struct FieldTally {
+    LevelTally tally;
+    // Set where this field's tally stopped; the tally is then incomplete.
+    std::optional<InputFailure> failure;
+};
+
+// Tallies every field of `levels` in one reading of the files, as if tallyLevels ran once for each
+// field: each result, failure included, is what tallyLevels gives for that field alone. A level
+// out of range stops only its own field; the others read on. A failure of the file itself (a
+// record that does not fit, a scale value out of range, a file that cannot be read) stops every
+// field still counting, at that record. Takes one to seven fields; the result is in their order.
+std::vector<FieldTally> tallyLevelFields(const std::vector<std::string>& paths,
+                                         const std::vector<LevelField>& levels, std::FILE* notices,
+                                         OpenInput open);

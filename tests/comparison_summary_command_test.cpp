@@ -36,8 +36,8 @@ struct UsageCase {
 };
 
 const UsageCase usageCases[] = {
-    {"", "no subcommand (rank or outcome)"},
-    {"summarise", "unknown subcommand 'summarise' (rank or outcome)"},
+    {"", "no subcommand (rank, outcome or report)"},
+    {"summarise", "unknown subcommand 'summarise' (rank, outcome or report)"},
     {"--bogus outcome", "unknown option '--bogus'"},
     {"outcome --bogus", "unknown option '--bogus'"},
     {"rank --field generation --family EM --levels", "--levels: 1 required TEXT missing"},
@@ -76,6 +76,11 @@ const UsageCase usageCases[] = {
      "--detail is for the text format: csv, json and markdown always carry the figures"},
     {"--format json rank --field generation --family EM --detail",
      "--detail is for the text format: csv, json and markdown always carry the figures"},
+    {"outcome --plot", "--plot: 1 required TEXT missing"},
+    {"rank --field generation --family EM --plot", "--plot: 1 required TEXT missing"},
+    {"report --format json", "report writes an HTML page; --format does not apply"},
+    {"report -o", "-o: 1 required TEXT missing"},
+    {"report --plot a.svg", "unknown option '--plot'"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) {

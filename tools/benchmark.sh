@@ -83,3 +83,30 @@ echo
 "$build/bench/draw_benchmark" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "median|Benchmark|---"
 echo
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
+
+# The page of a results folder against a ranking of each of its families: the page reads each
+# family's files once for its three fields, so it should cost little more than one pass each.
+echo
+report_dir=$data/report-3x4x1m
+if [ ! -f "$report_dir/.done" ]; then
+    seed=100
+    for name in EM HMeans KMeans; do
+        for n in 2 5 25 50; do
+            mkdir -p "$report_dir/$name$n"
+            "$make_file" --records 1000000 --seed $seed --layout documented "$report_dir/$name$n/my_test_comp_loss.txt"
+            seed=$((seed + 1))
+        done
+    done
+    touch "$report_dir/.done"
+fi
+cs=$PWD/$build/comparison_summary/comparison_summary
+read -r report_s report_rss < <("$timer" "$runs" "$report_dir" "$cs" report)
+ranks_s=0
+for name in EM HMeans KMeans; do
+    read -r rank_s _ < <("$timer" "$runs" "$report_dir" "$cs" rank --family "$name" --field generation)
+    ranks_s=$(awk -v a="$ranks_s" -v b="$rank_s" 'BEGIN { printf "%.4f", a + b }')
+done
+echo "The page of a folder against one ranking per family (at most 1.3x):"
+printf '| command | input | median s | 3 ranks s | time ratio | peak RSS KiB |\n|---|---|---|---|---|---|\n'
+printf '| comparison_summary report | 3 families x 4 x 1M records, 3 fields each | %s | %s | %s | %s |\n' \
+    "$report_s" "$ranks_s" "$(awk -v a="$report_s" -v b="$ranks_s" 'BEGIN { printf "%.2f", a / b }')" "$report_rss"

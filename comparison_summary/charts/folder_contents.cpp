@@ -25,7 +25,8 @@ FolderContents findFolderContents(const std::string& directory) {
     FolderContents contents;
     // Every family has a NAME2 entry, so the candidates are the names of the entries ending in 2.
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(directory.empty() ? fs::path(".") : fs::path(directory))) {
         const std::string entryName = entry.path().filename().string();
         if (entryName.size() > 1 && entryName.back() == '2') {
             names.push_back(entryName.substr(0, entryName.size() - 1));

@@ -29,5 +29,7 @@ struct FolderContents {
 // Looks through `directory` (not below its immediate subfolders). Paths are `directory` joined
 // with the names as found, so that they read as the user gave the folder. A file that is present
 // counts even if it cannot be read: reading it is where that failure belongs, in its own section.
-// Throws std::filesystem::filesystem_error if `directory` itself cannot be listed.
+// An empty `directory` is the working directory, and the paths are then the names alone, as the
+// fixed programs name their files. Throws std::filesystem::filesystem_error if `directory`
+// itself cannot be listed.
 FolderContents findFolderContents(const std::string& directory);

@@ -79,7 +79,7 @@ void writeRankingTable(std::ostream& out, const RankingSummary& ranking) {
 void writeOutcomeTable(std::ostream& out, const OutcomeSummary& outcome) {
     out << "<table class=\"outcome\">\n<thead><tr><th>scale</th><th>Good</th><th>Bad</th>"
            "<th>Id</th><th>records</th><th>Good %</th><th>Bad %</th><th>Id %</th>"
-           "<th>simulated fraction</th><th>draws</th><th>exact probability</th>"
+           "<th>simulated fraction</th><th>configurations</th><th>exact probability</th>"
            "<th>standard error</th></tr></thead>\n<tbody>\n";
     for (const ScaleSummary& scale : outcome.scales) {
         out << "<tr>" << cell(std::to_string(scale.scale)) << cell(formatCount(scale.good))

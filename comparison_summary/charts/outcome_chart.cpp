@@ -68,7 +68,7 @@ void writeScaleRow(std::ostream& out, const ScaleSummary& scale, const ChartOpti
                        formatCount(scale.total));
     writeChartText(out, "fraction", figuresLeft, baseline - 7,
                    "simulated " + formatProbability(scale.fraction) + " (" +
-                       formatCount(scale.trials) + " draws)");
+                       formatCount(scale.trials) + " configurations)");
     writeChartText(out, "probability", figuresLeft, baseline + 9,
                    "exact " + formatProbability(scale.exactProbability));
     out << "</g>\n";

@@ -56,20 +56,18 @@ void writeLevelRow(std::ostream& out, const LevelSummary& level, std::size_t pos
     if (std::isfinite(level.exactLow) && std::isfinite(level.exactHigh)) {
         const double low = xOf(level.exactLow);
         const double high = xOf(level.exactHigh);
-        const double capTop = middle - barHeight / 2 - 2;
-        const double capBottom = middle + barHeight / 2 + 2;
-        // A white casing under the black whisker keeps it visible across the dark bar.
-        for (int casing = 1; casing >= 0; --casing) {
-            const char* colour = casing ? "#FFFFFF" : chart_colour::ink;
-            const char* width = casing ? "3.5" : "1.5";
-            out << "<path class=\"" << (casing ? "whisker-casing" : "whisker") << "\" d=\"M"
-                << formatCoordinate(low) << ' ' << formatCoordinate(capTop) << "V"
-                << formatCoordinate(capBottom) << "M" << formatCoordinate(low) << ' '
-                << formatCoordinate(middle) << "H" << formatCoordinate(high) << "M"
-                << formatCoordinate(high) << ' ' << formatCoordinate(capTop) << "V"
-                << formatCoordinate(capBottom) << "\" fill=\"none\" stroke=\"" << colour
-                << "\" stroke-width=\"" << width << "\"/>\n";
-        }
+        const double capTop = middle - barHeight / 2 - 3;
+        const double capBottom = middle + barHeight / 2 + 3;
+        // A thin dark line along the bar's middle: it reads on the blue of the bar and on the white
+        // beside it, and leaves the bar one piece. The caps reach past the bar's edges, so that
+        // each end shows also where it lies on the bar.
+        out << "<path class=\"whisker\" d=\"M" << formatCoordinate(low) << ' '
+            << formatCoordinate(capTop) << "V" << formatCoordinate(capBottom) << "M"
+            << formatCoordinate(low) << ' ' << formatCoordinate(middle) << "H"
+            << formatCoordinate(high) << "M" << formatCoordinate(high) << ' '
+            << formatCoordinate(capTop) << "V" << formatCoordinate(capBottom)
+            << "\" fill=\"none\" stroke=\"" << chart_colour::ink
+            << "\" stroke-width=\"1\" stroke-linecap=\"butt\"/>\n";
         label +=
             "  [" + formatPercent(level.exactLow) + ", " + formatPercent(level.exactHigh) + "]";
     }
@@ -194,7 +192,7 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
         << formatCoordinate(keyTop - 1) << "v12M" << formatCoordinate(x) << ' '
         << formatCoordinate(keyMiddle) << "h24M" << formatCoordinate(x + 24) << ' '
         << formatCoordinate(keyTop - 1) << "v12\" fill=\"none\" stroke=\"" << chart_colour::ink
-        << "\" stroke-width=\"1.5\"/>\n";
+        << "\" stroke-width=\"1\"/>\n";
     x += 30;
     keyText("exact interval, confidence " + formatProbability(100.0 - 100.0 * ranking.delta) +
             " %");

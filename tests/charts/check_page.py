@@ -51,9 +51,9 @@ def ranking_rows(ranking):
         if level["records"] == 0:
             row.append("no records")
         else:
-            row += [f"{100 * level['good'] / level['records']:.2f}",
-                    f"{100 * level['exactLow']:.2f}", f"{100 * level['exactHigh']:.2f}",
-                    f"{100 * level['hoeffdingHalfWidth']:.2f}"]
+            row.append(f"{100 * level['good'] / level['records']:.2f}")
+            row += ["n/a" if svg_checks.is_nan(level[key]) else f"{100 * level[key]:.2f}"
+                    for key in ("exactLow", "exactHigh", "hoeffdingHalfWidth")]
         rows.append(row)
     return rows
 

@@ -182,9 +182,20 @@ def check_ranking(svg, summary):
             continue
         share = level["good"] / level["records"]
         low, high = level["exactLow"], level["exactHigh"]
-        expect(len(bars) == 1 and len(whiskers) == 1, f"{where}: one bar and one whisker")
+        expect(len(bars) == 1, f"{where}: one bar")
         close(number(bars[0].get("x")), plot_left, f"{where}: bar start")
         close(number(bars[0].get("width")), share * plot_width, f"{where}: bar width")
+        # Nothing light is drawn over the bar: it stays one piece.
+        for element in row.iter():
+            expect(element.get("stroke", "").upper() not in ("#FFFFFF", "WHITE"),
+                   f"{where}: a white line across the bar")
+        expected = f"{level['good']:,}/{level['records']:,}  {100 * share:.2f} %"
+        if is_nan(low) or is_nan(high):
+            # No interval known: no whisker, and the label says no interval.
+            expect(not whiskers, f"{where}: a whisker without an interval")
+            expect(counts == [expected], f"{where}: counts {counts}, expected {expected!r}")
+            continue
+        expect(len(whiskers) == 1, f"{where}: one whisker")
         ends = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", whiskers[0].get("d"))]
         expect(len(ends) == 9, f"{where}: whisker path {whiskers[0].get('d')}")
         close(ends[0], plot_left + low * plot_width, f"{where}: whisker low end")
@@ -194,8 +205,12 @@ def check_ranking(svg, summary):
         bar_top = number(bars[0].get("y"))
         bar_bottom = bar_top + number(bars[0].get("height"))
         expect(bar_top < ends[4] < bar_bottom, f"{where}: whisker beside its bar")
-        expected = (f"{level['good']:,}/{level['records']:,}  {100 * share:.2f} %  "
-                    f"[{100 * low:.2f}, {100 * high:.2f}]")
+        # The caps reach past the bar, so that both ends show on the background too.
+        expect(ends[1] < bar_top and ends[2] > bar_bottom and ends[7] < bar_top
+               and ends[8] > bar_bottom, f"{where}: whisker caps within the bar only")
+        expect(number(whiskers[0].get("stroke-width", "1")) <= 1.5,
+               f"{where}: a heavy whisker splits the bar")
+        expected += f"  [{100 * low:.2f}, {100 * high:.2f}]"
         expect(counts == [expected], f"{where}: counts {counts}, expected {expected!r}")
 
     half_width = summary["halfWidth"]
@@ -317,7 +332,7 @@ def check_outcome(svg, summary):
         counts = [text_of(e) for e in find_class(row, "text", "counts")]
         expect(counts == [expected], f"{where}: counts {counts}, expected {expected!r}")
         fraction = [text_of(e) for e in find_class(row, "text", "fraction")]
-        expected = f"simulated {probability_text(scale['fraction'])} ({scale['trials']:,} draws)"
+        expected = f"simulated {probability_text(scale['fraction'])} ({scale['trials']:,} configurations)"
         expect(fraction == [expected], f"{where}: fraction {fraction}, expected {expected!r}")
         probability = [text_of(e) for e in find_class(row, "text", "probability")]
         expected = f"exact {probability_text(scale['exactProbability'])}"

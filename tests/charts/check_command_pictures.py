@@ -1,0 +1,298 @@
+"""The charts and the page that comparison_summary itself writes, read back with Python's XML and
+HTML parsers and compared with the command's own JSON output for the same input: `rank --plot` and
+`outcome --plot` on the examples and on generated files, and `report` of a folder with three
+families (one named with markup characters), both outcome files, a broken file and a level out of
+range for one field only.
+
+usage: check_command_pictures.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE EXAMPLES_DIR
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+import check_page
+import svg_checks
+from svg_checks import CheckFailure, expect
+
+command, make_file, examples = sys.argv[1:4]
+AWKWARD = check_page.AWKWARD
+FIELDS = ("generation", "balance", "initialisation")
+NAN = float("nan")
+
+
+def run(arguments, cwd=None):
+    return subprocess.run([command] + arguments, cwd=cwd, capture_output=True)
+
+
+def value(entry, *keys):
+    """A statistic that the JSON may carry (null or absent where it is not known)."""
+    for key in keys:
+        if entry.get(key) is not None:
+            return entry[key]
+    return NAN
+
+
+def ranking_summary(document):
+    """The JSON of a ranking in the shape the chart checks take."""
+    return {
+        "title": document["title"],
+        "field": document["field"],
+        "recordCount": document["records"],
+        "halfWidth": document["half_width"],
+        "delta": document["delta"],
+        "ranked": [{"level": level["level"], "records": level["records"], "good": level["good"],
+                    "exactLow": value(level, "exact_low"),
+                    "exactHigh": value(level, "exact_high"),
+                    "hoeffdingHalfWidth": value(level, "hoeffding_half_width")}
+                   for level in document["levels"]],
+    }
+
+
+def outcome_summary(file):
+    return {
+        "path": file["path"],
+        "records": file["records"],
+        "scales": [{"scale": s["scale"], "total": s["total"], "good": s["good"], "bad": s["bad"],
+                    "id": s["id"], "fraction": value(s, "fraction"), "trials": s["trials"],
+                    "exactProbability": value(s, "exact_probability")}
+                   for s in file["scales"]],
+    }
+
+
+def parse_svg(path, where):
+    with open(path, "rb") as f:
+        raw = f.read()
+    expect(raw.startswith(b'<?xml version="1.0" encoding="UTF-8"?>\n<svg '),
+           f"{where}: a chart file starts with its declaration")
+    return raw, ET.fromstring(raw)
+
+
+def check_rank_plot(work, arguments, cwd, where):
+    """rank --plot: the chart shows what the JSON of the same run says, and the text report of a
+    run with --plot is the one without."""
+    chart = os.path.join(work, "ranking.svg")
+    plotted = run(arguments + ["--plot", chart, "--format", "json", "--quiet"], cwd)
+    expect(plotted.returncode == 0, f"{where}: status {plotted.returncode} {plotted.stderr!r}")
+    document = json.loads(plotted.stdout)
+    raw, svg = parse_svg(chart, where)
+    svg_checks.check_ranking(svg, ranking_summary(document))
+    text_with = run(arguments + ["--plot", chart], cwd)
+    text_without = run(arguments, cwd)
+    expect((text_with.stdout, text_with.returncode) == (text_without.stdout, 0),
+           f"{where}: --plot changes the text report")
+    os.remove(chart)
+    return raw
+
+
+def check_outcome_plots(work, files, cwd, where):
+    chart = os.path.join(work, "outcome.svg")
+    plotted = run(["outcome"] + files + ["--plot", chart, "--format", "json", "--quiet"], cwd)
+    expect(plotted.returncode == 0, f"{where}: status {plotted.returncode} {plotted.stderr!r}")
+    document = json.loads(plotted.stdout)
+    expected_paths = [chart] if len(files) == 1 else [
+        os.path.join(work, f"outcome-{n}.svg") for n in range(1, len(files) + 1)]
+    written = sorted(os.path.join(work, name) for name in os.listdir(work)
+                     if name.startswith("outcome"))
+    expect(written == sorted(expected_paths), f"{where}: charts written {written}")
+    for path, file in zip(expected_paths, document["files"]):
+        _, svg = parse_svg(path, where)
+        svg_checks.check_outcome(svg, outcome_summary(file))
+        os.remove(path)
+
+
+def make_family(root, name, records, seed, layout="documented"):
+    for number, suffix in enumerate(("2", "5", "25", "50")):
+        folder = os.path.join(root, name + suffix)
+        os.makedirs(folder)
+        subprocess.run([make_file, "--records", str(records + 37 * number), "--seed",
+                        str(seed + number), "--layout", layout,
+                        os.path.join(folder, "my_test_comp_loss.txt")], check=True)
+
+
+def append(path, text):
+    with open(path, "a") as f:
+        f.write(text)
+
+
+def failure_of(result):
+    """The diagnostic of a failed run, without the program's name."""
+    lines = result.stderr.decode().splitlines()
+    expect(result.returncode == 255 and lines and lines[-1].startswith("comparison_summary: "),
+           f"not a failure: {result.returncode} {result.stderr!r}")
+    return lines[-1][len("comparison_summary: "):]
+
+
+def expected_page(folder, families):
+    """The page as the fixed programs would each see the folder, from the command's own runs: a
+    ranking per family and field (`rank --family`), an outcome test per file."""
+    page = {"directory": folder, "families": [], "outcomes": [], "files": []}
+    failures = []
+    for name in families:
+        sections = []
+        for field in FIELDS:
+            result = run(["rank", "--family", name, "--root", folder, "--field", field,
+                          "--format", "json", "--quiet"])
+            if result.returncode == 0:
+                sections.append({"field": field,
+                                 "ranking": ranking_summary(json.loads(result.stdout))})
+            else:
+                sections.append({"field": field, "failure": failure_of(result)})
+                failures.append(sections[-1]["failure"])
+        page["families"].append({"name": name, "sections": sections})
+        # The files of a family read to their end, in order, until one that fails.
+        for suffix in ("2", "5", "25", "50"):
+            path = os.path.join(folder, name + suffix, "my_test_comp_loss.txt")
+            result = run(["outcome", path, "--format", "json", "--quiet"])
+            if result.returncode != 0:
+                break
+            page["files"].append({"path": path, "records": json.loads(result.stdout)["records"]})
+    for name in ("my_test_comp_loss.txt", "my_test_comp_max_loss.txt"):
+        path = os.path.join(folder, name)
+        result = run(["outcome", path, "--format", "json", "--quiet"])
+        if result.returncode == 0:
+            file = json.loads(result.stdout)["files"][0]
+            page["outcomes"].append({"path": path, "outcome": outcome_summary(file)})
+            page["files"].append({"path": path, "records": file["records"]})
+        else:
+            page["outcomes"].append({"path": path, "failure": failure_of(result)})
+            failures.append(page["outcomes"][-1]["failure"])
+    unique = []
+    for line in failures:
+        if line not in unique:
+            unique.append(line)
+    return page, unique
+
+
+def check_report(work):
+    folder = os.path.join(work, "results")
+    os.makedirs(folder)
+    make_family(folder, AWKWARD, 300, 10)
+    make_family(folder, "Broken", 200, 20, "varied")
+    make_family(folder, "Wide", 250, 30)
+    subprocess.run([make_file, "--records", "500", "--seed", "40", "--layout", "varied",
+                    os.path.join(folder, "my_test_comp_loss.txt")], check=True)
+    subprocess.run([make_file, "--records", "50", "--seed", "41", "--layout", "exotic",
+                    os.path.join(folder, "my_test_comp_max_loss.txt")], check=True)
+    # A broken record stops every field of its family; a balance of 3 only the ranking of balance.
+    append(os.path.join(folder, "Broken25", "my_test_comp_loss.txt"),
+           "1\t 2\t 0\t 1\t 8\t 6\t 0\t ->\t  2.5  1.5\t 0.5\n")
+    append(os.path.join(folder, "Wide5", "my_test_comp_loss.txt"),
+           "1\t 2\t 0\t 3\t 8\t 6\t 0\t =>\t  2.5  1.5\t 0.5\n")
+    # Not a family: a NAME2 alone.
+    os.makedirs(os.path.join(folder, "Lonely2"))
+    append(os.path.join(folder, "Lonely2", "my_test_comp_loss.txt"), "")
+
+    page, failures = expected_page(folder, sorted([AWKWARD, "Broken", "Wide"]))
+    expect(len(failures) == 2, f"the fixture fails twice: {failures}")
+    output = os.path.join(work, "report.html")
+    result = run(["report", folder, "-o", output])
+    expect(result.returncode == 255, f"report: status {result.returncode}")
+    expected_err = "".join(f"comparison_summary: {line}\n" for line in failures)
+    expect(result.stderr.decode() == expected_err,
+           f"report: standard error {result.stderr!r}, expected {expected_err!r}")
+    expect(result.stdout == b"", f"report -o: standard output {result.stdout[:80]!r}")
+    with open(output, "rb") as f:
+        raw = f.read()
+    seconds = re.search(rb"the run took (\d+\.\d{3}) s\.", raw)
+    expect(seconds is not None, "the run time is on the page")
+    page["seconds"] = float(seconds.group(1))
+    expect(0 <= page["seconds"] < 60, f"run time {page['seconds']}")
+    check_page.check_page(work, "report.html", page)
+
+    # Without -o the page goes to standard output, the same but for the time it took.
+    piped = run(["report", folder])
+    expect(piped.returncode == 255 and piped.stderr.decode() == expected_err,
+           "report to standard output: status and failures")
+    expect(re.sub(rb"took \d+\.\d{3} s", b"", piped.stdout) == re.sub(rb"took \d+\.\d{3} s", b"",
+                                                                       raw),
+           "report to standard output differs from -o")
+
+
+def check_report_edges(work):
+    # The working directory by default, named as the fixed programs name their files.
+    result = run(["report"], cwd=examples)
+    expect(result.returncode == 0, f"report of the examples: {result.returncode} {result.stderr!r}")
+    root = ET.fromstring(result.stdout)
+    paths = [svg_checks.text_of(e) for e in root.iter()
+             if svg_checks.local(e.tag) == "td" and "text" in svg_checks.classes(e)]
+    expect(paths[:2] == ["EM2/my_test_comp_loss.txt", "EM5/my_test_comp_loss.txt"],
+           f"paths relative to the working directory: {paths[:2]}")
+    expect(paths[-2:] == ["my_test_comp_loss.txt", "my_test_comp_max_loss.txt"],
+           f"outcome files: {paths[-2:]}")
+
+    empty = os.path.join(work, "empty")
+    os.makedirs(os.path.join(empty, "EM2"))
+    cases = [
+        (["report", empty], "comparison_summary: " + empty + ": nothing to report: no family "
+         "(NAME2, NAME5, NAME25 and NAME50 each holding my_test_comp_loss.txt) and no outcome "
+         "file\n"),
+        (["report", os.path.join(work, "absent")],
+         "comparison_summary: " + os.path.join(work, "absent") +
+         ": cannot list: No such file or directory\n"),
+        (["report", examples, "-o", os.path.join(work, "absent", "page.html")],
+         "comparison_summary: " + os.path.join(work, "absent", "page.html") +
+         ": cannot write: No such file or directory\n"),
+        (["outcome", os.path.join(examples, "my_test_comp_loss.txt"), "--format", "json", "--quiet",
+          "--plot", os.path.join(work, "absent", "o.svg")],
+         "Problem: stopping\ncomparison_summary: " + os.path.join(work, "absent", "o.svg") +
+         ": cannot write: No such file or directory\n"),
+    ]
+    for arguments, err in cases:
+        result = run(arguments)
+        expect((result.returncode, result.stdout, result.stderr.decode()) == (255, b"", err),
+               f"{arguments}: {result.returncode} {result.stdout[:60]!r} {result.stderr!r}")
+    # In text a chart that cannot be written leaves no report either, and no chart is written for
+    # input that fails.
+    result = run(["-C", examples, "rank", "--family", "EM", "--field", "generation", "--quiet",
+                  "--plot", os.path.join(work, "absent", "r.svg")])
+    expect((result.returncode, result.stdout) == (255, b"Problem: stopping\n"),
+           f"rank --plot unwritable: {result.returncode} {result.stdout!r}")
+    chart = os.path.join(work, "never.svg")
+    result = run(["rank", "--field", "generation", "--plot", chart,
+                  os.path.join(work, "absent.txt")])
+    expect(result.returncode == 255 and not os.path.exists(chart), "a chart of failed input")
+
+
+def main():
+    problems = []
+
+    def attempt(what, check, *arguments):
+        try:
+            check(*arguments)
+            print(f"ok   {what}")
+        except (CheckFailure, ET.ParseError, json.JSONDecodeError) as error:
+            problems.append(what)
+            print(f"FAIL {what}: {error}")
+
+    with tempfile.TemporaryDirectory() as work:
+        for family in ("EM", "HMeans", "KMeans"):
+            for field in FIELDS:
+                attempt(f"rank --plot {family} {field}", check_rank_plot, work,
+                        ["rank", "--family", family, "--field", field], examples, family)
+        generated = os.path.join(work, "generated")
+        os.makedirs(generated)
+        make_family(generated, "Gen", 2000, 50, "varied")
+        for field in FIELDS:
+            attempt(f"rank --plot generated {field}", check_rank_plot, work,
+                    ["rank", "--family", "Gen", "--field", field], generated, "Gen")
+        # Many levels: the chart is condensed, and still matches the numbers shown.
+        attempt("rank --plot param6 --levels auto", check_rank_plot, work,
+                ["rank", "--field", "param6", "--levels", "auto", "Gen2/my_test_comp_loss.txt",
+                 "Gen5/my_test_comp_loss.txt"], generated, "param6")
+        attempt("outcome --plot one file", check_outcome_plots, work, ["my_test_comp_loss.txt"],
+                examples, "outcome")
+        attempt("outcome --plot two files", check_outcome_plots, work,
+                ["my_test_comp_loss.txt", "my_test_comp_max_loss.txt"], examples, "outcome")
+        attempt("report of a folder", check_report, work)
+        attempt("report edges", check_report_edges, work)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
