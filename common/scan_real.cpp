@@ -1,6 +1,7 @@
 #include "scan_real.h"
 
-#include <charconv>
+#include <fast_float/fast_float.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -16,13 +17,16 @@ float convertWithStrtof(const char* begin, const char* end) {
 }
 
 float convertDecimalText(const char* begin, const char* end) {
-    // std::from_chars is correctly rounded like strtof, and much faster, but takes no leading "+"
-    // and leaves the value alone on overflow and underflow, where strtof gives an infinity or the
-    // rounded tiny value. Where it does not convert the whole text cleanly, strtof decides.
+    // fast_float rounds correctly like strtof: a 64-bit product on the first 19 digits, and an
+    // exact big-integer comparison only where that product cannot decide, so any number of digits
+    // converts exactly. Its 3.x releases give an infinity on overflow and a zero (or the rounded
+    // subnormal) on underflow, with success, just as strtof gives them. It takes no leading "+"
+    // and no hexadecimal text (scanReal sends that to strtof). Whatever it does not take whole, or
+    // reports as an error, strtof decides.
     const char* text = (*begin == '+') ? begin + 1 : begin;
     float value = 0.0f;
-    const auto [stop, error] = std::from_chars(text, end, value, std::chars_format::general);
-    if (error == std::errc() && stop == end) {
+    const fast_float::from_chars_result result = fast_float::from_chars(text, end, value);
+    if (result.ec == std::errc() && result.ptr == end) {
         return value;
     }
     return convertWithStrtof(begin, end);
