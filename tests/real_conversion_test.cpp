@@ -93,28 +93,36 @@ std::string randomDigits(std::mt19937_64& random, std::size_t count) {
     return digits;
 }
 
+// Random digits with the point anywhere; the exponent, where there is one, mostly puts the value
+// inside float's range (10^-50 to 10^40), where most of the work is, and sometimes far outside.
 TEST(RealConversion, LongRandomDecimalsConvertLikeStrtof) {
     std::mt19937_64 random(13);
-    // Lengths up to the longest number a record may hold, with room for sign, point and exponent.
-    std::uniform_int_distribution<std::size_t> length(17, 990);
-    std::uniform_int_distribution<int> exponent(-60, 40);
+    // Lengths up to the longest number a record may hold, with room for sign, point and exponent;
+    // half of them short enough for the product of doubles to decide.
+    std::uniform_int_distribution<std::size_t> longLength(17, 985);
+    std::uniform_int_distribution<std::size_t> shortLength(17, 40);
+    std::uniform_int_distribution<int> magnitude(-50, 40);
     std::uniform_int_distribution<int> shape(0, 3);
-    for (long long round = 0; round < testRounds(20000); ++round) {
-        const std::size_t n = length(random);
+    for (long long round = 0; round < testRounds(40000); ++round) {
+        const std::size_t n = (round % 2 == 0) ? shortLength(random) : longLength(random);
         std::string text = randomDigits(random, n);
         std::uniform_int_distribution<std::size_t> point(0, n);
-        text.insert(point(random), ".");
+        const std::size_t integerDigits = point(random);
+        text.insert(integerDigits, ".");
+        const std::string exponent =
+            std::to_string(magnitude(random) - static_cast<int>(integerDigits));
         switch (shape(random)) {
             case 0:
                 text = "-" + text;
                 break;
             case 1:
-                text += "e" + std::to_string(exponent(random));
+                text += "e" + exponent;
                 break;
             case 2:
-                text = "+" + text + "E" + std::to_string(exponent(random));
+                text = "+" + text + "E" + exponent;
                 break;
             default:
+                text = "-" + text + "e" + exponent;
                 break;
         }
         expectConvertsLikeStrtof(text);
