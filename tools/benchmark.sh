@@ -15,9 +15,10 @@ if [ "${1:-}" = "--peers" ]; then
     shift
 fi
 runs=${1:-5}
-jobs=$(nproc 2>/dev/null || echo 2)
+cores=$(nproc 2>/dev/null || echo 2)
+# The machine may be shared: the build takes at most eight jobs.
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$jobs" >/dev/null
+cmake --build --preset bench -j "$((cores < 8 ? cores : 8))" >/dev/null
 build=build/bench
 make_file=$build/tools/make_comparison_file
 timer=$build/bench/time_command
@@ -88,7 +89,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", a / b }'; }
 # The ranking's numbers as "total" and "level share" lines: from our report, and from a peer's
 # "level records good" lines with the share formatted as the report formats it.
 our_numbers() {
-    (cd "$1" && "$lr") | awk '/^I have used a total of/ { print "total", $6 }
+    (cd "$1" && "$lr") | awk '/^I have used a total of/ { print "total", $7 }
         /^Pos/ { gsub(/[\[\];]/, " "); print $3, $4 }' | sort
 }
 peer_numbers() {
@@ -109,31 +110,35 @@ check_peer() {
 }
 
 mismatch=0
-printf '| work | ours s | reference | mawk | DuckDB, 1 thread | DuckDB, %s threads | read() alone s | ours / read() | peak RSS KiB |\n' "$jobs"
+printf '| work | ours s | reference | mawk | DuckDB, 1 thread | DuckDB, %s threads | read() alone s | ours / read() | peak RSS KiB |\n' "$cores"
 printf '|---|---|---|---|---|---|---|---|---|\n'
-# row LABEL DIR PROGRAM REFERENCE PEERS FILES...: PEERS is "none", "all" or "counts" (see check_peer).
+# row LABEL DIR PROGRAM REFERENCE PEERS FILES...: PEERS is "none" (the peers read no hexadecimal,
+# inf or nan), "lines" (a record a line, the documented layout) or "tokens" (any white space).
 row() {
-    local label=$1 dir=$2 program=$3 reference=$4 peer_check=$5
+    local label=$1 dir=$2 program=$3 reference=$4 mode=$5
     shift 5
     local ours rss theirs mawk_cell="-" one_cell="-" all_cell="-" floor_s
     read -r ours rss < <("$timer" "$runs" "$dir" "$program")
     theirs=$(median "$dir" "$reference" "${reference_args[@]}")
     floor_s=$(median "$dir" "$floor" "$@")
-    if [ "$peer_check" != none ] && [ "$have_mawk" = 1 ]; then
-        local mawk_check=$peer_check checked
+    if [ "$mode" != none ] && [ "$have_mawk" = 1 ]; then
+        local tokens=0 mawk_check=all checked
         # awk compares the losses as doubles: where two texts round to the same float, it still
         # sees a Good record. Its shares match ours only where every text is a float's own %f.
-        [ "$label" = "${label%documented}" ] && mawk_check=counts
-        checked=$(check_peer "$dir" "$mawk_check" "$(cd "$dir" && mawk -f "$awk_script" "$@")")
-        mawk_cell="$(ratio "$(median "$dir" "$(command -v mawk)" -f "$awk_script" "$@")" "$ours") ($checked)"
+        if [ "$mode" = tokens ]; then
+            tokens=1
+            mawk_check=counts
+        fi
+        checked=$(check_peer "$dir" "$mawk_check" "$(cd "$dir" && mawk -v tokens=$tokens -f "$awk_script" "$@")")
         [ "$checked" = ok ] || mismatch=1
+        mawk_cell="$(ratio "$(median "$dir" "$(command -v mawk)" -v tokens=$tokens -f "$awk_script" "$@")" "$ours") ($checked)"
     fi
-    if [ "$peer_check" != none ] && [ "$have_duckdb" = 1 ]; then
+    if [ "$mode" != none ] && [ "$have_duckdb" = 1 ]; then
         local threads cell checked
         for threads in 1 0; do
-            checked=$(check_peer "$dir" all "$(cd "$dir" && node "$peers/ranking_duckdb.mjs" "$threads" "$@")")
+            checked=$(check_peer "$dir" all "$(cd "$dir" && node "$peers/ranking_duckdb.mjs" "$mode" "$threads" "$@")")
             [ "$checked" = ok ] || mismatch=1
-            cell="$(ratio "$(median "$dir" "$(command -v node)" "$peers/ranking_duckdb.mjs" "$threads" "$@")" "$ours") ($checked)"
+            cell="$(ratio "$(median "$dir" "$(command -v node)" "$peers/ranking_duckdb.mjs" "$mode" "$threads" "$@")" "$ours") ($checked)"
             if [ "$threads" = 1 ]; then one_cell=$cell; else all_cell=$cell; fi
         done
     fi
@@ -141,14 +146,12 @@ row() {
         "$mawk_cell" "$one_cell" "$all_cell" "$floor_s" "$(ratio "$ours" "$floor_s")" "$rss"
 }
 reference_args=(3 5 generation $family_args)
-for layout in documented varied exotic; do
-    dir=$data/family-1m
-    [ $layout = documented ] || dir=$data/$layout-1m
-    peer_check=all
-    [ $layout = exotic ] && peer_check=none  # the peers read no hexadecimal, inf or nan
-    # shellcheck disable=SC2086
-    row "ranking, 4 x 1M records, $layout" "$dir" "$lr" "$ref_lr" "$peer_check" $family_args
-done
+# shellcheck disable=SC2086
+row "ranking, 4 x 1M records, documented" "$data/family-1m" "$lr" "$ref_lr" lines $family_args
+# shellcheck disable=SC2086
+row "ranking, 4 x 1M records, varied" "$data/varied-1m" "$lr" "$ref_lr" tokens $family_args
+# shellcheck disable=SC2086
+row "ranking, 4 x 1M records, exotic" "$data/exotic-1m" "$lr" "$ref_lr" none $family_args
 reference_args=(my_test_comp_loss.txt)
 for layout in documented varied exotic; do
     dir=$data/family-1m
@@ -159,7 +162,8 @@ done
 echo
 echo "Ratios: the other's median time over ours (above 1x: ours is faster), except ours / read(),"
 echo "our time over the time of reading the same files and nothing else. (ok): the peer's numbers"
-echo "equal ours: every share and the total, or for mawk off the documented layout the total only."
+echo "equal ours: every share and the total, or for mawk reading tokens the total only. The peers"
+echo "read the documented layout a line at a time, the varied one as a stream of tokens."
 for note in "${notes[@]}"; do
     echo "note: $note"
 done
