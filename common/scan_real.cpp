@@ -1,11 +1,183 @@
 #include "scan_real.h"
 
-#include <charconv>
+#include <fast_float/fast_float.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 
 namespace scan {
+
+namespace {
+
+// The nearest doubles to the powers of ten whose product with a mantissa of up to 19 digits can
+// be a normal float: from 10^-64 to 10^38.
+constexpr int lowestPowerOfTen = -64;
+constexpr int highestPowerOfTen = 38;
+constexpr double nearestPowersOfTen[] = {
+    1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52,
+    1e-51, 1e-50, 1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39,
+    1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
+    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+    1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
+    1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+    1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
+    1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,
+};
+static_assert(sizeof nearestPowersOfTen / sizeof nearestPowersOfTen[0] ==
+                  highestPowerOfTen - lowestPowerOfTen + 1,
+              "one power for each exponent");
+
+constexpr long keptDigits = 19;  // the most that always fit a 64-bit mantissa
+
+// The decimal text [begin, end) (sign, digits with at most one point, an exponent with digits) as
+// its first 19 significant digits times a power of ten; any digits after those are dropped.
+struct LeadingDigits {
+    bool negative = false;
+    std::uint64_t mantissa = 0;
+    long exponent = 0;
+};
+
+// Eight characters as one number, the first in the lowest byte whatever the byte order.
+std::uint64_t eightCharacters(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+// Whether all eight bytes are digits: each byte's high half is 3, and stays 3 with 6 added.
+bool allDigits(std::uint64_t v) {
+    const std::uint64_t high = 0xf0f0f0f0f0f0f0f0;
+    return ((v & high) | (((v + 0x0606060606060606) & high) >> 4)) == 0x3333333333333333;
+}
+
+// The value of eight digits, in three multiplications: neighbours combined into pairs, pairs into
+// fours, fours into the eight.
+std::uint32_t eightDigitsValue(std::uint64_t v) {
+    v -= 0x3030303030303030;
+    v = v * 10 + (v >> 8);
+    v = ((v & 0x000000ff000000ff) * (100 + (std::uint64_t{1000000} << 32)) +
+         ((v >> 16) & 0x000000ff000000ff) * (1 + (std::uint64_t{10000} << 32))) >>
+        32;
+    return static_cast<std::uint32_t>(v);
+}
+
+// The first non-digit at or after p, at most `end`; eight at a time where the text has them.
+const char* skipDigits(const char* p, const char* end) {
+    while (end - p >= 8 && allDigits(eightCharacters(p))) {
+        p += 8;
+    }
+    while (p != end && static_cast<unsigned char>(*p) - unsigned{'0'} <= 9) {
+        ++p;
+    }
+    return p;
+}
+
+// Appends `count` digits at p to `mantissa`.
+void appendDigits(const char* p, long count, std::uint64_t& mantissa) {
+    for (; count >= 8; count -= 8, p += 8) {
+        mantissa = mantissa * 100000000 + eightDigitsValue(eightCharacters(p));
+    }
+    for (const char* const end = p + count; p != end; ++p) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+}
+
+LeadingDigits leadingDigits(const char* p, const char* end) {
+    LeadingDigits d;
+    d.negative = (*p == '-');
+    if (*p == '+' || *p == '-') {
+        ++p;
+    }
+    // Leading zeros carry no value, before the point or after it.
+    while (p != end && *p == '0') {
+        ++p;
+    }
+    const char* const integerStart = p;
+    p = skipDigits(p, end);
+    const long integerDigits = p - integerStart;
+    long fractionDigits = 0;
+    long fractionZeros = 0;
+    const char* fractionStart = p;
+    if (p != end && *p == '.') {
+        ++p;
+        fractionStart = p;
+        if (integerDigits == 0) {
+            while (p != end && *p == '0') {
+                ++p;
+            }
+            fractionZeros = p - fractionStart;
+        }
+        p = skipDigits(p, end);
+        fractionDigits = p - fractionStart;
+    }
+    const long significantDigits = integerDigits + fractionDigits - fractionZeros;
+    const long kept = significantDigits < keptDigits ? significantDigits : keptDigits;
+    const long keptOfInteger = integerDigits < kept ? integerDigits : kept;
+    appendDigits(integerStart, keptOfInteger, d.mantissa);
+    appendDigits(fractionStart + fractionZeros, kept - keptOfInteger, d.mantissa);
+    d.exponent = significantDigits - kept - fractionDigits;
+    if (p != end) {
+        ++p;  // the exponent letter
+        const bool negativeExponent = (*p == '-');
+        if (*p == '+' || *p == '-') {
+            ++p;
+        }
+        // Beyond this, any mantissa a number may hold overflows or underflows all the same.
+        long written = 0;
+        for (; p != end; ++p) {
+            if (written < 100000) {
+                written = written * 10 + (*p - '0');
+            }
+        }
+        d.exponent += negativeExponent ? -written : written;
+    }
+    return d;
+}
+
+// The float nearest to (-1)^negative * mantissa * 10^exponent, from a product of doubles, or
+// false where that product cannot be sure of it. The product d = RN(RN(mantissa) *
+// RN(10^exponent)) has at most three roundings of 2^-53 relative each, and digits dropped after
+// the mantissa's 19 add less than 10^-18 relative: d lies within 3.01 double ulps of the value,
+// inside the margin that roundsToNearestFloat() leaves around every float midpoint.
+bool convertFromProduct(bool negative, std::uint64_t mantissa, long exponent, float& out) {
+    if (mantissa == 0) {
+        out = negative ? -0.0f : 0.0f;
+        return true;
+    }
+    if (exponent < lowestPowerOfTen || exponent > highestPowerOfTen) {
+        return false;
+    }
+    const double product =
+        static_cast<double>(mantissa) * nearestPowersOfTen[exponent - lowestPowerOfTen];
+    if (!detail::roundsToNearestFloat(product)) {
+        return false;
+    }
+    const float value = static_cast<float>(product);
+    out = negative ? -value : value;
+    return true;
+}
+
+// fast_float rounds correctly like strtof: a 64-bit product on the first 19 digits, and an exact
+// big-integer comparison only where that product cannot decide, so any number of digits converts
+// exactly. Its 3.x releases give an infinity on overflow and a zero (or the rounded subnormal) on
+// underflow, with success, just as strtof gives them. It takes no leading "+" and no hexadecimal
+// text (scanReal sends that to strtof). Whatever it does not take whole, or reports as an error,
+// strtof decides.
+float convertExactly(const char* begin, const char* end) {
+    const char* text = (*begin == '+') ? begin + 1 : begin;
+    float value = 0.0f;
+    const fast_float::from_chars_result result = fast_float::from_chars(text, end, value);
+    if (result.ec == std::errc() && result.ptr == end) {
+        return value;
+    }
+    return convertWithStrtof(begin, end);
+}
+
+}  // namespace
 
 float convertWithStrtof(const char* begin, const char* end) {
     char copy[maxNumberLength + 1];
@@ -16,16 +188,24 @@ float convertWithStrtof(const char* begin, const char* end) {
 }
 
 float convertDecimalText(const char* begin, const char* end) {
-    // std::from_chars is correctly rounded like strtof, and much faster, but takes no leading "+"
-    // and leaves the value alone on overflow and underflow, where strtof gives an infinity or the
-    // rounded tiny value. Where it does not convert the whole text cleanly, strtof decides.
-    const char* text = (*begin == '+') ? begin + 1 : begin;
-    float value = 0.0f;
-    const auto [stop, error] = std::from_chars(text, end, value, std::chars_format::general);
-    if (error == std::errc() && stop == end) {
+    const LeadingDigits d = leadingDigits(begin, end);
+    float value;
+    if (convertFromProduct(d.negative, d.mantissa, d.exponent, value)) {
         return value;
     }
-    return convertWithStrtof(begin, end);
+    return convertExactly(begin, end);
+}
+
+float convertScannedDecimal(const char* begin, const char* end, std::uint64_t mantissa,
+                            int exponent, long digits) {
+    if (digits > keptDigits) {
+        return convertDecimalText(begin, end);
+    }
+    float value;
+    if (convertFromProduct(*begin == '-', mantissa, exponent, value)) {
+        return value;
+    }
+    return convertExactly(begin, end);
 }
 
 }  // namespace scan

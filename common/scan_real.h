@@ -39,6 +39,10 @@ struct RealScan {
 // converts it. The first is for decimal text, which it converts faster.
 float convertDecimalText(const char* begin, const char* end);
 float convertWithStrtof(const char* begin, const char* end);
+// The same for decimal text whose digits the scan has already gathered: `mantissa` times
+// 10^exponent is its value where it has at most 19 `digits`.
+float convertScannedDecimal(const char* begin, const char* end, std::uint64_t mantissa,
+                            int exponent, long digits);
 
 namespace detail {
 
@@ -295,7 +299,8 @@ template <bool convert = true>
     } else if (detail::fastLongDecimalToFloat(integerDigits, digitsEnd, exponent, value)) {
         return {p, ScanStatus::ok, negative ? -value : value};
     }
-    return {p, ScanStatus::ok, convertDecimalText(begin, convertedEnd)};
+    return {p, ScanStatus::ok,
+            convertScannedDecimal(begin, convertedEnd, mantissa, exponent, digits)};
 }
 
 }  // namespace scan

@@ -67,26 +67,30 @@ void FeedbackDraws::draw(std::int64_t count, std::int64_t& good, std::int64_t& b
     }
 }
 
+FeedbackDraws::FeedbackDraws() : FeedbackDraws(fastestLaneCount()) {}
+
+FeedbackDraws::FeedbackDraws(int lanes) : lanes_(lanes == 16 ? 16 : 8) {}
+
 int FeedbackDraws::countFavourable(std::int64_t drawCount, int trials, double observedRatio) {
     if (drawCount <= 0 || trials <= 0) {
         return 0;
     }
     int counted = 0;
     int done = 0;
-    const int perLane = trials / laneCount;
+    const int perLane = trials / lanes_;
     if (perLane > 0 && drawCount * perLane >= minimumLaneDraws) {
         const std::uint64_t laneDraws = static_cast<std::uint64_t>(drawCount) * perLane;
         const feedback::JumpPolynomial toNextLane = feedback::jumpPolynomial(laneDraws);
-        feedback::Window starts[laneCount];
+        feedback::Window starts[maxLaneCount];
         starts[0] = generator_.windowBefore(used_);
-        for (int lane = 1; lane < laneCount; ++lane) {
+        for (int lane = 1; lane < lanes_; ++lane) {
             starts[lane] = feedback::jump(toNextLane, starts[lane - 1]);
         }
         feedback::Window end;
-        counted = simulateInLanes(starts, drawCount, perLane, observedRatio, end);
+        counted = simulateInLanes(lanes_, starts, drawCount, perLane, observedRatio, end);
         generator_ = AdditiveFeedbackGenerator(end);
         used_ = AdditiveFeedbackGenerator::blockSize;
-        done = perLane * laneCount;
+        done = perLane * lanes_;
     }
     for (; done < trials; ++done) {
         std::int64_t good = 0;

@@ -30,12 +30,17 @@ class LibraryRandDraws final : public DrawSource {
 // and the configurations left over a block at a time.
 class FeedbackDraws final : public DrawSource {
   public:
+    // In as many lanes as this processor runs fastest, or in `lanes` (8 or 16): the same draws.
+    FeedbackDraws();
+    explicit FeedbackDraws(int lanes);
+
     int countFavourable(std::int64_t drawCount, int trials, double observedRatio) override;
 
     // Makes `count` draws and adds the Good and Bad draws among them to `good` and `bad`.
     void draw(std::int64_t count, std::int64_t& good, std::int64_t& bad);
 
   private:
+    int lanes_;
     AdditiveFeedbackGenerator generator_;
     const std::uint32_t* block_ = nullptr;
     std::size_t used_ = AdditiveFeedbackGenerator::blockSize;  // nothing left of a block at first

@@ -8,17 +8,50 @@
 
 namespace {
 
-typedef std::uint32_t Lanes __attribute__((vector_size(4 * laneCount)));
-
-// Steps generated at a time: with the window before them, about 9 KiB, well inside the L1 cache.
+// Steps generated at a time: with the window before them, about 9 KiB at 8 lanes and 18 KiB at
+// 16, inside the L1 cache.
 constexpr std::size_t chunk = 256;
 constexpr std::size_t lag = feedback::lag;
 
-// Built for AVX2 and for the baseline; the loader picks the one the processor runs. Kept inside
-// this file: clang resolves the clones only for callers that see the attribute.
-SIMULATION_CLONES int simulate(const feedback::Window (&starts)[laneCount], std::int64_t drawCount,
-                               int configurations, double observedRatio,
-                               feedback::Window& lastEnd) {
+// The vectors count Good and Bad draws in 32-bit lanes, which would wrap after 2^32 draws of one
+// configuration; the draws of a configuration are therefore folded into 64-bit totals after every
+// chunk, long before that.
+static_assert(chunk < (std::uint64_t{1} << 32), "a chunk's counts must fit a 32-bit lane");
+
+// One recurrence value a lane. Spelled out for each lane count: a vector size that depends on a
+// template parameter is not taken by every compiler.
+template <int laneCount>
+struct LaneVector;
+template <>
+struct LaneVector<8> {
+    typedef std::uint32_t type __attribute__((vector_size(32)));
+};
+template <>
+struct LaneVector<16> {
+    typedef std::uint32_t type __attribute__((vector_size(64)));
+};
+
+template <int laneCount>
+struct LaneCounts {
+    std::int64_t good[laneCount] = {};
+    std::int64_t bad[laneCount] = {};
+};
+
+template <int laneCount, class Lanes>
+[[gnu::always_inline]] inline void fold(Lanes& good, Lanes& bad, LaneCounts<laneCount>& totals) {
+    for (int lane = 0; lane < laneCount; ++lane) {
+        totals.good[lane] += good[lane];
+        totals.bad[lane] += bad[lane];
+    }
+    good = Lanes{};
+    bad = Lanes{};
+}
+
+template <int laneCount>
+[[gnu::always_inline]] inline int simulate(const feedback::Window* starts, std::int64_t drawCount,
+                                           int configurations, double observedRatio,
+                                           feedback::Window& lastEnd) {
+    using Lanes = typename LaneVector<laneCount>::type;
     Lanes v[lag + chunk];
     for (std::size_t i = 0; i < lag; ++i) {
         for (int lane = 0; lane < laneCount; ++lane) {
@@ -33,6 +66,7 @@ SIMULATION_CLONES int simulate(const feedback::Window (&starts)[laneCount], std:
 
     Lanes good{};
     Lanes bad{};
+    LaneCounts<laneCount> totals;
     std::int64_t left = drawCount;  // draws left in the current configuration
     int done = 0;
     int counted = 0;
@@ -52,14 +86,15 @@ SIMULATION_CLONES int simulate(const feedback::Window (&starts)[laneCount], std:
             }
             at += take;
             left -= static_cast<std::int64_t>(take);
+            fold(good, bad, totals);
             if (left > 0) {
                 continue;
             }
             for (int lane = 0; lane < laneCount; ++lane) {
-                counted += isAtLeastAsFavourable(good[lane], bad[lane], observedRatio);
+                counted +=
+                    isAtLeastAsFavourable(totals.good[lane], totals.bad[lane], observedRatio);
             }
-            good = Lanes{};
-            bad = Lanes{};
+            totals = LaneCounts<laneCount>{};
             left = drawCount;
             if (++done == configurations) {
                 for (std::size_t i = 0; i < lag; ++i) {
@@ -72,9 +107,36 @@ SIMULATION_CLONES int simulate(const feedback::Window (&starts)[laneCount], std:
     }
 }
 
+// Each built for the vector extension that fits its lanes and for the baseline; the loader picks
+// the one the processor runs. Kept inside this file: clang resolves the clones only for callers
+// that see the attribute.
+SIMULATION_CLONES int simulate8(const feedback::Window* starts, std::int64_t drawCount,
+                                int configurations, double observedRatio,
+                                feedback::Window& lastEnd) {
+    return simulate<8>(starts, drawCount, configurations, observedRatio, lastEnd);
+}
+
+WIDE_SIMULATION_CLONES int simulate16(const feedback::Window* starts, std::int64_t drawCount,
+                                      int configurations, double observedRatio,
+                                      feedback::Window& lastEnd) {
+    return simulate<16>(starts, drawCount, configurations, observedRatio, lastEnd);
+}
+
 }  // namespace
 
-int simulateInLanes(const feedback::Window (&starts)[laneCount], std::int64_t drawCount,
+int fastestLaneCount() {
+#if SIMD && defined(__x86_64__)
+    static const int lanes = __builtin_cpu_supports("avx512f") ? 16 : 8;
+    return lanes;
+#else
+    return 8;
+#endif
+}
+
+int simulateInLanes(int lanes, const feedback::Window* starts, std::int64_t drawCount,
                     int configurations, double observedRatio, feedback::Window& lastEnd) {
-    return simulate(starts, drawCount, configurations, observedRatio, lastEnd);
+    if (lanes == 16) {
+        return simulate16(starts, drawCount, configurations, observedRatio, lastEnd);
+    }
+    return simulate8(starts, drawCount, configurations, observedRatio, lastEnd);
 }

@@ -13,6 +13,7 @@
 #include "draw_source.h"
 #include "favourable.h"
 #include "feedback_jump.h"
+#include "lane_simulation.h"
 #include "test_support.h"
 
 namespace {
@@ -47,33 +48,75 @@ TEST(Prop, TrialCountIs514) {
     EXPECT_EQ(trialCount(), 514);
 }
 
-// A sequence of calls on both paths, continuing one sequence each, as a run makes them.
+// A sequence of calls on both paths, continuing one sequence each, as a run makes them; the
+// lanes 8 and 16 at a time alike.
 TEST(Prop, FastPathGivesTheSameFractionsAsRand) {
-    // Small counts go a block at a time; from 128 draws on (8192 per lane) the lanes take over,
-    // with the two configurations left over drawn a block at a time after them.
-    const std::int64_t drawCounts[] = {0,   1,   2,    3,    5,    7,    10,    100,  127,
-                                       128, 129, 1364, 1365, 4095, 4096, 10000, 40000};
+    // Small counts go a block at a time; from 8192 draws per lane (128 draws at 8 lanes, 256 at
+    // 16) the lanes take over, with the configurations left over (2 of 514) drawn a block at a
+    // time after them.
+    const std::int64_t drawCounts[] = {0,   1,   2,   3,   5,    7,    10,   100,  127,   128,
+                                       129, 255, 256, 257, 1364, 1365, 4095, 4096, 10000, 40000};
     const double ratios[] = {0.0, 1.0 / 3.0, 0.5, 1.0, 2.0, 3.0, inf, nan};
-    FeedbackDraws fast;
-    LibraryRandDraws plain;
-    std::srand(1);
-    std::vector<double> fastResults;
-    std::vector<double> plainResults;
-    for (const std::int64_t n : drawCounts) {
-        for (const double ratio : ratios) {
-            fastResults.push_back(propWith(fast, n, ratio));
+    for (const int lanes : {8, 16}) {
+        SCOPED_TRACE(lanes);
+        FeedbackDraws fast(lanes);
+        LibraryRandDraws plain;
+        std::srand(1);
+        std::vector<double> fastResults;
+        std::vector<double> plainResults;
+        for (const std::int64_t n : drawCounts) {
+            for (const double ratio : ratios) {
+                fastResults.push_back(propWith(fast, n, ratio));
+            }
+        }
+        for (const std::int64_t n : drawCounts) {
+            for (const double ratio : ratios) {
+                plainResults.push_back(propWith(plain, n, ratio));
+            }
+        }
+        EXPECT_EQ(fastResults, plainResults);
+        // Every fraction is k/514.
+        for (const double f : fastResults) {
+            EXPECT_EQ(std::round(f * 514) / 514, f);
         }
     }
-    for (const std::int64_t n : drawCounts) {
-        for (const double ratio : ratios) {
-            plainResults.push_back(propWith(plain, n, ratio));
+}
+
+// How the configurations are dealt to the lanes: trial counts below, at and past a multiple of the
+// lane count, draw counts just at the lanes' threshold and configurations longer than the
+// kernel's 256-step chunk, whose counts are folded into 64-bit totals on the way.
+TEST(Prop, LanesDealTheConfigurationsAsDrawnInOrder) {
+    struct Case {
+        int trials;
+        std::int64_t drawCount;
+    };
+    const Case cases[] = {{15, 10000}, {16, 512}, {17, 512}, {31, 8192}, {33, 300},
+                          {47, 257},   {8, 1024}, {9, 1023}, {514, 16},  {20, 1},
+                          {1, 9000},   {64, 128}, {65, 129}, {24, 777},  {16, 100000}};
+    for (const int lanes : {8, 16}) {
+        FeedbackDraws fast(lanes);
+        LibraryRandDraws plain;
+        std::vector<int> fastCounts;
+        std::vector<int> plainCounts;
+        for (const Case& c : cases) {
+            fastCounts.push_back(fast.countFavourable(c.drawCount, c.trials, 0.9));
+            fastCounts.push_back(fast.countFavourable(c.drawCount, c.trials, 1.1));
         }
+        std::srand(1);
+        for (const Case& c : cases) {
+            plainCounts.push_back(plain.countFavourable(c.drawCount, c.trials, 0.9));
+            plainCounts.push_back(plain.countFavourable(c.drawCount, c.trials, 1.1));
+        }
+        EXPECT_EQ(fastCounts, plainCounts) << lanes << " lanes";
     }
-    EXPECT_EQ(fastResults, plainResults);
-    // Every fraction is k/514.
-    for (const double f : fastResults) {
-        EXPECT_EQ(std::round(f * 514) / 514, f);
-    }
+}
+
+TEST(Prop, FastestLaneCountFollowsTheProcessor) {
+#if defined(__x86_64__)
+    EXPECT_EQ(fastestLaneCount(), __builtin_cpu_supports("avx512f") ? 16 : 8);
+#else
+    EXPECT_EQ(fastestLaneCount(), 8);
+#endif
 }
 
 TEST(Prop, NoDrawsForNoRecords) {

@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Builds the release configuration with the benchmarks, generates the inputs, and prints a table:
-# each program and the plain C reference on the same input, their median times over RUNS runs,
-# the speed-up measured side by side in this one run, peak memory and input throughput. Then the
-# reader and simulation micro-benchmarks.
-# usage: tools/benchmark.sh [RUNS]   (default 5; inputs are kept in bench-data/)
+# Builds the release configuration with the benchmarks, generates the inputs, and prints tables:
+# each program beside the plain C reference, the peers (mawk, DuckDB at one thread and at every
+# core, where installed) and the floor of reading the same bytes with read() alone, all measured
+# side by side in this one run as medians over RUNS runs; the ratios are the others' time over
+# ours. Then memory from 1M to 10M records, and the reader and simulation micro-benchmarks.
+# usage: tools/benchmark.sh [--peers] [RUNS]   (default 5; inputs are kept in bench-data/)
+#   --peers  installs DuckDB (npm's @duckdb/node-api) into bench-data/peers first; without it, a
+#            peer that is not installed is skipped with a note.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+install_peers=0
+if [ "${1:-}" = "--peers" ]; then
+    install_peers=1
+    shift
+fi
 runs=${1:-5}
-jobs=$(nproc 2>/dev/null || echo 2)
+cores=$(nproc 2>/dev/null || echo 2)
+# The machine may be shared: the build takes at most eight jobs.
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$jobs" >/dev/null
+cmake --build --preset bench -j "$((cores < 8 ? cores : 8))" >/dev/null
 build=build/bench
 make_file=$build/tools/make_comparison_file
 timer=$build/bench/time_command
+floor=$PWD/$build/bench/read_floor
 data=$PWD/bench-data
+peers=$data/peers
+awk_script=$PWD/tools/peers/ranking.awk
 
 # make DIR RECORDS LAYOUT SEED: four family files in DIR (the first RECORDS long, the rest empty
 # unless FAMILY_FULL=1) and the two outcome-test files.
@@ -36,45 +48,140 @@ make_inputs() {
 echo "generating inputs in bench-data/ (once)" >&2
 make_inputs "$data/family-1m" 1000000 documented 1
 make_inputs "$data/varied-1m" 1000000 varied 11
+make_inputs "$data/exotic-1m" 1000000 exotic 31
 FAMILY_FULL=0 make_inputs "$data/single-10m" 10000000 documented 21
 FAMILY_FULL=0 make_inputs "$data/single-1m" 1000000 documented 21
 
-family_bytes() { cat "$1"/EM{2,5,25,50}/my_test_comp_loss.txt | wc -c; }
-family_args="EM2/my_test_comp_loss.txt EM5/my_test_comp_loss.txt EM25/my_test_comp_loss.txt EM50/my_test_comp_loss.txt"
+# The peers.
+notes=()
+have_mawk=0
+if command -v mawk >/dev/null; then
+    have_mawk=1
+else
+    notes+=("mawk is not installed: skipped (Debian package mawk)")
+fi
+if [ "$install_peers" = 1 ] && [ ! -d "$peers/node_modules/@duckdb/node-api" ]; then
+    mkdir -p "$peers"
+    npm install --prefix "$peers" --no-audit --no-fund --loglevel=error @duckdb/node-api >&2
+fi
+have_duckdb=0
+if command -v node >/dev/null && [ -d "$peers/node_modules/@duckdb/node-api" ]; then
+    # Node resolves the package from the script's own folder.
+    cp tools/peers/ranking_duckdb.mjs "$peers/"
+    have_duckdb=1
+else
+    notes+=("DuckDB is not installed: skipped (tools/benchmark.sh --peers installs it with npm)")
+fi
 
-printf '| program | input | median s | reference s | speed-up | peak RSS KiB | MB/s |\n'
-printf '|---|---|---|---|---|---|---|\n'
-row() {  # row LABEL DIR BYTES REFERENCE-ARGS... -- PROGRAM
-    local label=$1 dir=$2 bytes=$3 program=$4 reference=$5
-    shift 5
-    read -r ours rss < <("$timer" "$runs" "$dir" "$PWD/$program")
-    local theirs="-" ratio="-"
-    if [ "$reference" != "-" ]; then
-        read -r theirs _ < <("$timer" "$runs" "$dir" "$PWD/$reference" "$@")
-        ratio=$(awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "%.1fx", a / b }')
-    fi
-    local rate
-    rate=$(awk -v b="$bytes" -v s="$ours" 'BEGIN { printf "%.0f", b / s / 1e6 }')
-    printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$(basename "$program")" "$label" "$ours" "$theirs" "$ratio" "$rss" "$rate"
+family_args="EM2/my_test_comp_loss.txt EM5/my_test_comp_loss.txt EM25/my_test_comp_loss.txt EM50/my_test_comp_loss.txt"
+lr=$PWD/$build/level_rank/level_rank_em_generation
+ot=$PWD/$build/outcome_test/outcome_test_loss
+ref_lr=$PWD/$build/reference/reference_level_rank
+ref_ot=$PWD/$build/reference/reference_outcome_test
+
+median() {  # median DIR PROGRAM [ARGUMENT...]: the median seconds
+    local dir=$1
+    shift
+    "$timer" "$runs" "$dir" "$@" | cut -d' ' -f1
 }
-lr=$build/level_rank/level_rank_em_generation
-ot=$build/outcome_test/outcome_test_loss
-ref_lr=$build/reference/reference_level_rank
-ref_ot=$build/reference/reference_outcome_test
-row "4 x 1M records, documented" "$data/family-1m" "$(family_bytes "$data/family-1m")" "$lr" "$ref_lr" 3 5 generation $family_args
-# The general command beside the fixed program it generalises; the reference column is the latter.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", a / b }'; }
+
+# The ranking's numbers as "total" and "level share" lines: from our report, and from a peer's
+# "level records good" lines with the share formatted as the report formats it.
+our_numbers() {
+    (cd "$1" && "$lr") | awk '/^I have used a total of/ { print "total", $7 }
+        /^Pos/ { gsub(/[\[\];]/, " "); print $3, $4 }' | sort
+}
+peer_numbers() {
+    awk '{ total += $2; if ($2 == 0) print $1, "1e+06"; else printf "%d %.4g\n", $1, 100 * $3 / $2 }
+        END { print "total", total }' | sort
+}
+# check_peer DIR WHAT OUTPUT: "ok" if the peer's numbers are ours; WHAT is "all" (shares and the
+# total) or "counts" (the total only, for a peer that compares the losses in double precision).
+check_peer() {
+    local expected actual
+    expected=$(our_numbers "$1")
+    actual=$(printf '%s\n' "$3" | peer_numbers)
+    if [ "$2" = counts ]; then
+        expected=$(grep '^total' <<<"$expected")
+        actual=$(grep '^total' <<<"$actual")
+    fi
+    if [ "$expected" = "$actual" ]; then echo ok; else echo "DIFFERENT"; fi
+}
+
+mismatch=0
+printf '| work | ours s | reference | mawk | DuckDB, 1 thread | DuckDB, %s threads | read() alone s | ours / read() | peak RSS KiB |\n' "$cores"
+printf '|---|---|---|---|---|---|---|---|---|\n'
+# row LABEL DIR PROGRAM REFERENCE PEERS FILES...: PEERS is "none" (the peers read no hexadecimal,
+# inf or nan), "lines" (a record a line, the documented layout) or "tokens" (any white space).
+row() {
+    local label=$1 dir=$2 program=$3 reference=$4 mode=$5
+    shift 5
+    local ours rss theirs mawk_cell="-" one_cell="-" all_cell="-" floor_s
+    read -r ours rss < <("$timer" "$runs" "$dir" "$program")
+    theirs=$(median "$dir" "$reference" "${reference_args[@]}")
+    floor_s=$(median "$dir" "$floor" "$@")
+    if [ "$mode" != none ] && [ "$have_mawk" = 1 ]; then
+        local tokens=0 mawk_check=all checked
+        # awk compares the losses as doubles: where two texts round to the same float, it still
+        # sees a Good record. Its shares match ours only where every text is a float's own %f.
+        if [ "$mode" = tokens ]; then
+            tokens=1
+            mawk_check=counts
+        fi
+        checked=$(check_peer "$dir" "$mawk_check" "$(cd "$dir" && mawk -v tokens=$tokens -f "$awk_script" "$@")")
+        [ "$checked" = ok ] || mismatch=1
+        mawk_cell="$(ratio "$(median "$dir" "$(command -v mawk)" -v tokens=$tokens -f "$awk_script" "$@")" "$ours") ($checked)"
+    fi
+    if [ "$mode" != none ] && [ "$have_duckdb" = 1 ]; then
+        local threads cell checked
+        for threads in 1 0; do
+            checked=$(check_peer "$dir" all "$(cd "$dir" && node "$peers/ranking_duckdb.mjs" "$mode" "$threads" "$@")")
+            [ "$checked" = ok ] || mismatch=1
+            cell="$(ratio "$(median "$dir" "$(command -v node)" "$peers/ranking_duckdb.mjs" "$mode" "$threads" "$@")" "$ours") ($checked)"
+            if [ "$threads" = 1 ]; then one_cell=$cell; else all_cell=$cell; fi
+        done
+    fi
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$label" "$ours" "$(ratio "$theirs" "$ours")" \
+        "$mawk_cell" "$one_cell" "$all_cell" "$floor_s" "$(ratio "$ours" "$floor_s")" "$rss"
+}
+reference_args=(3 5 generation $family_args)
+# shellcheck disable=SC2086
+row "ranking, 4 x 1M records, documented" "$data/family-1m" "$lr" "$ref_lr" lines $family_args
+# shellcheck disable=SC2086
+row "ranking, 4 x 1M records, varied" "$data/varied-1m" "$lr" "$ref_lr" tokens $family_args
+# shellcheck disable=SC2086
+row "ranking, 4 x 1M records, exotic" "$data/exotic-1m" "$lr" "$ref_lr" none $family_args
+reference_args=(my_test_comp_loss.txt)
+for layout in documented varied exotic; do
+    dir=$data/family-1m
+    [ $layout = documented ] || dir=$data/$layout-1m
+    row "outcome test, 1M records, $layout" "$dir" "$ot" "$ref_ot" none my_test_comp_loss.txt
+done
+# The general command beside the fixed program it generalises, measured side by side (at most 5 %
+# slower).
 read -r cs_s cs_rss < <("$timer" "$runs" "$data/family-1m" "$PWD/$build/comparison_summary/comparison_summary" rank --family EM --field generation)
-read -r lr_s _ < <("$timer" "$runs" "$data/family-1m" "$PWD/$lr")
-printf '| comparison_summary rank --family EM --field generation | 4 x 1M records, documented; reference: level_rank_em_generation | %s | %s | %s | %s | %s |\n' "$cs_s" "$lr_s" "$(awk -v a="$lr_s" -v b="$cs_s" 'BEGIN { printf "%.2fx", a / b }')" "$cs_rss" "$(awk -v b="$(family_bytes "$data/family-1m")" -v s="$cs_s" 'BEGIN { printf "%.0f", b / s / 1e6 }')"
-row "4 x 1M records, varied" "$data/varied-1m" "$(family_bytes "$data/varied-1m")" "$lr" "$ref_lr" 3 5 generation $family_args
-row "1M records, documented" "$data/family-1m" "$(wc -c < "$data/family-1m/my_test_comp_loss.txt")" "$ot" "$ref_ot" my_test_comp_loss.txt
-row "1M records, varied" "$data/varied-1m" "$(wc -c < "$data/varied-1m/my_test_comp_loss.txt")" "$ot" "$ref_ot" my_test_comp_loss.txt
+read -r lr_s _ < <("$timer" "$runs" "$data/family-1m" "$lr")
+printf '| comparison_summary rank --family EM --field generation, 4 x 1M records, documented | %s | level_rank_em_generation %s s: %s | - | - | - | - | - | %s |\n' \
+    "$cs_s" "$lr_s" "$(awk -v a="$cs_s" -v b="$lr_s" 'BEGIN { printf "%.3fx its time", a / b }')" "$cs_rss"
+echo
+echo "Ratios: the other's median time over ours (above 1x: ours is faster), except ours / read(),"
+echo "our time over the time of reading the same files and nothing else. (ok): the peer's numbers"
+echo "equal ours: every share and the total, or for mawk reading tokens the total only. The peers"
+echo "read the documented layout a line at a time, the varied one as a stream of tokens."
+for note in "${notes[@]}"; do
+    echo "note: $note"
+done
+if [ "$mismatch" = 1 ]; then
+    echo "note: a peer's numbers differ from ours (DIFFERENT above)"
+fi
+
 echo
 echo "Growth from 1M to 10M records (ours only):"
 printf '| program | 1M s | 10M s | time ratio | 1M RSS KiB | 10M RSS KiB |\n|---|---|---|---|---|---|\n'
 for program in "$lr" "$ot"; do
-    read -r t1 m1 < <("$timer" "$runs" "$data/single-1m" "$PWD/$program")
-    read -r t10 m10 < <("$timer" "$runs" "$data/single-10m" "$PWD/$program")
+    read -r t1 m1 < <("$timer" "$runs" "$data/single-1m" "$program")
+    read -r t10 m10 < <("$timer" "$runs" "$data/single-10m" "$program")
     printf '| %s | %s | %s | %s | %s | %s |\n' "$(basename "$program")" "$t1" "$t10" \
         "$(awk -v a="$t10" -v b="$t1" 'BEGIN { printf "%.1f", a / b }')" "$m1" "$m10"
 done

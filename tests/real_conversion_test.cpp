@@ -1,0 +1,211 @@
+// The decimal conversion against strtof, bit for bit, where a conversion is hardest to get right:
+// many digits, values on and next to the midpoint between two floats, the subnormal range and the
+// overflow edge. Each text goes both to convertDecimalText and through scanReal, which decides
+// short mantissas itself and hands the rest on.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "scan_real.h"
+#include "test_support.h"
+
+namespace {
+
+std::uint32_t bitsOf(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+float floatOfBits(std::uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void expectConvertsLikeStrtof(const std::string& text) {
+    SCOPED_TRACE(text);
+    const float expected = std::strtof(text.c_str(), nullptr);
+    const float converted = scan::convertDecimalText(text.data(), text.data() + text.size());
+    EXPECT_EQ(bitsOf(expected), bitsOf(converted));
+    const scan::RealScan scanned = scan::scanReal(text.c_str());
+    ASSERT_EQ(scan::ScanStatus::ok, scanned.status);
+    EXPECT_EQ(text.data() + text.size(), scanned.end);
+    EXPECT_EQ(bitsOf(expected), bitsOf(scanned.value));
+}
+
+// The exact decimal value of a double whose binary expansion ends at or above 2^-160, which holds
+// every float and every midpoint between two neighbouring floats: printf prints the exact digits,
+// and 200 after the point is more than such a value has. Trailing zeros are cut.
+std::string exactDecimal(double value) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.200f", value);
+    std::string exact = text;
+    exact.erase(exact.find_last_not_of('0') + 1);
+    if (exact.back() == '.') {
+        exact.pop_back();
+    }
+    return exact;
+}
+
+// The same decimal with its last digit one lower: just below the value. The value must end in a
+// nonzero digit, which exactDecimal gives for every value that is not a whole ten.
+std::string oneDigitBelow(std::string exact) {
+    char& last = exact.back();
+    if (last >= '1' && last <= '9') {
+        --last;
+    }
+    return exact;
+}
+
+std::string oneDigitAbove(const std::string& exact) {
+    return exact + (exact.find('.') == std::string::npos ? ".1" : "1");
+}
+
+// The midpoint of f and the next float away from zero, its neighbours one digit either side, and
+// f itself, each with both signs.
+void expectMidpointsLikeStrtof(float f) {
+    // Past FLT_MAX the next step is 2^128, which only a double holds.
+    const float next = std::nextafter(f, INFINITY);
+    const double above = std::isinf(next) ? std::ldexp(1.0, 128) : static_cast<double>(next);
+    const double midpoint = (static_cast<double>(f) + above) / 2;
+    const std::string exact = exactDecimal(midpoint);
+    for (const std::string& text :
+         {exact, oneDigitBelow(exact), oneDigitAbove(exact), exactDecimal(f)}) {
+        expectConvertsLikeStrtof(text);
+        expectConvertsLikeStrtof("-" + text);
+        expectConvertsLikeStrtof("+" + text);
+    }
+}
+
+std::string randomDigits(std::mt19937_64& random, std::size_t count) {
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string digits;
+    for (std::size_t i = 0; i < count; ++i) {
+        digits += static_cast<char>('0' + digit(random));
+    }
+    return digits;
+}
+
+// Random digits with the point anywhere; the exponent, where there is one, mostly puts the value
+// inside float's range (10^-50 to 10^40), where most of the work is, and sometimes far outside.
+TEST(RealConversion, LongRandomDecimalsConvertLikeStrtof) {
+    std::mt19937_64 random(13);
+    // Lengths up to the longest number a record may hold, with room for sign, point and exponent;
+    // half of them short enough for the product of doubles to decide.
+    std::uniform_int_distribution<std::size_t> longLength(17, 985);
+    std::uniform_int_distribution<std::size_t> shortLength(17, 40);
+    std::uniform_int_distribution<int> magnitude(-50, 40);
+    std::uniform_int_distribution<int> shape(0, 3);
+    for (long long round = 0; round < testRounds(40000); ++round) {
+        const std::size_t n = (round % 2 == 0) ? shortLength(random) : longLength(random);
+        std::string text = randomDigits(random, n);
+        std::uniform_int_distribution<std::size_t> point(0, n);
+        const std::size_t integerDigits = point(random);
+        text.insert(integerDigits, ".");
+        const std::string exponent =
+            std::to_string(magnitude(random) - static_cast<int>(integerDigits));
+        switch (shape(random)) {
+            case 0:
+                text = "-" + text;
+                break;
+            case 1:
+                text += "e" + exponent;
+                break;
+            case 2:
+                text = "+" + text + "E" + exponent;
+                break;
+            default:
+                text = "-" + text + "e" + exponent;
+                break;
+        }
+        expectConvertsLikeStrtof(text);
+    }
+}
+
+TEST(RealConversion, LongRunsOfNinesAndZerosConvertLikeStrtof) {
+    const std::size_t lengths[] = {17, 18, 19, 20, 21, 25, 40, 100, 500, 980};
+    for (const std::size_t n : lengths) {
+        const std::string nines(n, '9');
+        const std::string zeros(n, '0');
+        for (const std::string& text :
+             {nines, "0." + nines, nines + "e-" + std::to_string(n), "1." + zeros,
+              "1." + zeros + "1", "0." + zeros + "1", "0." + zeros, "-0." + zeros, "1" + zeros,
+              "0." + nines + "e-38", nines + "e-" + std::to_string(n + 45),
+              "3.40282356" + zeros + "1e38",
+              "1" + zeros.substr(0, n - 5) + "e-" + std::to_string(n + 40)}) {
+            expectConvertsLikeStrtof(text);
+        }
+    }
+}
+
+TEST(RealConversion, MidpointsOfRandomFloatsAndTheirNeighboursConvertLikeStrtof) {
+    std::mt19937_64 random(1300);
+    // Every finite float below FLT_MAX, normal and subnormal alike.
+    std::uniform_int_distribution<std::uint32_t> bits(0, 0x7f7ffffe);
+    for (long long round = 0; round < testRounds(3000); ++round) {
+        expectMidpointsLikeStrtof(floatOfBits(bits(random)));
+    }
+}
+
+TEST(RealConversion, SubnormalRangeAndItsLowerEdgeConvertLikeStrtof) {
+    std::mt19937_64 random(130);
+    std::uniform_int_distribution<std::uint32_t> subnormal(1, 0x007fffff);
+    for (long long round = 0; round < testRounds(2000); ++round) {
+        expectMidpointsLikeStrtof(floatOfBits(subnormal(random)));
+    }
+    // Zero and its next float: half the smallest subnormal is a tie that goes to zero.
+    expectMidpointsLikeStrtof(0.0f);
+    expectMidpointsLikeStrtof(floatOfBits(1));
+    // The largest subnormal and the smallest normal float.
+    expectMidpointsLikeStrtof(floatOfBits(0x007fffff));
+    expectMidpointsLikeStrtof(FLT_MIN);
+    for (const char* text : {"1e-46", "1e-45", "1.4e-45", "7e-46", "7.006e-46", "1e-50", "-1e-50",
+                             "1e-400", "-0", "-0.0", "0e10", "1.17549435e-38"}) {
+        expectConvertsLikeStrtof(text);
+    }
+}
+
+TEST(RealConversion, OverflowEdgeConvertsLikeStrtof) {
+    // FLT_MAX's midpoint to 2^128 (the next binade) is a tie that goes to infinity.
+    expectMidpointsLikeStrtof(FLT_MAX);
+    expectMidpointsLikeStrtof(std::nextafter(FLT_MAX, 0.0f));
+    expectMidpointsLikeStrtof(floatOfBits(0x7f000000));  // 2^127, a binade's first float
+    for (const char* text :
+         {"3.4028235e38", "3.4028236e38", "3.40282357e38", "1e39", "-1e39", "1e400", "-1e100000",
+          "340282356779733661637539395458142568448", "340282356779733661637539395458142568447"}) {
+        expectConvertsLikeStrtof(text);
+    }
+}
+
+TEST(RealConversion, WhatTheScanAcceptsBesideDecimals) {
+    struct Case {
+        const char* text;
+        std::size_t consumed;
+        float expected;
+    };
+    const Case cases[] = {
+        {"+1.5", 4, 1.5f},
+        {"1e", 2, 1.0f},
+        {"1.5e+", 5, 1.5f},
+        {"12345678901234567890123e", 24, 12345678901234567890123.0f},
+        {"0x1.8p3", 7, 12.0f},
+        {"-0x1p-149", 9, -0x1p-149f},
+        {"+0x1.fffffep127", 15, FLT_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const scan::RealScan scanned = scan::scanReal(c.text);
+        ASSERT_EQ(scan::ScanStatus::ok, scanned.status);
+        EXPECT_EQ(c.text + c.consumed, scanned.end);
+        EXPECT_EQ(bitsOf(c.expected), bitsOf(scanned.value));
+    }
+}
+
+}  // namespace
