@@ -52,6 +52,8 @@ inline OpenInput openerOfPart(const FilePart& part, std::int64_t start, const Op
     };
 }
 
+inline void reachNothing(const FilePart&) {}
+
 }  // namespace parts
 
 // Reads `parts` with up to `jobs` threads, each part by `readPart(path, open)`, which opens its
@@ -59,9 +61,13 @@ inline OpenInput openerOfPart(const FilePart& part, std::int64_t start, const Op
 // `joinPart(part, payload, lineBase)`, lineBase to be added to every line the payload holds (0 for
 // a line-less failure stays 0). joinPart returns false to end the run: at a failure that ends the
 // reading, which is then final. Standard input ("-") is read by the calling thread, in its turn.
-template <typename Payload, typename ReadPart, typename JoinPart>
+// `reachPart(part)` is called as the joining reaches each part, before it waits for its reading:
+// where a sequential read would begin to read it.
+template <typename Payload, typename ReadPart, typename JoinPart,
+          typename ReachPart = void (*)(const FilePart&)>
 void readInParts(const std::vector<std::string>& paths, const std::vector<FilePart>& parts,
-                 int jobs, const OpenInput& open, ReadPart readPart, JoinPart joinPart) {
+                 int jobs, const OpenInput& open, ReadPart readPart, JoinPart joinPart,
+                 ReachPart reachPart = parts::reachNothing) {
     struct Result {
         Payload payload;
         parts::PartBounds bounds;
@@ -105,6 +111,7 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
     long trueLine = 1;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const FilePart& part = parts[k];
+        reachPart(part);
         Result result;
         if (inCallingThread(part)) {
             result = read(part, 0);

@@ -38,7 +38,6 @@ std::vector<FieldTally> tallyLevelFieldsInParts(const std::vector<std::string>& 
     };
     const auto joinPart = [&](const FilePart& part, std::vector<FieldTally>& found, long lineBase) {
         if (part.firstOfFile) {
-            printOpeningNotice(notices, paths[part.file]);
             std::fill(fileRecords.begin(), fileRecords.end(), 0);
         }
         bool counting = false;
@@ -63,7 +62,13 @@ std::vector<FieldTally> tallyLevelFieldsInParts(const std::vector<std::string>& 
         }
         return counting;
     };
-    readInParts<std::vector<FieldTally>>(paths, parts, jobs, open, readPart, joinPart);
+    // A user watching a pipe sees which file the tally waits for.
+    const auto reachPart = [&](const FilePart& part) {
+        if (part.firstOfFile) {
+            printOpeningNotice(notices, paths[part.file]);
+        }
+    };
+    readInParts<std::vector<FieldTally>>(paths, parts, jobs, open, readPart, joinPart, reachPart);
     return results;
 }
 
