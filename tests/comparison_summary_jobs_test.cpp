@@ -103,4 +103,45 @@ TEST(ComparisonSummaryJobs, GeneratedFamiliesAndFailuresGiveTheSameBytes) {
     expectSameForEveryJobCount(dir.path(), commands);
 }
 
+// The page but for its run time, the one thing on it that changes from run to run.
+std::string withoutRunTime(const std::string& page) {
+    const std::size_t at = page.find("; the run took ");
+    const std::size_t end = page.find(" s.</p>", at);
+    return at == std::string::npos || end == std::string::npos
+               ? page
+               : page.substr(0, at) + page.substr(end);
+}
+
+TEST(ComparisonSummaryJobs, FolderPageIsTheSame) {
+    ScratchDirectory dir;
+    int seed = 70;
+    for (const char* size : {"2", "5", "25", "50"}) {
+        makeFile(dir, std::string("Good") + size + "/my_test_comp_loss.txt", 3000, seed++,
+                 "varied");
+        makeFile(dir, std::string("Bad") + size + "/my_test_comp_loss.txt", 3000, seed++, "exotic");
+    }
+    makeFile(dir, "my_test_comp_loss.txt", 5000, seed++, "varied");
+    // A level out of range fails only the generation ranking of its family; a broken record in
+    // the second outcome file fails only its section.
+    const std::string bad25 = dir.path() + "/Bad25/my_test_comp_loss.txt";
+    dir.write("Bad25/my_test_comp_loss.txt", readWholeFile(bad25) + "1 2 9 1 2 0 1 => 1 2 3\n");
+    dir.write("my_test_comp_max_loss.txt",
+              readWholeFile(dir.path() + "/my_test_comp_loss.txt") + "1 2 3 1 2 0 1 => 1 x 3\n");
+    ::unsetenv("COMPARISON_SUMMARY_PART_BYTES");
+    const ProgramRun one = runProgram(summaryCommand, dir.path(), "--jobs 1 report");
+    ASSERT_EQ(one.status, 255);
+    for (const char* partBytes : partSizes) {
+        ::setenv("COMPARISON_SUMMARY_PART_BYTES", partBytes, 1);
+        for (const char* jobs : {"2", "3", "8"}) {
+            SCOPED_TRACE(std::string("--jobs ") + jobs + ", parts of " + partBytes);
+            const ProgramRun many =
+                runProgram(summaryCommand, dir.path(), std::string("--jobs ") + jobs + " report");
+            EXPECT_EQ(withoutRunTime(many.out), withoutRunTime(one.out));
+            EXPECT_EQ(many.err, one.err);
+            EXPECT_EQ(many.status, one.status);
+        }
+    }
+    ::unsetenv("COMPARISON_SUMMARY_PART_BYTES");
+}
+
 }  // namespace
