@@ -94,7 +94,25 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
       position_(textStart()),
       end_(textStart()) {}
 
+ComparisonFile::ComparisonFile(std::string path, FieldSet used, std::int64_t start,
+                               std::int64_t stop)
+    : ComparisonFile(std::move(path), used) {
+    if (failed_) {
+        return;
+    }
+    if (::lseek(descriptor_, static_cast<off_t>(start), SEEK_SET) < 0) {
+        fail(std::string("cannot seek: ") + std::strerror(errno));
+        failureLine_ = 0;
+        return;
+    }
+    bufferOffset_ = start;
+    stopOffset_ = stop;
+}
+
 ComparisonFile::~ComparisonFile() {
+    if (reportedEnd_ != nullptr) {
+        *reportedEnd_ = {offset(), line()};
+    }
     if (descriptor_ >= 0 && ownsDescriptor_) {
         ::close(descriptor_);
     }
@@ -158,6 +176,7 @@ bool ComparisonFile::refill() {
     } else {
         lineAtBufferStart_ = lineAt(position_);
     }
+    bufferOffset_ += position_ - start;
     const long unread = end_ - position_;
     std::memmove(start, position_, static_cast<std::size_t>(unread));
     char* fill = start + unread;
@@ -179,6 +198,14 @@ bool ComparisonFile::refill() {
     position_ = start;
     end_ = fill;
     *fill = '\0';
+    // Compared as an integer, so that a stop beyond the buffer forms no pointer outside it.
+    if (stopOffset_ - bufferOffset_ <= end_ - start) {
+        stopAddress_ =
+            reinterpret_cast<std::uintptr_t>(start) +
+            static_cast<std::uintptr_t>(std::max<std::int64_t>(stopOffset_ - bufferOffset_, 0));
+    } else {
+        stopAddress_ = std::numeric_limits<std::uintptr_t>::max();
+    }
     return ok || fail(std::string("read error: ") + std::strerror(error));
 }
 
@@ -341,6 +368,9 @@ bool ComparisonFile::read(ComparisonRecord& record) {
     if (cursor.position == cursor.end) {
         return false;  // only white space was left: the end of the input
     }
+    if (reinterpret_cast<std::uintptr_t>(cursor.position) >= stopAddress_) {
+        return false;  // the next part of the file begins with this record
+    }
     recordStart_ = cursor.position;
 #if READER_WINDOW
     // Nearly always the record lies well inside the buffer, and in the usual shape the window
@@ -361,6 +391,16 @@ bool ComparisonFile::read(ComparisonRecord& record) {
         clearUnusedFields(record);
     }
     return complete;
+}
+
+bool ComparisonFile::skipToRecord() {
+    if (failed_) {
+        return false;
+    }
+    Cursor cursor{position_, end_};
+    const bool ok = toNextField(cursor);
+    position_ = cursor.position;
+    return ok;
 }
 
 long ComparisonFile::recordLine() const {

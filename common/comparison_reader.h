@@ -9,11 +9,19 @@
 // taken for the end of the input; so is a file that cannot be opened or read.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "comparison_record.h"
 #include "scan_status.h"
+
+// Where the reading of a file stood when its reader was let go of: the byte offset and its line.
+struct ReadingEnd {
+    std::int64_t offset = -1;
+    long line = 0;
+};
 
 // An open comparison file: the descriptor, a fixed buffer, and where reading stands.
 //
@@ -25,6 +33,11 @@ class ComparisonFile {
     ComparisonFile(std::string path, FieldSet used);
     // Reads from `descriptor`, shown as `name`; the descriptor stays open, it is the caller's.
     ComparisonFile(int descriptor, std::string name, FieldSet used);
+    // Reads the regular file at `path` from byte `start`, which is taken for the start of a line:
+    // line numbers count from 1 there. Reads the records that begin before byte `stop`; the last
+    // of them may run past it. read() returns false, with no failure, at a record that would begin
+    // at `stop` or after it. This is how one file is read in parts at the same time.
+    ComparisonFile(std::string path, FieldSet used, std::int64_t start, std::int64_t stop);
     ~ComparisonFile();
     ComparisonFile(const ComparisonFile&) = delete;
     ComparisonFile& operator=(const ComparisonFile&) = delete;
@@ -43,6 +56,18 @@ class ComparisonFile {
 
     // The line on which the last record delivered began, for diagnostics about its values.
     long recordLine() const;
+
+    // Skips the white space before the next record, fetching text as needed; false on a failure.
+    // Afterwards offset() and line() tell where that record begins, or where the input ends.
+    bool skipToRecord();
+    // Where reading stands, as a byte offset in the file, and its line. After read() returned
+    // false without a failure, that is where the next record begins (at or after the stop of a
+    // part), or the end of the input.
+    std::int64_t offset() const { return bufferOffset_ + (position_ - textStart()); }
+    long line() const { return lineAt(position_); }
+    // On destruction, writes offset() and line() to `end`: for a caller that hands the reader to
+    // code that closes it, and needs to know afterwards where reading ended.
+    void reportEndTo(ReadingEnd* end) { reportedEnd_ = end; }
 
   private:
     // Where a record's scan stands. Kept in locals while a record is read, so that the compiler
@@ -78,8 +103,14 @@ class ComparisonFile {
     const char* end_;                 // one past the last buffered character; *end_ == '\0'
     bool atEndOfInput_ = false;       // no more text beyond end_
     long lineAtBufferStart_ = 1;
+    std::int64_t bufferOffset_ = 0;  // the file offset of the buffer's first character
+    // Records that begin at or after this offset are not read; kept as the address in the buffer
+    // where it falls, or past every address while it lies beyond the buffered text.
+    std::int64_t stopOffset_ = std::numeric_limits<std::int64_t>::max();
+    std::uintptr_t stopAddress_ = std::numeric_limits<std::uintptr_t>::max();
     const char* recordStart_ = nullptr;  // where the last record began, while it is buffered
     long recordStartLine_ = 0;           // its line, once it is no longer buffered
+    ReadingEnd* reportedEnd_ = nullptr;
     bool failed_ = false;
     long failureLine_ = 0;
     std::string failure_;

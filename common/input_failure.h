@@ -2,6 +2,7 @@
 // own way: the fixed programs on standard output, the general command wherever its notices go.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,8 +15,8 @@ struct InputFailure {
 };
 
 // How a tally opens one of its inputs. The fixed programs open paths; the general command also
-// reads "-" as standard input.
-using OpenInput = std::unique_ptr<ComparisonFile> (*)(const char* path, FieldSet used);
+// reads "-" as standard input, and a file read in parts opens each part.
+using OpenInput = std::function<std::unique_ptr<ComparisonFile>(const char* path, FieldSet used)>;
 
 // The failure that the reader recorded for `file`.
 inline InputFailure readFailure(const ComparisonFile& file) {

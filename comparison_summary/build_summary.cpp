@@ -1,8 +1,15 @@
 #include "build_summary.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <limits>
+#include <memory>
+#include <thread>
 
 #include "clopper_pearson.h"
+#include "draw_source.h"
 #include "favourable_probability.h"
 #include "level_hoeffding.h"
 #include "level_ranking.h"
@@ -43,30 +50,86 @@ RankingSummary rankingSummary(const std::string& title, const LevelField& level,
     return summary;
 }
 
+namespace {
+
+// One scale value's figures, its simulated fraction drawn by `simulate(drawCount, ratio)`.
+template <typename Simulate>
+ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, Simulate simulate) {
+    ScaleSummary scale;
+    scale.scale = scaleValues[s];
+    scale.total = counts.total;
+    scale.good = counts.good;
+    scale.bad = counts.bad;
+    scale.id = counts.id;
+    scale.goodPercent = percentage(counts.good, counts.total);
+    scale.badPercent = percentage(counts.bad, counts.total);
+    scale.idPercent = percentage(counts.id, counts.total);
+    scale.observedRatio = observedRatio(counts);
+    scale.trials = trials;
+    scale.fraction = simulate(counts.total, scale.observedRatio);
+    scale.exactProbability = favourableProbability(counts.total, scale.observedRatio);
+    scale.standardError = simulatedFractionStandardError(scale.exactProbability, trials);
+    return scale;
+}
+
+}  // namespace
+
 OutcomeSummary outcomeSummary(const std::string& path, const OutcomeTally& tally, DrawSource& draws,
                               std::FILE* text, int trials) {
     OutcomeSummary summary;
     summary.file = {path, tally.recordCount};
     for (int s = 0; s < scaleValueCount; ++s) {
-        const ScaleTally& counts = tally.scales[s];
-        ScaleSummary scale;
-        scale.scale = scaleValues[s];
-        scale.total = counts.total;
-        scale.good = counts.good;
-        scale.bad = counts.bad;
-        scale.id = counts.id;
-        scale.goodPercent = percentage(counts.good, counts.total);
-        scale.badPercent = percentage(counts.bad, counts.total);
-        scale.idPercent = percentage(counts.id, counts.total);
-        scale.observedRatio = observedRatio(counts);
-        scale.trials = trials;
-        scale.fraction = propWith(draws, counts.total, scale.observedRatio, trials);
-        scale.exactProbability = favourableProbability(counts.total, scale.observedRatio);
-        scale.standardError = simulatedFractionStandardError(scale.exactProbability, trials);
+        const ScaleSummary scale =
+            scaleSummary(s, tally.scales[s], trials, [&](std::int64_t drawCount, double ratio) {
+                return propWith(draws, drawCount, ratio, trials);
+            });
         if (text != nullptr) {
-            printScaleBlock(text, scale.scale, counts, scale.fraction);
+            printScaleBlock(text, scale.scale, tally.scales[s], scale.fraction);
         }
         summary.scales.push_back(scale);
+    }
+    return summary;
+}
+
+OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTally& tally,
+                                       std::FILE* text, int trials, int jobs) {
+    // Where each scale value's draws begin in the one sequence: after every draw of those before.
+    std::array<std::unique_ptr<DrawSource>, scaleValueCount> sources;
+    std::uint64_t drawsBefore = 0;
+    for (int s = 0; s < scaleValueCount && jobs > 1; ++s) {
+        sources[s] = untouchedDrawsAfter(drawsBefore);
+        if (sources[s] == nullptr) {
+            break;
+        }
+        const std::int64_t total = tally.scales[s].total;
+        drawsBefore +=
+            total > 0 ? static_cast<std::uint64_t>(total) * static_cast<std::uint64_t>(trials) : 0;
+    }
+    if (sources.back() == nullptr) {
+        const std::unique_ptr<DrawSource> draws = untouchedDraws();
+        return outcomeSummary(path, tally, *draws, text, trials);
+    }
+    OutcomeSummary summary;
+    summary.file = {path, tally.recordCount};
+    summary.scales.resize(scaleValueCount);
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int s = next++; s < scaleValueCount; s = next++) {
+            summary.scales[s] =
+                scaleSummary(s, tally.scales[s], trials, [&](std::int64_t drawCount, double ratio) {
+                    return propWith(*sources[s], drawCount, ratio, trials);
+                });
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < std::min(jobs, scaleValueCount); ++t) {
+        threads.emplace_back(work);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int s = 0; s < scaleValueCount && text != nullptr; ++s) {
+        printScaleBlock(text, scaleValues[s], tally.scales[s], summary.scales[s].fraction);
     }
     return summary;
 }

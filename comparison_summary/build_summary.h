@@ -20,3 +20,11 @@ RankingSummary rankingSummary(const std::string& title, const LevelField& level,
 // there as soon as it is known, as outcome_test_loss does.
 OutcomeSummary outcomeSummary(const std::string& path, const OutcomeTally& tally, DrawSource& draws,
                               std::FILE* text, int trials = trialCount());
+
+// outcomeSummary() with the draws of untouchedDraws(), the five scale values simulated at the same
+// time with up to `jobs` threads: each from where the one before it ends in the one sequence,
+// reached by a jump, so that the fractions are those of one job. Where the sequence cannot be
+// jumped (draw_source.h), and for one job, they are simulated in order. With `text`, the blocks
+// are printed in order once all are known.
+OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTally& tally,
+                                       std::FILE* text, int trials, int jobs);

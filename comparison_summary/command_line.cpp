@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <thread>
 
 #include "comparison_record.h"
 
@@ -174,6 +175,22 @@ void readFigureOptions(bool detailGiven, const CLI::Option* trialsOption, const 
     }
 }
 
+// --jobs: a whole number of threads from 1 up; without it, one per core.
+int readJobs(const CLI::Option* option, const std::string& text) {
+    if (option->count() == 0) {
+        return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    }
+    const bool digits =
+        !text.empty() && text.size() <= 6 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const long count = digits ? std::stol(text) : 0;
+    if (count < 1 || count > maxJobs) {
+        throw UsageError{"--jobs: expected a number of jobs from 1 to " + std::to_string(maxJobs) +
+                         ", found '" + text + "'"};
+    }
+    return static_cast<int>(count);
+}
+
 // The page is the report's one output: another format would be a second document.
 void readReport(Request& request) {
     request.subcommand = Subcommand::report;
@@ -205,6 +222,8 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     app.add_option("-C", request.directories)->allow_extra_args(false);
     app.add_option("--format", format)->allow_extra_args(false);
     app.add_flag("--quiet", request.quiet);
+    std::string jobs;
+    const CLI::Option* jobsOption = app.add_option("--jobs", jobs)->allow_extra_args(false);
 
     CLI::App* rank = app.add_subcommand("rank");
     rank->set_help_flag();
@@ -253,6 +272,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             throw UsageError{oneLine(error.what())};
         }
         request.format = formatNamed(format);
+        request.jobs = readJobs(jobsOption, jobs);
         if (rank->parsed()) {
             readRank(rankArguments, request);
             readFigureOptions(detail, nullptr, trials, request);

@@ -15,6 +15,9 @@ struct Request {
     std::vector<std::string> directories;  // -C, in the order given
     Format format = Format::text;
     bool quiet = false;
+    // Threads that read files and parts of files, and simulate, at the same time (--jobs); 1 is
+    // the sequential run. The output is the same whatever the count.
+    int jobs = 1;
     std::vector<std::string> inputs;  // the paths to read, in order; "-" is standard input
     // Of a ranking only:
     LevelField level = {nullptr, "", 0};
@@ -30,6 +33,9 @@ struct Request {
     std::string reportDirectory;
     std::string reportOutput;
 };
+
+// The most jobs --jobs takes: far more threads than any machine has cores gain nothing.
+inline constexpr int maxJobs = 4096;
 
 struct CommandLine {
     enum class Action { run, help, version, usageError } action = Action::run;

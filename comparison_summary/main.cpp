@@ -13,7 +13,10 @@
 #include "build_summary.h"
 #include "command_line.h"
 #include "draw_source.h"
+#include "file_parts.h"
+#include "level_tally_parts.h"
 #include "opening_notice.h"
+#include "outcome_tally_parts.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
 #include "usage_text.h"
@@ -63,8 +66,14 @@ std::FILE* noticeStream(const Request& request) {
 
 int rank(const Request& request) {
     LevelTally tally;
-    if (const auto failure =
-            tallyLevels(request.inputs, request.level, noticeStream(request), openInput, tally)) {
+    const auto failure =
+        request.jobs == 1
+            ? tallyLevels(request.inputs, request.level, noticeStream(request), openInput, tally)
+            : tallyLevelsInParts(
+                  request.inputs, request.level, noticeStream(request), openInput,
+                  planFileParts(request.inputs, request.jobs, partBytesFromEnvironment()),
+                  request.jobs, tally);
+    if (failure) {
         stop(request, *failure);
     }
     const RankingSummary summary =
@@ -91,14 +100,30 @@ int testOutcomes(const Request& request) {
     std::FILE* const notices = noticeStream(request);
     const std::vector<std::string>& paths = request.inputs;
     std::vector<OutcomeTally> tallies(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const bool held = text && i > 0;
-        if (const auto failure =
-                tallyOutcomes(paths[i], held ? nullptr : notices, openInput, tallies[i])) {
-            for (std::size_t k = 1; held && k <= i; ++k) {
-                printOpeningNotice(notices, paths[k]);
+    if (request.jobs == 1) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const bool held = text && i > 0;
+            if (const auto failure =
+                    tallyOutcomes(paths[i], held ? nullptr : notices, openInput, tallies[i])) {
+                for (std::size_t k = 1; held && k <= i; ++k) {
+                    printOpeningNotice(notices, paths[k]);
+                }
+                stop(request, *failure);
             }
-            stop(request, *failure);
+        }
+    } else {
+        // The notices printed are those of the sequential read: in text the first at once, the
+        // others only up to a failing file; in the other formats each file's as it is reached.
+        printOpeningNotice(notices, paths.front());
+        const auto failed = tallyOutcomeFilesInParts(
+            paths, openInput, planFileParts(paths, request.jobs, partBytesFromEnvironment()),
+            request.jobs, tallies);
+        const std::size_t reached = failed ? failed->file : paths.size() - 1;
+        for (std::size_t k = 1; k <= reached && (failed || !text); ++k) {
+            printOpeningNotice(notices, paths[k]);
+        }
+        if (failed) {
+            stop(request, failed->failure);
         }
     }
     std::vector<OutcomeSummary> files;
@@ -106,9 +131,8 @@ int testOutcomes(const Request& request) {
         if (text && i > 0) {
             printOpeningNotice(notices, paths[i]);
         }
-        const std::unique_ptr<DrawSource> draws = untouchedDraws();
-        files.push_back(
-            outcomeSummary(paths[i], tallies[i], *draws, text ? stdout : nullptr, request.trials));
+        files.push_back(untouchedOutcomeSummary(paths[i], tallies[i], text ? stdout : nullptr,
+                                                request.trials, request.jobs));
     }
     if (!request.plotPath.empty()) {
         if (const auto failure = writeOutcomePlots(request.plotPath, files)) {

@@ -4,16 +4,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "build_summary.h"
-#include "draw_source.h"
+#include "file_parts.h"
 #include "folder_contents.h"
 #include "folder_report.h"
 #include "html_report.h"
+#include "level_tally_parts.h"
+#include "outcome_tally_parts.h"
 #include "run_failure.h"
 #include "write_plots.h"
 
@@ -31,9 +34,13 @@ SectionFailure sectionFailure(const InputFailure& failure) {
     return {failure.path, failure.line, failure.what};
 }
 
-FamilyReport reportFamily(const Family& family, std::vector<FileRead>& files) {
+FamilyReport reportFamily(const Family& family, int jobs, std::vector<FileRead>& files) {
     const std::vector<FieldTally> tallies =
-        tallyLevelFields(family.paths, reportedFields, nullptr, openComparisonFileQuietly);
+        jobs == 1
+            ? tallyLevelFields(family.paths, reportedFields, nullptr, openComparisonFileQuietly)
+            : tallyLevelFieldsInParts(
+                  family.paths, reportedFields, nullptr, openComparisonFileQuietly,
+                  planFileParts(family.paths, jobs, partBytesFromEnvironment()), jobs);
     FamilyReport report{family.name, {}};
     for (std::size_t k = 0; k < reportedFields.size(); ++k) {
         RankingSection section;
@@ -59,18 +66,26 @@ FamilyReport reportFamily(const Family& family, std::vector<FileRead>& files) {
     return report;
 }
 
-OutcomeSection reportOutcome(const std::string& path, std::vector<FileRead>& files) {
+OutcomeSection reportOutcome(const std::string& path, int jobs, std::vector<FileRead>& files) {
     OutcomeSection section;
     section.path = path;
-    OutcomeTally tally;
-    if (const auto failure = tallyOutcomes(path, nullptr, openComparisonFileQuietly, tally)) {
+    std::vector<OutcomeTally> tallies(1);
+    const std::vector<std::string> paths = {path};
+    const auto failure =
+        jobs == 1 ? tallyOutcomes(path, nullptr, openComparisonFileQuietly, tallies.front())
+                  : [&]() -> std::optional<InputFailure> {
+        const auto failed = tallyOutcomeFilesInParts(
+            paths, openComparisonFileQuietly,
+            planFileParts(paths, jobs, partBytesFromEnvironment()), jobs, tallies);
+        return failed ? std::optional<InputFailure>(failed->failure) : std::nullopt;
+    }();
+    if (failure) {
         section.failure = sectionFailure(*failure);
         return section;
     }
-    files.push_back({path, tally.recordCount});
+    files.push_back({path, tallies.front().recordCount});
     // Each file from the untouched generator, as outcome_test_loss reads it alone.
-    const std::unique_ptr<DrawSource> draws = untouchedDraws();
-    section.outcome = outcomeSummary(path, tally, *draws, nullptr);
+    section.outcome = untouchedOutcomeSummary(path, tallies.front(), nullptr, trialCount(), jobs);
     return section;
 }
 
@@ -125,10 +140,10 @@ int runFolderReport(const char* program, const Request& request) {
     FolderReport report;
     report.directory = shownDirectory;
     for (const Family& family : contents.families) {
-        report.families.push_back(reportFamily(family, report.files));
+        report.families.push_back(reportFamily(family, request.jobs, report.files));
     }
     for (const std::string& path : contents.outcomeFiles) {
-        report.outcomes.push_back(reportOutcome(path, report.files));
+        report.outcomes.push_back(reportOutcome(path, request.jobs, report.files));
     }
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

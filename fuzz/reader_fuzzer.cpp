@@ -8,10 +8,13 @@
 // length limit (failures for the reader, silently changed values for the scan), and NUL bytes,
 // which end the text for sscanf but are bad input for the reader; for those, the reader's records
 // must still be a prefix of the scan's. Read again converting only some fields, the input must
-// give the same records in those fields and the same failure.
+// give the same records in those fields and the same failure. Read in parts at split points taken
+// from the input, as a large file is read with several jobs, it must give the same records on the
+// same lines and the same failure on the same line.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "comparison_record.h"
+#include "read_in_parts.h"
 #include "scan_chars.h"
 
 namespace {
@@ -91,6 +95,64 @@ std::vector<ComparisonRecord> readAll(const std::string& path, std::size_t size,
     return records;
 }
 
+// The records, their lines and the failure ("" or "line: what") of one reading.
+struct Reading {
+    std::vector<ComparisonRecord> records;
+    std::vector<long> lines;
+    std::string failure;
+};
+
+Reading readWholly(const OpenInput& open, const std::string& path) {
+    Reading reading;
+    auto file = open(path.c_str(), fields::all);
+    ComparisonRecord record;
+    std::memset(&record, 0, sizeof record);
+    while (readRecord(*file, record)) {
+        reading.records.push_back(record);
+        reading.lines.push_back(recordLine(*file));
+    }
+    if (readFailed(*file)) {
+        reading.failure = std::to_string(failureLine(*file)) + ": " + failureText(*file);
+    }
+    return reading;
+}
+
+Reading readInPartsAt(const std::string& path, const std::vector<std::int64_t>& splitPoints) {
+    Reading reading;
+    const auto readPart = [](const std::string& partPath, const OpenInput& open) {
+        return readWholly(open, partPath);
+    };
+    const auto joinPart = [&](const FilePart&, const Reading& part, long lineBase) {
+        reading.records.insert(reading.records.end(), part.records.begin(), part.records.end());
+        for (const long line : part.lines) {
+            reading.lines.push_back(line + lineBase);
+        }
+        if (!part.failure.empty()) {
+            const long line = std::stol(part.failure);
+            reading.failure = std::to_string(line > 0 ? line + lineBase : line) +
+                              part.failure.substr(part.failure.find(':'));
+            return false;
+        }
+        return true;
+    };
+    readInParts<Reading>({path}, partsAt(path, 0, splitPoints), 2, openComparisonFileQuietly,
+                         readPart, joinPart);
+    return reading;
+}
+
+// Split points from the input's own bytes, so that the fuzzer steers them too.
+std::vector<std::int64_t> splitPointsOf(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::int64_t> points;
+    if (size < 8) {
+        return points;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        points.push_back(static_cast<std::int64_t>((data[k] * 257u + data[size - 1 - k]) % size));
+    }
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -107,6 +169,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // others, and the same failure.
     std::string partFailure;
     const std::vector<ComparisonRecord> part = readAll(path, size, someFields, partFailure);
+    const Reading whole = readWholly(openComparisonFileQuietly, path);
+    for (const auto& points : {splitPointsOf(data, size),
+                               std::vector<std::int64_t>{static_cast<std::int64_t>(size / 2)}}) {
+        const Reading inParts = readInPartsAt(path, points);
+        if (inParts.records.size() != whole.records.size() || inParts.lines != whole.lines ||
+            inParts.failure != whole.failure) {
+            std::abort();
+        }
+        for (std::size_t i = 0; i < whole.records.size(); ++i) {
+            if (!sameRecord(inParts.records[i], whole.records[i])) {
+                std::abort();
+            }
+        }
+    }
     ::close(fd);
     if (part.size() != records.size() || partFailure != failure) {
         std::abort();

@@ -71,6 +71,9 @@ FeedbackDraws::FeedbackDraws() : FeedbackDraws(fastestLaneCount()) {}
 
 FeedbackDraws::FeedbackDraws(int lanes) : lanes_(lanes == 16 ? 16 : 8) {}
 
+FeedbackDraws::FeedbackDraws(const feedback::Window& window)
+    : lanes_(fastestLaneCount()), generator_(window) {}
+
 int FeedbackDraws::countFavourable(std::int64_t drawCount, int trials, double observedRatio) {
     if (drawCount <= 0 || trials <= 0) {
         return 0;
@@ -134,4 +137,14 @@ std::unique_ptr<DrawSource> untouchedDraws() {
     }
     std::srand(1);
     return std::unique_ptr<DrawSource>(new LibraryRandDraws);
+}
+
+std::unique_ptr<DrawSource> untouchedDrawsAfter(std::uint64_t draws) {
+    static const bool feedbackMatches = feedbackGeneratorMatchesRand();
+    if (!feedbackMatches) {
+        return nullptr;
+    }
+    const feedback::Window start =
+        feedback::jump(feedback::jumpPolynomial(draws), feedback::seededWindow());
+    return std::unique_ptr<DrawSource>(new FeedbackDraws(start));
 }

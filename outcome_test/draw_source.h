@@ -33,6 +33,8 @@ class FeedbackDraws final : public DrawSource {
     // In as many lanes as this processor runs fastest, or in `lanes` (8 or 16): the same draws.
     FeedbackDraws();
     explicit FeedbackDraws(int lanes);
+    // Drawing from the sequence whose next values follow `window` (feedback::Window).
+    explicit FeedbackDraws(const feedback::Window& window);
 
     int countFavourable(std::int64_t drawCount, int trials, double observedRatio) override;
 
@@ -59,3 +61,8 @@ DrawSource& processDraws();
 // where it matches rand(), else LibraryRandDraws with rand() put back to that state (srand(1)).
 // For a run that tests several files, each as if it were the only one.
 std::unique_ptr<DrawSource> untouchedDraws();
+
+// A source at the untouched state moved on by `draws` draws, reached by a jump: what
+// untouchedDraws() draws after that many. Null where the fast generator is not this platform's
+// rand(), since rand() cannot be jumped: there the draws must be made in order.
+std::unique_ptr<DrawSource> untouchedDrawsAfter(std::uint64_t draws);

@@ -81,6 +81,11 @@ const UsageCase usageCases[] = {
     {"report --format json", "report writes an HTML page; --format does not apply"},
     {"report -o", "-o: 1 required TEXT missing"},
     {"report --plot a.svg", "unknown option '--plot'"},
+    {"--jobs 0 outcome", "--jobs: expected a number of jobs from 1 to 4096, found '0'"},
+    {"outcome --jobs -2", "--jobs: expected a number of jobs from 1 to 4096, found '-2'"},
+    {"outcome --jobs many", "--jobs: expected a number of jobs from 1 to 4096, found 'many'"},
+    {"outcome --jobs 4097", "--jobs: expected a number of jobs from 1 to 4096, found '4097'"},
+    {"outcome --jobs", "--jobs: 1 required TEXT missing"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) {

@@ -44,4 +44,24 @@ TEST(UntouchedDraws, SameAsRandFromItsUntouchedStateEveryTime) {
     EXPECT_EQ(counts(*second), expected);
 }
 
+// A source jumped ahead by n draws draws what the untouched source draws after its first n, for
+// jumps within a block, across blocks, and past the lanes' stretches.
+TEST(UntouchedDraws, AfterAJumpTheSameAsAfterDrawingInOrder) {
+    if (!feedbackGeneratorMatchesRand()) {
+        EXPECT_EQ(untouchedDrawsAfter(10), nullptr);
+        return;
+    }
+    for (const std::int64_t drawn :
+         {std::int64_t{0}, std::int64_t{1}, std::int64_t{4095}, std::int64_t{4096},
+          std::int64_t{92 * 514}, std::int64_t{40000 * 514 + 3}}) {
+        SCOPED_TRACE(drawn);
+        const std::unique_ptr<DrawSource> inOrder = untouchedDraws();
+        inOrder->countFavourable(drawn, 1, 1.0);
+        const std::unique_ptr<DrawSource> jumped =
+            untouchedDrawsAfter(static_cast<std::uint64_t>(drawn));
+        ASSERT_NE(jumped, nullptr);
+        EXPECT_EQ(counts(*jumped), counts(*inOrder));
+    }
+}
+
 }  // namespace

@@ -4,16 +4,25 @@
 # core, where installed) and the floor of reading the same bytes with read() alone, all measured
 # side by side in this one run as medians over RUNS runs; the ratios are the others' time over
 # ours. Then memory from 1M to 10M records, and the reader and simulation micro-benchmarks.
-# usage: tools/benchmark.sh [--peers] [RUNS]   (default 5; inputs are kept in bench-data/)
+# usage: tools/benchmark.sh [--peers] [--jobs] [RUNS]   (default 5; inputs are kept in bench-data/)
 #   --peers  installs DuckDB (npm's @duckdb/node-api) into bench-data/peers first; without it, a
 #            peer that is not installed is skipped with a note.
+#   --jobs   instead of the tables above, comparison_summary --jobs N for N in JOB_COUNTS
+#            (default "1 2 4 8 16") on a 4 x 10M-record family and on one 40M-record file, both in
+#            the documented layout, beside DuckDB at the same thread counts. Its inputs are large
+#            (about 5.2 GB) and generated only for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 install_peers=0
-if [ "${1:-}" = "--peers" ]; then
-    install_peers=1
+jobs_only=0
+while [ $# -gt 0 ]; do
+    case $1 in
+        --peers) install_peers=1 ;;
+        --jobs) jobs_only=1 ;;
+        *) break ;;
+    esac
     shift
-fi
+done
 runs=${1:-5}
 cores=$(nproc 2>/dev/null || echo 2)
 # The machine may be shared: the build takes at most eight jobs.
@@ -45,6 +54,68 @@ make_inputs() {
     "$make_file" --records "$records" --seed $((seed + 9)) --layout "$layout" "$dir/my_test_comp_loss.txt"
     touch "$dir/.done"
 }
+# The many-cores table: --jobs N against --jobs 1, and DuckDB at N threads against ours at N.
+jobs_table() {
+    local cs=$PWD/$build/comparison_summary/comparison_summary big=$data/family-4x10m one=$data/single-40m
+    if [ ! -f "$big/.done" ]; then
+        make_inputs "$big" 10000000 documented 41
+    fi
+    if [ ! -f "$one/.done" ]; then
+        mkdir -p "$one"
+        "$make_file" --records 40000000 --seed 51 --layout documented "$one/my_test_comp_loss.txt"
+        touch "$one/.done"
+    fi
+    local have_duckdb=0
+    if command -v node >/dev/null && [ -d "$peers/node_modules/@duckdb/node-api" ]; then
+        cp tools/peers/ranking_duckdb.mjs "$peers/"
+        have_duckdb=1
+    fi
+    printf '| input | jobs | ours s | speed-up over 1 job | target 0.8 x N | DuckDB s | DuckDB / ours | peak RSS KiB |\n'
+    printf '|---|---|---|---|---|---|---|---|\n'
+    local label dir files n ours rss first duck duck_cell ratio_cell
+    for label in "4 x 10M records" "one file of 40M records"; do
+        if [ "$label" = "4 x 10M records" ]; then
+            dir=$big files=$family_args
+        else
+            dir=$one files=my_test_comp_loss.txt
+        fi
+        first=""
+        for n in ${JOB_COUNTS:-1 2 4 8 16}; do
+            # shellcheck disable=SC2086
+            read -r ours rss < <("$timer" "$runs" "$dir" "$cs" --jobs "$n" rank --field generation $files)
+            [ -n "$first" ] || first=$ours
+            duck_cell="-" ratio_cell="-"
+            if [ "$have_duckdb" = 1 ]; then
+                # shellcheck disable=SC2086
+                duck=$(median "$dir" "$(command -v node)" "$peers/ranking_duckdb.mjs" lines "$n" $files)
+                duck_cell=$duck
+                ratio_cell=$(ratio "$duck" "$ours")
+            fi
+            printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$label" "$n" "$ours" \
+                "$(ratio "$first" "$ours")" "$(awk -v n="$n" 'BEGIN { printf "%.1fx", 0.8 * n }')" \
+                "$duck_cell" "$ratio_cell" "$rss"
+        done
+    done
+    echo
+    echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
+}
+
+family_args="EM2/my_test_comp_loss.txt EM5/my_test_comp_loss.txt EM25/my_test_comp_loss.txt EM50/my_test_comp_loss.txt"
+median() {  # median DIR PROGRAM [ARGUMENT...]: the median seconds
+    local dir=$1
+    shift
+    "$timer" "$runs" "$dir" "$@" | cut -d' ' -f1
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", a / b }'; }
+if [ "$jobs_only" = 1 ]; then
+    if [ "$install_peers" = 1 ] && [ ! -d "$peers/node_modules/@duckdb/node-api" ]; then
+        mkdir -p "$peers"
+        npm install --prefix "$peers" --no-audit --no-fund --loglevel=error @duckdb/node-api >&2
+    fi
+    jobs_table
+    exit 0
+fi
+
 echo "generating inputs in bench-data/ (once)" >&2
 make_inputs "$data/family-1m" 1000000 documented 1
 make_inputs "$data/varied-1m" 1000000 varied 11
@@ -73,18 +144,10 @@ else
     notes+=("DuckDB is not installed: skipped (tools/benchmark.sh --peers installs it with npm)")
 fi
 
-family_args="EM2/my_test_comp_loss.txt EM5/my_test_comp_loss.txt EM25/my_test_comp_loss.txt EM50/my_test_comp_loss.txt"
 lr=$PWD/$build/level_rank/level_rank_em_generation
 ot=$PWD/$build/outcome_test/outcome_test_loss
 ref_lr=$PWD/$build/reference/reference_level_rank
 ref_ot=$PWD/$build/reference/reference_outcome_test
-
-median() {  # median DIR PROGRAM [ARGUMENT...]: the median seconds
-    local dir=$1
-    shift
-    "$timer" "$runs" "$dir" "$@" | cut -d' ' -f1
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", a / b }'; }
 
 # The ranking's numbers as "total" and "level share" lines: from our report, and from a peer's
 # "level records good" lines with the share formatted as the report formats it.

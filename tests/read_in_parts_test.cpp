@@ -1,0 +1,247 @@
+// A file read in parts gives exactly what one sequential read gives: the same records, each on
+// the same line, the same failure on the same line, the same tallies. The split points are forced
+// at every offset of small files built around the records that make a guessed boundary wrong.
+#include "read_in_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_parts.h"
+#include "level_tally.h"
+#include "level_tally_parts.h"
+#include "outcome_tally_parts.h"
+#include "run_outcome_test.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string plain = "1 2 3 1 2 0 1 => 0.5 0.25 1\n";
+
+struct Fixture {
+    const char* name;
+    std::string text;
+};
+
+// Each holds plain records before and after the hard part, so that parts begin on both sides.
+const std::vector<Fixture> fixtures = {
+    {"record spanning lines", plain + "4 1 2\n0 8\n1\n1 =>\n0.5\n 0.75\n\n1\n" + plain +
+                                  "2 2 2 2\n 16 2 0 =>\n1 2\n3\n" + plain},
+    {"several records on a line",
+     plain + "1 1 1 1 4 1 1 => 1 2 3 2 2 2 2 8 2 0 => 3 2 1 3 3 3 0 16 1 1 => 1 1 1\n" + plain +
+         "0 0 0 0 32 0 0 => 2 1 0\t9 9 4 2 2 9 1 => 1 2 3\n"},
+    {"long white-space runs", plain + std::string(300, ' ') + "\n\n\n\t\t\r\n" +
+                                  std::string(70, '\n') + plain + "1 2 3 1 2 0 1" +
+                                  std::string(200, ' ') + "=> 0.5" + std::string(90, '\n') +
+                                  " 0.25 1\n" + plain + "   \n\n  "},
+    {"broken token, lines after it", plain + plain + "1 2 3\n1 x 0 1 => 1 2 3\n" + plain + plain},
+    {"broken arrow on a later line", plain + "\n\n" + plain + "1 2 3 1 2 0\n1 -> 1 2 3\n" + plain},
+    {"record cut off", plain + plain + "1 2\n3 1 2 0 1 =>\n 0.5"},
+    {"level out of range", plain + "\n" + plain + "1 2 7 1 2 0 1 => 2 1 1\n" + plain + plain},
+    {"scale out of range", plain + plain + "\n\n1 2 3 1 9 0 1 => 2 1 1\n" + plain},
+    {"text after the last record", plain + plain + "end\n"},
+    {"only white space", "\n\n   \n\t\n"},
+};
+
+// What a reading found: every record with its line, and the failure, if any.
+struct Reading {
+    std::vector<ComparisonRecord> records;
+    std::vector<long> lines;
+    std::optional<InputFailure> failure;
+};
+
+Reading readSequentially(const std::string& path) {
+    Reading reading;
+    auto file = openComparisonFileQuietly(path.c_str());
+    ComparisonRecord record;
+    while (readRecord(*file, record)) {
+        reading.records.push_back(record);
+        reading.lines.push_back(recordLine(*file));
+    }
+    if (readFailed(*file)) {
+        reading.failure = readFailure(*file);
+    }
+    return reading;
+}
+
+Reading readInPartsAt(const std::string& path, const std::vector<std::int64_t>& splitPoints) {
+    Reading reading;
+    const auto readPart = [](const std::string& partPath, const OpenInput& open) {
+        Reading part;
+        auto file = open(partPath.c_str(), fields::all);
+        ComparisonRecord record;
+        while (readRecord(*file, record)) {
+            part.records.push_back(record);
+            part.lines.push_back(recordLine(*file));
+        }
+        if (readFailed(*file)) {
+            part.failure = readFailure(*file);
+        }
+        return part;
+    };
+    const auto joinPart = [&](const FilePart&, const Reading& part, long lineBase) {
+        reading.records.insert(reading.records.end(), part.records.begin(), part.records.end());
+        for (const long line : part.lines) {
+            reading.lines.push_back(line + lineBase);
+        }
+        if (part.failure) {
+            reading.failure = inFile(*part.failure, lineBase);
+            return false;
+        }
+        return true;
+    };
+    readInParts<Reading>({path}, partsAt(path, 0, splitPoints), 3, openComparisonFileQuietly,
+                         readPart, joinPart);
+    return reading;
+}
+
+std::string shown(const std::optional<InputFailure>& failure) {
+    return failure ? failure->path + ":" + std::to_string(failure->line) + ": " + failure->what
+                   : "no failure";
+}
+
+void expectSameReading(const Reading& expected, const Reading& found, const std::string& where) {
+    ASSERT_EQ(found.records.size(), expected.records.size()) << where;
+    for (std::size_t i = 0; i < expected.records.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&found.records[i], &expected.records[i], sizeof(ComparisonRecord)), 0)
+            << where << ", record " << i;
+    }
+    EXPECT_EQ(found.lines, expected.lines) << where;
+    EXPECT_EQ(shown(found.failure), shown(expected.failure)) << where;
+}
+
+// One split at every offset, then two: every offset with a second one a little after it, where
+// the first part's last record may run past both.
+std::vector<std::vector<std::int64_t>> splitPlacements(std::int64_t size) {
+    std::vector<std::vector<std::int64_t>> placements;
+    for (std::int64_t at = 1; at < size; ++at) {
+        placements.push_back({at});
+        for (const std::int64_t gap : {1, 2, 5, 17, 40}) {
+            if (at + gap < size) {
+                placements.push_back({at, at + gap});
+            }
+        }
+    }
+    return placements;
+}
+
+std::string describe(const char* fixture, const std::vector<std::int64_t>& points) {
+    std::string text = std::string(fixture) + ", split at";
+    for (const std::int64_t point : points) {
+        text += " " + std::to_string(point);
+    }
+    return text;
+}
+
+TEST(ReadInParts, RecordsLinesAndFailuresAreThoseOfOneSequentialRead) {
+    ScratchDirectory scratch;
+    for (const Fixture& fixture : fixtures) {
+        const std::string path = scratch.write("parts.txt", fixture.text);
+        const Reading expected = readSequentially(path);
+        for (const auto& points : splitPlacements(static_cast<std::int64_t>(fixture.text.size()))) {
+            expectSameReading(expected, readInPartsAt(path, points),
+                              describe(fixture.name, points));
+            if (HasFailure()) {
+                return;  // one placement's mismatch says it all
+            }
+        }
+    }
+}
+
+// Both tallies over two files, the second in parts: counts, per-file counts and failures equal.
+TEST(ReadInParts, TalliesAreThoseOfOneSequentialRead) {
+    ScratchDirectory scratch;
+    const std::string first = scratch.write("first.txt", plain + plain);
+    const std::vector<LevelField> levels = {{&ComparisonRecord::generation, "generation", 5},
+                                            {&ComparisonRecord::balance, "balance", 3},
+                                            {&ComparisonRecord::param2, "param2", 0, true}};
+    for (const Fixture& fixture : fixtures) {
+        const std::string second = scratch.write("second.txt", fixture.text);
+        const std::vector<std::string> paths = {first, second};
+        const std::vector<FieldTally> expected =
+            tallyLevelFields(paths, levels, nullptr, openComparisonFileQuietly);
+        std::vector<OutcomeTally> expectedOutcomes(2);
+        std::optional<FileFailure> expectedFailure;
+        for (std::size_t i = 0; i < paths.size() && !expectedFailure; ++i) {
+            if (auto failure = tallyOutcomes(paths[i], nullptr, openComparisonFileQuietly,
+                                             expectedOutcomes[i])) {
+                expectedFailure = FileFailure{i, *failure};
+            }
+        }
+        for (std::int64_t at = 1; at < static_cast<std::int64_t>(fixture.text.size()); ++at) {
+            std::vector<FilePart> parts = partsAt(first, 0, {});
+            const std::vector<FilePart> split = partsAt(second, 1, {at});
+            parts.insert(parts.end(), split.begin(), split.end());
+            const std::string where = describe(fixture.name, {at});
+
+            const std::vector<FieldTally> found = tallyLevelFieldsInParts(
+                paths, levels, nullptr, openComparisonFileQuietly, parts, 2);
+            for (std::size_t k = 0; k < levels.size(); ++k) {
+                EXPECT_EQ(shown(found[k].failure), shown(expected[k].failure)) << where;
+                if (!expected[k].failure) {
+                    EXPECT_EQ(found[k].tally.recordCount, expected[k].tally.recordCount) << where;
+                    EXPECT_EQ(found[k].tally.fileRecords, expected[k].tally.fileRecords) << where;
+                    EXPECT_EQ(found[k].tally.levelTotal, expected[k].tally.levelTotal) << where;
+                    EXPECT_EQ(found[k].tally.levelGood, expected[k].tally.levelGood) << where;
+                }
+            }
+
+            std::vector<OutcomeTally> outcomes;
+            const auto failure =
+                tallyOutcomeFilesInParts(paths, openComparisonFileQuietly, parts, 2, outcomes);
+            EXPECT_EQ(failure.has_value(), expectedFailure.has_value()) << where;
+            if (failure && expectedFailure) {
+                EXPECT_EQ(failure->file, expectedFailure->file) << where;
+                EXPECT_EQ(shown(failure->failure), shown(expectedFailure->failure)) << where;
+            }
+            const std::size_t complete = expectedFailure ? expectedFailure->file : paths.size();
+            for (std::size_t i = 0; i < complete; ++i) {
+                EXPECT_EQ(std::memcmp(&outcomes[i], &expectedOutcomes[i], sizeof(OutcomeTally)), 0)
+                    << where << ", file " << i;
+            }
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// The guesses: each part starts at a line start at or after its split point, a part without one
+// before the next split point shares the next one's start, and the parts tile the file.
+TEST(FileParts, PartsBeginAtTheFirstLineStartAtOrAfterEachSplitPoint) {
+    ScratchDirectory scratch;
+    const std::string path = scratch.write("lines.txt", "ab\ncd\n\nefghij\nk");
+    struct Case {
+        std::vector<std::int64_t> points;
+        std::vector<std::int64_t> starts;
+    };
+    const std::vector<Case> cases = {
+        {{}, {0}},
+        {{1}, {0, 3}},
+        {{3}, {0, 3}},
+        {{4}, {0, 6}},
+        {{6}, {0, 6}},
+        {{7, 8}, {0, 7, 14}},
+        {{8, 9, 14}, {0, 14, 14, 14}},
+        {{14}, {0, 14}},
+        {{15, 99}, {0}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<FilePart> parts = partsAt(path, 0, c.points);
+        std::vector<std::int64_t> starts;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            starts.push_back(parts[k].start);
+            EXPECT_EQ(parts[k].stop, k + 1 < parts.size() ? parts[k + 1].start : 15);
+            EXPECT_EQ(parts[k].firstOfFile, k == 0);
+            EXPECT_EQ(parts[k].lastOfFile, k + 1 == parts.size());
+        }
+        EXPECT_EQ(starts, c.starts) << describe("lines", c.points);
+    }
+    EXPECT_TRUE(partsAt("-", 0, {3}).front().whole);
+    EXPECT_TRUE(partsAt(scratch.path(), 0, {3}).front().whole);  // not a regular file
+}
+
+}  // namespace
