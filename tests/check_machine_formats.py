@@ -14,15 +14,13 @@ import json
 import math
 import os
 import re
-import shlex
 import shutil
-import subprocess
 import sys
 import tempfile
 
+import program_runner
+
 summary, make_file, examples = sys.argv[1:4]
-# A cross build's programs run under its emulator.
-emulator = shlex.split(os.environ.get("PROGRAM_EMULATOR", ""))
 failures = []
 
 
@@ -32,7 +30,7 @@ def check(condition, what):
 
 
 def run(arguments, cwd):
-    result = subprocess.run(emulator + [summary] + arguments, cwd=cwd, capture_output=True)
+    result = program_runner.run(summary, arguments, cwd=cwd, capture_output=True)
     check(result.returncode == 0, f"{arguments}: status {result.returncode}: {result.stderr!r}")
     return result
 
@@ -284,8 +282,8 @@ with tempfile.TemporaryDirectory() as scratch:
     awkward = b'odd "name", back\\slash\nline \xff end'
     os.makedirs(os.path.join(scratch, awkward))
     exotic = os.path.join(awkward, b"exotic.txt")
-    subprocess.run([word.encode() for word in emulator] + [make_file.encode(), b"--records", b"700", b"--seed", b"5", b"--layout",
-                    b"exotic", os.path.join(scratch, exotic)], check=True)
+    program_runner.run(make_file, [b"--records", b"700", b"--seed", b"5", b"--layout", b"exotic",
+                                   os.path.join(scratch, exotic)], check=True)
     shutil.copy(os.path.join(examples.encode(), b"EM5/my_test_comp_loss.txt"),
                 os.path.join(scratch, awkward, b"em5.txt"))
     empty = os.path.join(awkward, b"empty.txt")

@@ -4,16 +4,13 @@ one names, the other names too.
 
 usage: check_manual_page.py COMPARISON_SUMMARY MANUAL_PAGE
 """
-import os
 import re
-import shlex
-import subprocess
 import sys
 
+import program_runner
+
 summary, page = sys.argv[1:3]
-# A cross build's programs run under its emulator.
-emulator = shlex.split(os.environ.get("PROGRAM_EMULATOR", ""))
-result = subprocess.run(emulator + [summary, "--help"], capture_output=True, text=True)
+result = program_runner.run(summary, ["--help"], capture_output=True, text=True)
 assert result.returncode == 0 and result.stderr == "", result
 help_text = result.stdout
 

@@ -316,9 +316,8 @@ TEST(ComparisonSummaryCommand, ReportThatCannotBeWritten) {
     dir.write("my_test_comp_loss.txt", record(1, 1, true));
     for (const char* redirection : {">/dev/full", ">&-"}) {
         SCOPED_TRACE(redirection);
-        const ProgramRun run = runProgram(
-            "/bin/sh", dir.path(),
-            "-c " + quoted(quoted(summaryCommand) + " outcome --format json " + redirection));
+        const ProgramRun run = runShell(
+            dir.path(), programCommand(summaryCommand) + " outcome --format json " + redirection);
         EXPECT_EQ(run.err.rfind("Opening file:my_test_comp_loss.txt\nPlease wait...\n"
                                 "comparison_summary: standard output: write error",
                                 0),
@@ -338,14 +337,14 @@ TEST(ComparisonSummaryCommand, ClosedPipeEndsBySigpipe) {
     dir.write("many.txt", many);
     // The shell gives the status of the pipeline's first command with PIPESTATUS.
     const std::string command = "cd " + quoted(dir.path()) + " && (trap '' PIPE; exec " +
-                                quoted(summaryCommand) +
+                                programCommand(summaryCommand) +
                                 " rank --field param1 --levels auto --format csv many.txt) "
                                 "| head -c 1 >/dev/null; exit ${PIPESTATUS[0]}";
     const int raw = std::system(("bash -c " + quoted(command) + " 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     // With SIGPIPE ignored the write fails, and that is a failure like any lost report.
     EXPECT_EQ(WEXITSTATUS(raw), 255);
-    const std::string plain = "cd " + quoted(dir.path()) + " && " + quoted(summaryCommand) +
+    const std::string plain = "cd " + quoted(dir.path()) + " && " + programCommand(summaryCommand) +
                               " rank --field param1 --levels auto --format csv many.txt "
                               "| head -c 1 >/dev/null; exit ${PIPESTATUS[0]}";
     const int killed = std::system(("bash -c " + quoted(plain)).c_str());

@@ -271,9 +271,8 @@ TEST(ComparisonSummaryText, StandardInputAndWorkingDirectory) {
     const Program& loss = programs[6];
     const ProgramRun fromFile = runProgram(loss.binary(), EXAMPLES_DIR);
     const ProgramRun fromInput =
-        runProgram("/bin/sh", elsewhere.path(),
-                   "-c " + quoted("cat " + quoted(examples / "my_test_comp_loss.txt") + " | " +
-                                  quoted(summaryCommand) + " outcome -"));
+        runShell(elsewhere.path(), "cat " + quoted(examples / "my_test_comp_loss.txt") + " | " +
+                                       programCommand(summaryCommand) + " outcome -");
     EXPECT_EQ(fromInput.out, "Opening file:-\n" + fromFile.out.substr(fromFile.out.find('\n') + 1));
 }
 

@@ -46,13 +46,17 @@ bool noticeComesFirst(const ScratchDirectory& dir, const std::string& fifo,
         notice += line;
     }
     const bool first = !guardFired;
+    // Only a program that printed its notice waits at the pipe: for one that could not start or
+    // died, opening the pipe to write would wait for a reader for ever.
+    const std::string expected = "Opening file:" + fifo + "\nPlease wait...\n";
+    const bool waiting = first && notice == expected;
     {
         std::lock_guard<std::mutex> lock(mutex);
         noticeSeen = true;
     }
     seen.notify_one();
     guard.join();
-    if (first) {
+    if (waiting) {
         const int writer = ::open(fifoPath.c_str(), O_WRONLY);
         const std::string record = "1\t 2\t 3\t 1\t 8\t 6\t 1\t =>\t  2.5  1.5\t 0.5\n";
         EXPECT_EQ(::write(writer, record.data(), record.size()),
@@ -64,15 +68,16 @@ bool noticeComesFirst(const ScratchDirectory& dir, const std::string& fifo,
         rest += line;
     }
     ::pclose(out);
-    EXPECT_EQ(notice, "Opening file:" + fifo + "\nPlease wait...\n");
+    EXPECT_EQ(notice, expected);
     return first;
 }
 
 TEST(NoticeFlush, LevelRankingProgramsAndCommandShowEachFileAsItIsOpened) {
     const std::string commands[] = {
-        quoted(std::string(LEVEL_RANK_DIR) + "/level_rank_em_generation"),
-        quoted(COMPARISON_SUMMARY) + " rank --family EM --field generation",
-        quoted(COMPARISON_SUMMARY) + " rank --format json --family EM --field generation 2>&1",
+        programCommand(std::string(LEVEL_RANK_DIR) + "/level_rank_em_generation"),
+        programCommand(COMPARISON_SUMMARY) + " rank --family EM --field generation",
+        programCommand(COMPARISON_SUMMARY) +
+            " rank --format json --family EM --field generation 2>&1",
     };
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);

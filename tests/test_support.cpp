@@ -62,23 +62,24 @@ std::string quoted(const std::string& word) {
     return result + "'";
 }
 
-namespace {
-
 // The programs are built for the same target as the tests; on another processor the emulator
 // that runs the tests runs them too.
-std::string emulated(const std::string& command) {
+std::string programCommand(const std::string& program) {
     const std::string emulator = PROGRAM_EMULATOR;
-    return emulator.empty() ? command : emulator + " " + command;
+    return emulator.empty() ? quoted(program) : emulator + " " + quoted(program);
 }
 
-ProgramRun runRedirected(const std::string& program, const std::string& directory,
+namespace {
+
+// `start` is the shell text that starts the command: programCommand's, or a host program's.
+ProgramRun runRedirected(const std::string& start, const std::string& directory,
                          const std::string& arguments, const std::string* redirection) {
     ScratchDirectory capture;
     const std::string outPath = capture.path() + "/out";
     const std::string errPath = capture.path() + "/err";
     const std::string output = redirection != nullptr ? *redirection : ">" + quoted(outPath);
-    const std::string command = "cd " + quoted(directory) + " && " + emulated(quoted(program)) +
-                                " " + arguments + " </dev/null " + output + " 2>" + quoted(errPath);
+    const std::string command = "cd " + quoted(directory) + " && " + start + " " + arguments +
+                                " </dev/null " + output + " 2>" + quoted(errPath);
     const int raw = std::system(command.c_str());
     ProgramRun run;
     run.out = redirection != nullptr ? "" : readWholeFile(outPath);
@@ -91,12 +92,16 @@ ProgramRun runRedirected(const std::string& program, const std::string& director
 
 ProgramRun runProgram(const std::string& program, const std::string& directory,
                       const std::string& arguments) {
-    return runRedirected(program, directory, arguments, nullptr);
+    return runRedirected(programCommand(program), directory, arguments, nullptr);
+}
+
+ProgramRun runShell(const std::string& directory, const std::string& script) {
+    return runRedirected("/bin/sh -c", directory, quoted(script), nullptr);
 }
 
 ProgramRun runProgramWithOutput(const std::string& program, const std::string& directory,
                                 const std::string& redirection) {
-    return runRedirected(program, directory, "", &redirection);
+    return runRedirected(programCommand(program), directory, "", &redirection);
 }
 
 long long testRounds(long long full) {

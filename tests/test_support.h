@@ -28,10 +28,19 @@ struct ProgramRun {
     int status = -1;  // exit status, or -1 if the program did not exit normally
 };
 
-// Runs `program` with `arguments` (already shell-quoted where needed) in `directory`, standard
-// input from /dev/null, and captures both output streams.
+// The shell words that start `program`, one of the programs the build made: its quoted path,
+// after the emulator that runs the tests where the build is for another processor. For shell
+// commands that start a program in a pipeline or with redirections of their own.
+std::string programCommand(const std::string& program);
+
+// Runs `program`, one of the programs the build made, with `arguments` (already shell-quoted
+// where needed) in `directory`, standard input from /dev/null, and captures both output streams.
 ProgramRun runProgram(const std::string& program, const std::string& directory,
                       const std::string& arguments = "");
+
+// Runs the shell command `script` (the host's /bin/sh) in `directory`, standard input from
+// /dev/null, and captures both output streams. Built programs in it start as programCommand says.
+ProgramRun runShell(const std::string& directory, const std::string& script);
 
 // Runs `program` in `directory` with standard output redirected as `redirection` says (for
 // example ">/dev/full" or ">&-"); captures standard error only.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -146,11 +147,20 @@ std::vector<LevelSummary> manyLevels() {
     }
     std::vector<LevelSummary> ranked = empty;
     const std::int64_t records = 1000;
+    // The levels share at most 1,001 Good counts: each count's interval is computed once, as
+    // under emulation (a long double in software) the quantiles of all levels would take minutes.
+    std::map<std::int64_t, LevelSummary> byGood;
     for (std::size_t i = 0; i < filled.size(); ++i) {
         const auto good =
             static_cast<std::int64_t>(records - (records * static_cast<std::int64_t>(i)) /
                                                     static_cast<std::int64_t>(filled.size() - 1));
-        ranked.push_back(level(filled[i].level, good, records));
+        auto known = byGood.find(good);
+        if (known == byGood.end()) {
+            known = byGood.emplace(good, level(0, good, records)).first;
+        }
+        LevelSummary summary = known->second;
+        summary.level = filled[i].level;
+        ranked.push_back(summary);
     }
     return ranked;
 }

@@ -11,12 +11,12 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
 import check_page
+import program_runner
 import svg_checks
 from svg_checks import CheckFailure, expect
 
@@ -27,7 +27,7 @@ NAN = float("nan")
 
 
 def run(arguments, cwd=None):
-    return subprocess.run([command] + arguments, cwd=cwd, capture_output=True)
+    return program_runner.run(command, arguments, cwd=cwd, capture_output=True)
 
 
 def value(entry, *keys):
@@ -110,9 +110,9 @@ def make_family(root, name, records, seed, layout="documented"):
     for number, suffix in enumerate(("2", "5", "25", "50")):
         folder = os.path.join(root, name + suffix)
         os.makedirs(folder)
-        subprocess.run([make_file, "--records", str(records + 37 * number), "--seed",
-                        str(seed + number), "--layout", layout,
-                        os.path.join(folder, "my_test_comp_loss.txt")], check=True)
+        program_runner.run(make_file, ["--records", str(records + 37 * number), "--seed",
+                                       str(seed + number), "--layout", layout,
+                                       os.path.join(folder, "my_test_comp_loss.txt")], check=True)
 
 
 def append(path, text):
@@ -175,10 +175,10 @@ def check_report(work):
     make_family(folder, AWKWARD, 300, 10)
     make_family(folder, "Broken", 200, 20, "varied")
     make_family(folder, "Wide", 250, 30)
-    subprocess.run([make_file, "--records", "500", "--seed", "40", "--layout", "varied",
-                    os.path.join(folder, "my_test_comp_loss.txt")], check=True)
-    subprocess.run([make_file, "--records", "50", "--seed", "41", "--layout", "exotic",
-                    os.path.join(folder, "my_test_comp_max_loss.txt")], check=True)
+    program_runner.run(make_file, ["--records", "500", "--seed", "40", "--layout", "varied",
+                                   os.path.join(folder, "my_test_comp_loss.txt")], check=True)
+    program_runner.run(make_file, ["--records", "50", "--seed", "41", "--layout", "exotic",
+                                   os.path.join(folder, "my_test_comp_max_loss.txt")], check=True)
     # A broken record stops every field of its family; a balance of 3 only the ranking of balance.
     append(os.path.join(folder, "Broken25", "my_test_comp_loss.txt"),
            "1\t 2\t 0\t 1\t 8\t 6\t 0\t ->\t  2.5  1.5\t 0.5\n")

@@ -8,11 +8,11 @@ usage: check_report_browser.py COMPARISON_SUMMARY EXAMPLES_DIR
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 
 import check_browser
+import program_runner
 
 # Three families of three fields, and the two outcome files.
 EXPECTED_CHARTS = 3 * 3 + 2
@@ -27,9 +27,9 @@ def main():
     problems = []
     with tempfile.TemporaryDirectory() as work:
         page = os.path.join(work, "report.html")
-        result = subprocess.run([command, "report", os.path.basename(examples), "-o", page],
-                                cwd=os.path.dirname(os.path.abspath(examples)),
-                                capture_output=True)
+        result = program_runner.run(command, ["report", os.path.basename(examples), "-o", page],
+                                    cwd=os.path.dirname(os.path.abspath(examples)),
+                                    capture_output=True)
         if result.returncode != 0:
             print(result.stderr.decode())
             return 1
