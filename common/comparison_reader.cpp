@@ -1,6 +1,7 @@
 #include "comparison_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +24,12 @@
 
 namespace {
 
-// The file is streamed through this much memory, whatever its size.
-constexpr long bufferSize = 64 * 1024;
+// The file is streamed through this much memory, whatever its size. A regular file is read in
+// larger pieces: fewer system calls, and the kernel's read-ahead is asked to run well in front.
+// Pipes and terminals deliver what they have, so a larger buffer would only sit idle; they keep
+// the small one, and with it the tests of the reader see many refills.
+constexpr long pipeBufferSize = 64 * 1024;
+constexpr long regularFileBufferSize = 256 * 1024;
 
 // Before a field is scanned, at least this much text stands in the buffer unless the input ends
 // sooner: the longest number the reader takes, the character after it, and one to spare. A number
@@ -89,10 +94,28 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
       usedFields_(used),
       descriptor_(descriptor),
       ownsDescriptor_(false),
-      // Zeroed, margins included.
-      buffer_(std::make_unique<char[]>(marginBefore + bufferSize + 1 + marginAfter)),
-      position_(textStart()),
-      end_(textStart()) {}
+      position_(nullptr),
+      end_(nullptr) {
+    allocateBuffer(pipeBufferSize);
+}
+
+// Zeroed, margins included.
+void ComparisonFile::allocateBuffer(long size) {
+    bufferSize_ = size;
+    buffer_ = std::make_unique<char[]>(marginBefore + size + 1 + marginAfter);
+    position_ = textStart();
+    end_ = textStart();
+}
+
+// Chosen before the first read, once the descriptor is known to be open.
+void ComparisonFile::sizeBufferForDescriptor() {
+    struct stat status;
+    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return;
+    }
+    allocateBuffer(regularFileBufferSize);
+    ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
 
 ComparisonFile::~ComparisonFile() {
     if (descriptor_ >= 0 && ownsDescriptor_) {
@@ -148,7 +171,6 @@ std::string ComparisonFile::foundText() const {
 // Moves the unread text to the front of the buffer and reads until the buffer is full or the
 // input ends. Works for pipes and terminals as well as for regular files.
 bool ComparisonFile::refill() {
-    char* const start = textStart();
     // The text before the reading position is dropped: keep the lines it held in the count. The
     // last record began at or before the reading position, so each line feed is counted once.
     if (recordStart_ != nullptr) {
@@ -158,10 +180,16 @@ bool ComparisonFile::refill() {
     } else {
         lineAtBufferStart_ = lineAt(position_);
     }
+    if (!bufferSized_) {
+        // Nothing has been read yet, so the buffer may still be replaced.
+        bufferSized_ = true;
+        sizeBufferForDescriptor();
+    }
+    char* const start = textStart();
     const long unread = end_ - position_;
     std::memmove(start, position_, static_cast<std::size_t>(unread));
     char* fill = start + unread;
-    char* const limit = start + bufferSize;
+    char* const limit = start + bufferSize_;
     bool ok = true;
     while (fill != limit) {
         const ssize_t got = ::read(descriptor_, fill, static_cast<std::size_t>(limit - fill));

@@ -57,6 +57,8 @@ class ComparisonFile {
     bool fail(const std::string& what);
     bool failCutOff(const std::string& expected);
     std::string foundText() const;
+    void allocateBuffer(long size);
+    void sizeBufferForDescriptor();
     bool refill();
     bool refillAt(Cursor& cursor);
     bool toNextField(Cursor& cursor);
@@ -74,6 +76,8 @@ class ComparisonFile {
     int descriptor_;
     bool ownsDescriptor_;
     std::unique_ptr<char[]> buffer_;  // the text and a NUL, with margins around them
+    long bufferSize_ = 0;             // room for text in buffer_
+    bool bufferSized_ = false;        // sized for the kind of file, at the first refill
     const char* position_;            // next unread character
     const char* end_;                 // one past the last buffered character; *end_ == '\0'
     bool atEndOfInput_ = false;       // no more text beyond end_

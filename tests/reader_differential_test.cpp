@@ -1,10 +1,12 @@
 // The reader against the C library's own scan: the same records, bit for bit, for text in every
 // spelling the scan accepts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "comparison_record.h"
@@ -50,6 +52,39 @@ std::vector<ComparisonRecord> readWithReader(const std::string& path, std::strin
     return records;
 }
 
+// The same text through a pipe, written in pieces of 4,093 bytes: the reader streams a pipe
+// through a smaller buffer than a regular file, so the records meet many more refills, at
+// boundaries that fall anywhere in them.
+std::vector<ComparisonRecord> readThroughPipe(const std::string& text, std::string& failure) {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        failure = "no pipe";
+        return {};
+    }
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t put =
+                ::write(ends[1], text.data() + at, std::min<std::size_t>(4093, text.size() - at));
+            if (put <= 0) {
+                break;
+            }
+            at += static_cast<std::size_t>(put);
+        }
+        ::close(ends[1]);
+    });
+    std::vector<ComparisonRecord> records;
+    auto file = readComparisonDescriptor(ends[0], "pipe");
+    ComparisonRecord r;
+    while (readRecord(*file, r)) {
+        records.push_back(r);
+    }
+    failure = readFailed(*file) ? failureText(*file) : "";
+    closeComparisonFile(std::move(file));
+    writer.join();
+    ::close(ends[0]);
+    return records;
+}
+
 void expectSameRecords(const std::vector<ComparisonRecord>& expected,
                        const std::vector<ComparisonRecord>& actual) {
     ASSERT_EQ(expected.size(), actual.size());
@@ -84,8 +119,8 @@ TEST_P(ReaderMatchesFscanf, OnGeneratedCorpus) {
     ScratchDirectory dir;
     // Printing goes to standard output; keep the test log readable.
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-        const std::string path =
-            dir.write("corpus.txt", spelledRecords(seed, c.records, c.options));
+        const std::string text = spelledRecords(seed, c.records, c.options);
+        const std::string path = dir.write("corpus.txt", text);
         bool complete = false;
         const auto expected = readWithFscanf(path, complete);
         ASSERT_TRUE(complete) << "the corpus itself is not well formed (seed " << seed << ")";
@@ -94,6 +129,9 @@ TEST_P(ReaderMatchesFscanf, OnGeneratedCorpus) {
         const auto actual = readWithReader(path, failure);
         EXPECT_EQ(failure, "");
         expectSameRecords(expected, actual);
+        const auto piped = readThroughPipe(text, failure);
+        EXPECT_EQ(failure, "");
+        expectSameRecords(expected, piped);
     }
 }
 
@@ -103,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusCase{"glued", {false, true, true, false}, 3000},
                       CorpusCase{"exotic", {true, true, true, false}, 3000},
                       // Long runs and long numbers move the text across many buffer fills.
-                      CorpusCase{"long", {true, true, true, true}, 3000}),
+                      CorpusCase{"long", {true, true, true, true}, 3000},
+                      // A regular file several times the reader's buffer for such files.
+                      CorpusCase{"large", {true, true, true, false}, 20000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every short string over the characters that matter to a real, scanned alone: the same success,
