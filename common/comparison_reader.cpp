@@ -38,12 +38,14 @@ constexpr long lookahead = scan::maxNumberLength + 2;
 
 // Room around the text for the window scan, which reads a little before and well beyond where it
 // starts.
+// The white-space skip reads sixteen bytes at a time, and may start at the NUL.
+constexpr long skipOverread = 16;
 #if READER_WINDOW
 constexpr long marginBefore = scan::recordWindowUnderread;
-constexpr long marginAfter = scan::recordWindowOverread;
+constexpr long marginAfter = std::max(scan::recordWindowOverread, skipOverread);
 #else
 constexpr long marginBefore = 0;
-constexpr long marginAfter = 0;
+constexpr long marginAfter = skipOverread;
 #endif
 
 // Counted sixteen bytes at a time in byte lanes, each lane emptied into the total before it can
@@ -70,11 +72,37 @@ long countLineFeeds(const char* begin, const char* end) {
     return total;
 }
 
-const char* skipSpace(const char* p) {
+const char* skipSpaceByteByByte(const char* p) {
     while (scan::isSpace(*p)) {  // stops at the NUL after the buffered text
         ++p;
     }
     return p;
+}
+
+// Off the documented layout the runs of white space are of any length and mix all six
+// characters, so a loop of one byte at a time ends in a branch that is often mispredicted, and
+// it costs more than the rest of a field's scan. Sixteen bytes are tested at once, and the first
+// that is not white space is found from the mask. Reads up to sixteen bytes beyond the NUL after
+// the buffered text: the buffer's margin after it holds them.
+const char* skipSpaceRun(const char* p) {
+#if defined(__SSE2__)
+    for (;;) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Tab to carriage return are 9 to 13: unsigned, (byte - 9) <= 4.
+        const __m128i controls = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+        const __m128i isControlSpace =
+            _mm_cmpeq_epi8(_mm_min_epu8(controls, _mm_set1_epi8('\r' - '\t')), controls);
+        const __m128i isSpace =
+            _mm_or_si128(isControlSpace, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        const unsigned notSpace = ~static_cast<unsigned>(_mm_movemask_epi8(isSpace)) & 0xFFFF;
+        if (notSpace != 0) {  // the NUL is not white space, so this ends by the buffer's end
+            return p + __builtin_ctz(notSpace);
+        }
+        p += 16;
+    }
+#else
+    return skipSpaceByteByByte(p);
+#endif
 }
 
 }  // namespace
@@ -219,10 +247,14 @@ bool ComparisonFile::refill() {
     return ok;
 }
 
-// Skips white space and makes sure that a whole field stands in the buffer.
+// Skips white space and makes sure that a whole field stands in the buffer. Between records the
+// white space is most often the one line feed of the documented layout: there the loop of one
+// byte at a time is predicted right, and the next record's scan need not wait for a vector test.
+template <bool betweenRecords>
 inline bool ComparisonFile::toNextField(Cursor& cursor) {
     for (;;) {
-        cursor.position = skipSpace(cursor.position);
+        cursor.position =
+            betweenRecords ? skipSpaceByteByByte(cursor.position) : skipSpaceRun(cursor.position);
         if (cursor.end - cursor.position >= lookahead || atEndOfInput_) {
             return true;
         }
@@ -264,7 +296,7 @@ inline bool ComparisonFile::toNextField(Cursor& cursor) {
 
 template <typename Value, bool convert>
 inline bool ComparisonFile::readNumber(Cursor& cursor, int field, Value& out) {
-    if (!toNextField(cursor)) {
+    if (!toNextField<false>(cursor)) {
         return false;
     }
     const auto scanned = [&] {
@@ -283,7 +315,7 @@ inline bool ComparisonFile::readNumber(Cursor& cursor, int field, Value& out) {
 }
 
 inline bool ComparisonFile::readArrow(Cursor& cursor) {
-    if (!toNextField(cursor)) {
+    if (!toNextField<false>(cursor)) {
         return false;
     }
     if (cursor.position[0] != '=' || cursor.position[1] != '>') {
@@ -362,7 +394,7 @@ bool ComparisonFile::read(ComparisonRecord& record) {
         return false;
     }
     Cursor cursor{position_, end_};
-    if (!toNextField(cursor)) {
+    if (!toNextField<true>(cursor)) {
         return false;
     }
     position_ = cursor.position;

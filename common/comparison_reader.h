@@ -61,6 +61,7 @@ class ComparisonFile {
     void sizeBufferForDescriptor();
     bool refill();
     bool refillAt(Cursor& cursor);
+    template <bool betweenRecords>
     bool toNextField(Cursor& cursor);
     bool failField(const Cursor& cursor, int field, scan::ScanStatus status);
     bool failArrow(const Cursor& cursor);
