@@ -66,12 +66,12 @@ inline constexpr double reciprocalPowersOfTen[] = {
 // 10^exponent is one rounding of x (the power is exact up to 10^22): d is within half a double ulp
 // of x. For exponent < 0, d = mantissa * RN(10^exponent) has two roundings, each off by at most
 // 2^-53 relative, so d is within two double ulps of x; a multiplication instead of a division, at a
-// quarter of the latency. A longer mantissa, rounded on its conversion to double and perhaps cut
-// to its first digits, adds at most another relative 2^-53 and 10^-17: d stays within 3.1 double
-// ulps of x. Either way, if d's 29 extra bits are more than 4 away from the midpoint
-// pattern, no midpoint lies between d and x and rounding d to float is exact. The rare values
-// that close to a midpoint, and results outside float's normal range (other midpoint spacing,
-// overflow), go the slow way.
+// quarter of the latency. A longer mantissa (convertScannedDecimal(), on its first 19 digits),
+// rounded on its conversion to double and cut, adds at most another relative 2^-53 and 10^-18: d
+// stays within 3.01 double ulps of x. Either way, if d's 29 extra bits are more than 4 away from
+// the midpoint pattern, no midpoint lies between d and x and rounding d to float is exact. The rare
+// values that close to a midpoint, and results outside float's normal range (other midpoint
+// spacing, overflow), go the slow way.
 
 // Whether rounding d, a double less than four double ulps from x, to float gives the float nearest
 // to x: no float midpoint may lie near d, and d must lie in float's normal range.
@@ -87,9 +87,8 @@ inline bool roundsToNearestFloat(double d) {
 
 // The float of mantissa * powerOfTen, where mantissa < 2^63 and powerOfTen is 10^k or the double
 // nearest to 10^-k, 0 <= k <= 22; returns whether it is certainly the nearest float to the
-// decimal value. The mantissa is that value's exactly, or short of it by a relative 10^-17 at
-// most (fastLongDecimalToFloat()). Without branches, so that the window scan can gather its tests
-// into one.
+// decimal value. The mantissa is that value's exactly. Without branches, so that the window scan
+// can gather its tests into one.
 inline bool nearestFloat(std::uint64_t mantissa, double powerOfTen, float& out) {
     // Converted as signed: it fits, and the conversion is one instruction instead of a branch.
     const double d = static_cast<double>(static_cast<std::int64_t>(mantissa)) * powerOfTen;
@@ -98,7 +97,6 @@ inline bool nearestFloat(std::uint64_t mantissa, double powerOfTen, float& out) 
 }
 
 // The float nearest to mantissa * 10^exponent, or false where the slow way must decide.
-// Above 2^53 the mantissa's conversion to double rounds, which the margin allows for.
 inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out) {
     if (mantissa >= (std::uint64_t{1} << 63) || exponent < -22 || exponent > 22) {
         return false;
@@ -111,35 +109,6 @@ inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out)
     }
     out = value;
     return true;
-}
-
-// The float nearest to the decimal mantissa written in [begin, end) (digits and at most one point)
-// times 10^exponent, for mantissas too long to gather exactly; false where the slow way must
-// decide. The first 18 significant digits are kept: they fall short of the value by a relative
-// 10^-17 at most, and with the roundings of the mantissa to double, of the power of ten and of the
-// product (a relative 2^-53 each), d stays within 3.1 double ulps of the value, inside the margin
-// of 4 that roundsToNearestFloat() allows.
-inline bool fastLongDecimalToFloat(const char* begin, const char* end, int exponent, float& out) {
-    const char* p = begin;
-    bool pointSeen = false;
-    for (; p != end && (*p == '0' || *p == '.'); ++p) {
-        pointSeen |= *p == '.';
-    }
-    std::uint64_t kept = 0;
-    for (int keptDigits = 0; p != end && keptDigits < 18; ++p) {
-        if (*p == '.') {
-            pointSeen = true;
-        } else {
-            kept = kept * 10 + static_cast<unsigned>(*p - '0');
-            ++keptDigits;
-        }
-    }
-    // Each digit dropped in front of the rest scales what is kept.
-    long dropped = end - p;
-    if (!pointSeen && std::memchr(p, '.', static_cast<std::size_t>(dropped)) != nullptr) {
-        --dropped;
-    }
-    return kept != 0 && fastDecimalToFloat(kept, exponent + static_cast<int>(dropped), out);
 }
 
 // Appends the decimal digits at `p` to `value` (wrapping past 2^64) and returns the first
@@ -260,7 +229,6 @@ template <bool convert = true>
     if (digits == 0) {
         return {p, ScanStatus::noNumber, 0.0f};
     }
-    const char* const digitsEnd = p;
     // Without digits, an exponent is consumed but does not take part in the conversion.
     const char* convertedEnd = p;
     if (toLower(*p) == 'e') {
@@ -292,11 +260,10 @@ template <bool convert = true>
     if (digits <= 19 && mantissa == 0) {
         return {p, ScanStatus::ok, negative ? -0.0f : 0.0f};
     }
-    if (digits <= 19 && mantissa <= (std::uint64_t{1} << 53)) {
-        if (detail::fastDecimalToFloat(mantissa, exponent, value)) {
-            return {p, ScanStatus::ok, negative ? -value : value};
-        }
-    } else if (detail::fastLongDecimalToFloat(integerDigits, digitsEnd, exponent, value)) {
+    // Longer mantissas, and exponents beyond the exact powers, take the one product of doubles
+    // on the first 19 digits in convertScannedDecimal().
+    if (digits <= 19 && mantissa <= (std::uint64_t{1} << 53) &&
+        detail::fastDecimalToFloat(mantissa, exponent, value)) {
         return {p, ScanStatus::ok, negative ? -value : value};
     }
     return {p, ScanStatus::ok,
