@@ -38,7 +38,8 @@ constexpr long lookahead = scan::maxNumberLength + 2;
 
 // Room around the text for the window scan, which reads a little before and well beyond where it
 // starts.
-// The white-space skip reads sixteen bytes at a time, and may start at the NUL.
+// The white-space skip reads sixteen bytes at a time, and may start at the NUL; the number scans
+// read eight bytes at a time, and may start at most at the NUL.
 constexpr long skipOverread = 16;
 #if READER_WINDOW
 constexpr long marginBefore = scan::recordWindowUnderread;

@@ -25,6 +25,7 @@
 #include <limits>
 
 #include "scan_chars.h"
+#include "scan_digits.h"
 #include "scan_status.h"
 
 namespace scan {
@@ -111,20 +112,6 @@ inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out)
     return true;
 }
 
-// Appends the decimal digits at `p` to `value` (wrapping past 2^64) and returns the first
-// character after them. The digit's value doubles as the test for a digit, which keeps the loop to
-// a handful of instructions.
-inline const char* appendDigits(const char* p, std::uint64_t& value) {
-    for (;;) {
-        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-        if (digit > 9) {
-            return p;
-        }
-        value = value * 10 + digit;
-        ++p;
-    }
-}
-
 // Matches `word` (lower case) against the text at `p`, ignoring case; returns the first mismatch.
 inline const char* matchWord(const char* p, const char* word) {
     while (*word != '\0' && toLower(*p) == *word) {
@@ -170,7 +157,8 @@ inline RealScan scanHexadecimal(const char* begin, const char* p) {
 }  // namespace detail
 
 // `p` points at the first character after any white space. The text must be terminated by a
-// character that cannot continue a number (the reader keeps a NUL after its buffered text).
+// character that cannot continue a number, and followed by eight more readable bytes, as digits
+// are read eight at a time (the reader keeps a NUL and a margin after its buffered text).
 // Without `convert`, the text is checked and consumed alike, but the value reads 0: the reader
 // spares the conversion of values that a program does not use.
 template <bool convert = true>
@@ -216,13 +204,13 @@ template <bool convert = true>
     // are left to the exact conversion.
     std::uint64_t mantissa = 0;
     const char* const integerDigits = p;
-    p = detail::appendDigits(p, mantissa);
+    p = appendDigitRun(p, mantissa);
     long digits = p - integerDigits;
     int exponent = 0;
     if (*p == '.') {
         ++p;
         const char* const fractionDigits = p;
-        p = detail::appendDigits(p, mantissa);
+        p = appendDigitRun(p, mantissa);
         exponent = -static_cast<int>(p - fractionDigits);
         digits -= exponent;
     }

@@ -13,6 +13,7 @@
 #include "record_spellings.h"
 #include "scan_integer.h"
 #include "scan_real.h"
+#include "scan_text.h"
 #include "test_support.h"
 
 namespace {
@@ -155,11 +156,12 @@ TEST(RealScanMatchesSscanf, OnShortStrings) {
         float expected = 0.0f;
         int consumed = -1;
         const int got = std::sscanf(text.c_str(), "%f%n", &expected, &consumed);
-        const scan::RealScan scanned = scan::scanReal(text.c_str());
+        const std::string padded = scanText(text);
+        const scan::RealScan scanned = scan::scanReal(padded.c_str());
         SCOPED_TRACE("text \"" + text + "\"");
         ASSERT_EQ(got == 1, scanned.status == scan::ScanStatus::ok);
         if (got == 1) {
-            ASSERT_EQ(consumed, scanned.end - text.c_str());
+            ASSERT_EQ(consumed, scanned.end - padded.c_str());
             ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value));
         }
     }
@@ -200,7 +202,7 @@ TEST(RealScanMatchesSscanf, OnRoundingEdges) {
     for (const std::string& text : texts) {
         float expected = 0.0f;
         ASSERT_EQ(std::sscanf(text.c_str(), "%f", &expected), 1);
-        const scan::RealScan scanned = scan::scanReal(text.c_str());
+        const scan::RealScan scanned = scan::scanReal(scanText(text).c_str());
         ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
         ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
     }
@@ -234,25 +236,27 @@ TEST(RealScanMatchesSscanf, OnLongMantissas) {
         }
         float expected = 0.0f;
         ASSERT_EQ(std::sscanf(text, "%f", &expected), 1) << text;
-        const scan::RealScan scanned = scan::scanReal(text);
+        const scan::RealScan scanned = scan::scanReal(scanText(text).c_str());
         ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
         ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
     }
 }
 
 TEST(IntegerScanMatchesSscanf, InRange) {
-    const char* const texts[] = {
-        "0",           "-0",         "+0",  "010",
-        "-2147483648", "2147483647", "+42", "0000000000000000000000000000007",
-        "12abc",       "5-3"};
+    const char* const texts[] = {"0", "-0", "+0", "010", "-2147483648", "2147483647", "+42",
+                                 "0000000000000000000000000000007", "12abc", "5-3",
+                                 // Around the eight digits that the scan takes in one word.
+                                 "1234567", "-7654321", "12345678", "+87654321", "123456789",
+                                 "9999999x", "00000001"};
     for (const char* text : texts) {
         int expected = 0;
         int consumed = -1;
         ASSERT_EQ(std::sscanf(text, "%d%n", &expected, &consumed), 1);
-        const scan::IntegerScan scanned = scan::scanInteger(text);
+        const std::string padded = scanText(text);
+        const scan::IntegerScan scanned = scan::scanInteger(padded.c_str());
         ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
         EXPECT_EQ(scanned.value, expected) << text;
-        EXPECT_EQ(scanned.end - text, consumed) << text;
+        EXPECT_EQ(scanned.end - padded.c_str(), consumed) << text;
     }
 }
 
