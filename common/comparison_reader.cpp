@@ -36,6 +36,10 @@ constexpr long regularFileBufferSize = 256 * 1024;
 // therefore never straddles two fills, and reads the same wherever the fill boundaries fall.
 constexpr long lookahead = scan::maxNumberLength + 2;
 
+// Misses in a row after which the window scan is spared, and how often it is tried then.
+constexpr unsigned windowMissesBeforeSparing = 8;
+constexpr unsigned windowTrialInterval = 32;
+
 // Room around the text for the window scan, which reads a little before and well beyond where it
 // starts.
 // The white-space skip reads sixteen bytes at a time, and may start at the NUL; the number scans
@@ -407,14 +411,23 @@ bool ComparisonFile::read(ComparisonRecord& record) {
     // Nearly always the record lies well inside the buffer, and in the usual shape the window
     // scan takes it. If the text beyond it is buffered deep enough that none of its numbers can
     // have been cut short by the end of the buffer, its result stands.
-    const char* const after = scan::scanRecordWindow(cursor.position, record, usedFields_);
-    if (after != nullptr && (cursor.end - after >= lookahead || atEndOfInput_)) {
+    //
+    // In a file of another layout nearly every record misses the window, and each miss costs a
+    // fifth of the careful scan that follows. After a run of misses the window is tried on one
+    // record in so many only, until it takes one again. Both scans give the same record, so this
+    // changes only the time.
+    if (windowMisses_ < windowMissesBeforeSparing || windowMisses_ % windowTrialInterval == 0) {
+        const char* const after = scan::scanRecordWindow(cursor.position, record, usedFields_);
+        if (after != nullptr && (cursor.end - after >= lookahead || atEndOfInput_)) {
 #if READER_CHECKED
-        checkWindowScan(cursor.position, after, record);
+            checkWindowScan(cursor.position, after, record);
 #endif
-        position_ = after;
-        return true;
+            position_ = after;
+            windowMisses_ = 0;
+            return true;
+        }
     }
+    ++windowMisses_;
 #endif
     const bool complete = readFields(cursor, record);
     if (complete) {

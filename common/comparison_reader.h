@@ -85,6 +85,7 @@ class ComparisonFile {
     long lineAtBufferStart_ = 1;
     const char* recordStart_ = nullptr;  // where the last record began, while it is buffered
     long recordStartLine_ = 0;           // its line, once it is no longer buffered
+    unsigned windowMisses_ = 0;          // records in a row that the window scan did not take
     bool failed_ = false;
     long failureLine_ = 0;
     std::string failure_;
