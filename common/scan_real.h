@@ -40,10 +40,19 @@ struct RealScan {
 // converts it. The first is for decimal text, which it converts faster.
 float convertDecimalText(const char* begin, const char* end);
 float convertWithStrtof(const char* begin, const char* end);
-// The same for decimal text whose digits the scan has already gathered: `mantissa` times
-// 10^exponent is its value where it has at most 19 `digits`.
+// Where the scan found the digits of a decimal real, before the point and after it.
+struct DecimalDigits {
+    const char* integerBegin;
+    const char* integerEnd;
+    const char* fractionBegin;  // equal to fractionEnd where there is no point
+    const char* fractionEnd;
+    long count() const { return (integerEnd - integerBegin) + (fractionEnd - fractionBegin); }
+};
+// The same for decimal text whose digits the scan has already found: their value, as one
+// integer, times 10^exponent is the text's value; where there are at most 19 of them, `mantissa`
+// is that integer.
 float convertScannedDecimal(const char* begin, const char* end, std::uint64_t mantissa,
-                            int exponent, long digits);
+                            int exponent, const DecimalDigits& digits);
 
 namespace detail {
 
@@ -203,17 +212,19 @@ template <bool convert = true>
     // cannot overflow, and the fast path below decides from it. Longer mantissas (rare) wrap, and
     // are left to the exact conversion.
     std::uint64_t mantissa = 0;
-    const char* const integerDigits = p;
+    DecimalDigits found;
+    found.integerBegin = p;
     p = appendDigitRun(p, mantissa);
-    long digits = p - integerDigits;
-    int exponent = 0;
+    found.integerEnd = p;
+    found.fractionBegin = p;
     if (*p == '.') {
         ++p;
-        const char* const fractionDigits = p;
+        found.fractionBegin = p;
         p = appendDigitRun(p, mantissa);
-        exponent = -static_cast<int>(p - fractionDigits);
-        digits -= exponent;
     }
+    found.fractionEnd = p;
+    int exponent = -static_cast<int>(found.fractionEnd - found.fractionBegin);
+    const long digits = found.count();
     if (digits == 0) {
         return {p, ScanStatus::noNumber, 0.0f};
     }
@@ -255,7 +266,7 @@ template <bool convert = true>
         return {p, ScanStatus::ok, negative ? -value : value};
     }
     return {p, ScanStatus::ok,
-            convertScannedDecimal(begin, convertedEnd, mantissa, exponent, digits)};
+            convertScannedDecimal(begin, convertedEnd, mantissa, exponent, found)};
 }
 
 }  // namespace scan

@@ -242,6 +242,37 @@ TEST(RealScanMatchesSscanf, OnLongMantissas) {
     }
 }
 
+// Where the scan's first 19 significant digits begin and end: leading zeros on either side of the
+// point, which do not count, mantissas of 19 and 20 digits, and zeros alone, long.
+TEST(RealScanMatchesSscanf, AroundTheNineteenthDigit) {
+    const char* const texts[] = {
+        "1234567890123456789",
+        "12345678901234567891",
+        "1234567890.1234567891",
+        "000000000000000000000001.5",
+        "0000000000.00000000001234567890123456789",
+        "0.000000000000000000000000000000000000000001401298464324817070923729583289916",
+        "000000000000000000000000000000.000000000000000000000",
+        "-0.0000000000000000000000000000e5",
+        "340282356779733661637539395458142568448.0000000001",
+        "16777217.000000000000000000001",
+        "16777216.999999999999999999999",
+        "1.00000005960464477539062500000000000000001e0",
+        "1.000000059604644775390625e0",
+        "99999999999999999999999999999e-10",
+        "123456789012345678901234567890e-60"};
+    for (const char* text : texts) {
+        float expected = 0.0f;
+        int consumed = -1;
+        ASSERT_EQ(std::sscanf(text, "%f%n", &expected, &consumed), 1) << text;
+        const std::string padded = scanText(text);
+        const scan::RealScan scanned = scan::scanReal(padded.c_str());
+        ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
+        EXPECT_EQ(scanned.end - padded.c_str(), consumed) << text;
+        EXPECT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
+    }
+}
+
 TEST(IntegerScanMatchesSscanf, InRange) {
     const char* const texts[] = {"0", "-0", "+0", "010", "-2147483648", "2147483647", "+42",
                                  "0000000000000000000000000000007", "12abc", "5-3",
