@@ -1,6 +1,7 @@
 #include "comparison_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,22 +24,33 @@
 
 namespace {
 
-// The file is streamed through this much memory, whatever its size.
-constexpr long bufferSize = 64 * 1024;
+// The file is streamed through this much memory, whatever its size. A regular file is read in
+// larger pieces: fewer system calls, and the kernel's read-ahead is asked to run well in front.
+// Pipes and terminals deliver what they have, so a larger buffer would only sit idle; they keep
+// the small one, and with it the tests of the reader see many refills.
+constexpr long pipeBufferSize = 64 * 1024;
+constexpr long regularFileBufferSize = 256 * 1024;
 
 // Before a field is scanned, at least this much text stands in the buffer unless the input ends
 // sooner: the longest number the reader takes, the character after it, and one to spare. A number
 // therefore never straddles two fills, and reads the same wherever the fill boundaries fall.
 constexpr long lookahead = scan::maxNumberLength + 2;
 
+// Misses in a row after which the window scan is spared, and how often it is tried then.
+constexpr unsigned windowMissesBeforeSparing = 8;
+constexpr unsigned windowTrialInterval = 32;
+
 // Room around the text for the window scan, which reads a little before and well beyond where it
 // starts.
+// The white-space skip reads sixteen bytes at a time, and may start at the NUL; the number scans
+// read eight bytes at a time, and may start at most at the NUL.
+constexpr long skipOverread = 16;
 #if READER_WINDOW
 constexpr long marginBefore = scan::recordWindowUnderread;
-constexpr long marginAfter = scan::recordWindowOverread;
+constexpr long marginAfter = std::max(scan::recordWindowOverread, skipOverread);
 #else
 constexpr long marginBefore = 0;
-constexpr long marginAfter = 0;
+constexpr long marginAfter = skipOverread;
 #endif
 
 // Counted sixteen bytes at a time in byte lanes, each lane emptied into the total before it can
@@ -65,11 +77,37 @@ long countLineFeeds(const char* begin, const char* end) {
     return total;
 }
 
-const char* skipSpace(const char* p) {
+const char* skipSpaceByteByByte(const char* p) {
     while (scan::isSpace(*p)) {  // stops at the NUL after the buffered text
         ++p;
     }
     return p;
+}
+
+// Off the documented layout the runs of white space are of any length and mix all six
+// characters, so a loop of one byte at a time ends in a branch that is often mispredicted, and
+// it costs more than the rest of a field's scan. Sixteen bytes are tested at once, and the first
+// that is not white space is found from the mask. Reads up to sixteen bytes beyond the NUL after
+// the buffered text: the buffer's margin after it holds them.
+const char* skipSpaceRun(const char* p) {
+#if defined(__SSE2__)
+    for (;;) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Tab to carriage return are 9 to 13: unsigned, (byte - 9) <= 4.
+        const __m128i controls = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+        const __m128i isControlSpace =
+            _mm_cmpeq_epi8(_mm_min_epu8(controls, _mm_set1_epi8('\r' - '\t')), controls);
+        const __m128i isSpace =
+            _mm_or_si128(isControlSpace, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        const unsigned notSpace = ~static_cast<unsigned>(_mm_movemask_epi8(isSpace)) & 0xFFFF;
+        if (notSpace != 0) {  // the NUL is not white space, so this ends by the buffer's end
+            return p + __builtin_ctz(notSpace);
+        }
+        p += 16;
+    }
+#else
+    return skipSpaceByteByByte(p);
+#endif
 }
 
 }  // namespace
@@ -89,10 +127,28 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
       usedFields_(used),
       descriptor_(descriptor),
       ownsDescriptor_(false),
-      // Zeroed, margins included.
-      buffer_(std::make_unique<char[]>(marginBefore + bufferSize + 1 + marginAfter)),
-      position_(textStart()),
-      end_(textStart()) {}
+      position_(nullptr),
+      end_(nullptr) {
+    allocateBuffer(pipeBufferSize);
+}
+
+// Zeroed, margins included.
+void ComparisonFile::allocateBuffer(long size) {
+    bufferSize_ = size;
+    buffer_ = std::make_unique<char[]>(marginBefore + size + 1 + marginAfter);
+    position_ = textStart();
+    end_ = textStart();
+}
+
+// Chosen before the first read, once the descriptor is known to be open.
+void ComparisonFile::sizeBufferForDescriptor() {
+    struct stat status;
+    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return;
+    }
+    allocateBuffer(regularFileBufferSize);
+    ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
 
 ComparisonFile::ComparisonFile(std::string path, FieldSet used, std::int64_t start,
                                std::int64_t stop)
@@ -166,7 +222,6 @@ std::string ComparisonFile::foundText() const {
 // Moves the unread text to the front of the buffer and reads until the buffer is full or the
 // input ends. Works for pipes and terminals as well as for regular files.
 bool ComparisonFile::refill() {
-    char* const start = textStart();
     // The text before the reading position is dropped: keep the lines it held in the count. The
     // last record began at or before the reading position, so each line feed is counted once.
     if (recordStart_ != nullptr) {
@@ -176,11 +231,17 @@ bool ComparisonFile::refill() {
     } else {
         lineAtBufferStart_ = lineAt(position_);
     }
+    if (!bufferSized_) {
+        // Nothing has been read yet, so the buffer may still be replaced.
+        bufferSized_ = true;
+        sizeBufferForDescriptor();
+    }
+    char* const start = textStart();
     bufferOffset_ += position_ - start;
     const long unread = end_ - position_;
     std::memmove(start, position_, static_cast<std::size_t>(unread));
     char* fill = start + unread;
-    char* const limit = start + bufferSize;
+    char* const limit = start + bufferSize_;
     bool ok = true;
     while (fill != limit) {
         const ssize_t got = ::read(descriptor_, fill, static_cast<std::size_t>(limit - fill));
@@ -218,10 +279,14 @@ bool ComparisonFile::refill() {
     return ok;
 }
 
-// Skips white space and makes sure that a whole field stands in the buffer.
+// Skips white space and makes sure that a whole field stands in the buffer. Between records the
+// white space is most often the one line feed of the documented layout: there the loop of one
+// byte at a time is predicted right, and the next record's scan need not wait for a vector test.
+template <bool betweenRecords>
 inline bool ComparisonFile::toNextField(Cursor& cursor) {
     for (;;) {
-        cursor.position = skipSpace(cursor.position);
+        cursor.position =
+            betweenRecords ? skipSpaceByteByByte(cursor.position) : skipSpaceRun(cursor.position);
         if (cursor.end - cursor.position >= lookahead || atEndOfInput_) {
             return true;
         }
@@ -263,7 +328,7 @@ inline bool ComparisonFile::toNextField(Cursor& cursor) {
 
 template <typename Value, bool convert>
 inline bool ComparisonFile::readNumber(Cursor& cursor, int field, Value& out) {
-    if (!toNextField(cursor)) {
+    if (!toNextField<false>(cursor)) {
         return false;
     }
     const auto scanned = [&] {
@@ -282,7 +347,7 @@ inline bool ComparisonFile::readNumber(Cursor& cursor, int field, Value& out) {
 }
 
 inline bool ComparisonFile::readArrow(Cursor& cursor) {
-    if (!toNextField(cursor)) {
+    if (!toNextField<false>(cursor)) {
         return false;
     }
     if (cursor.position[0] != '=' || cursor.position[1] != '>') {
@@ -361,7 +426,7 @@ bool ComparisonFile::read(ComparisonRecord& record) {
         return false;
     }
     Cursor cursor{position_, end_};
-    if (!toNextField(cursor)) {
+    if (!toNextField<true>(cursor)) {
         return false;
     }
     position_ = cursor.position;
@@ -376,14 +441,23 @@ bool ComparisonFile::read(ComparisonRecord& record) {
     // Nearly always the record lies well inside the buffer, and in the usual shape the window
     // scan takes it. If the text beyond it is buffered deep enough that none of its numbers can
     // have been cut short by the end of the buffer, its result stands.
-    const char* const after = scan::scanRecordWindow(cursor.position, record, usedFields_);
-    if (after != nullptr && (cursor.end - after >= lookahead || atEndOfInput_)) {
+    //
+    // In a file of another layout nearly every record misses the window, and each miss costs a
+    // fifth of the careful scan that follows. After a run of misses the window is tried on one
+    // record in so many only, until it takes one again. Both scans give the same record, so this
+    // changes only the time.
+    if (windowMisses_ < windowMissesBeforeSparing || windowMisses_ % windowTrialInterval == 0) {
+        const char* const after = scan::scanRecordWindow(cursor.position, record, usedFields_);
+        if (after != nullptr && (cursor.end - after >= lookahead || atEndOfInput_)) {
 #if READER_CHECKED
-        checkWindowScan(cursor.position, after, record);
+            checkWindowScan(cursor.position, after, record);
 #endif
-        position_ = after;
-        return true;
+            position_ = after;
+            windowMisses_ = 0;
+            return true;
+        }
     }
+    ++windowMisses_;
 #endif
     const bool complete = readFields(cursor, record);
     if (complete) {

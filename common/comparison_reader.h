@@ -82,8 +82,11 @@ class ComparisonFile {
     bool fail(const std::string& what);
     bool failCutOff(const std::string& expected);
     std::string foundText() const;
+    void allocateBuffer(long size);
+    void sizeBufferForDescriptor();
     bool refill();
     bool refillAt(Cursor& cursor);
+    template <bool betweenRecords>
     bool toNextField(Cursor& cursor);
     bool failField(const Cursor& cursor, int field, scan::ScanStatus status);
     bool failArrow(const Cursor& cursor);
@@ -99,6 +102,8 @@ class ComparisonFile {
     int descriptor_;
     bool ownsDescriptor_;
     std::unique_ptr<char[]> buffer_;  // the text and a NUL, with margins around them
+    long bufferSize_ = 0;             // room for text in buffer_
+    bool bufferSized_ = false;        // sized for the kind of file, at the first refill
     const char* position_;            // next unread character
     const char* end_;                 // one past the last buffered character; *end_ == '\0'
     bool atEndOfInput_ = false;       // no more text beyond end_
@@ -111,6 +116,7 @@ class ComparisonFile {
     const char* recordStart_ = nullptr;  // where the last record began, while it is buffered
     long recordStartLine_ = 0;           // its line, once it is no longer buffered
     ReadingEnd* reportedEnd_ = nullptr;
+    unsigned windowMisses_ = 0;          // records in a row that the window scan did not take
     bool failed_ = false;
     long failureLine_ = 0;
     std::string failure_;

@@ -196,10 +196,37 @@ float convertDecimalText(const char* begin, const char* end) {
     return convertExactly(begin, end);
 }
 
+// The first 19 significant digits of a longer mantissa, from where the scan found its digits:
+// the text need not be read again to find them.
+LeadingDigits leadingScannedDigits(const DecimalDigits& digits, int exponent) {
+    LeadingDigits d;
+    const char* integer = digits.integerBegin;
+    while (integer != digits.integerEnd && *integer == '0') {
+        ++integer;
+    }
+    const char* fraction = digits.fractionBegin;
+    if (integer == digits.integerEnd) {
+        while (fraction != digits.fractionEnd && *fraction == '0') {
+            ++fraction;
+        }
+    }
+    const long integerDigits = digits.integerEnd - integer;
+    const long significantDigits = integerDigits + (digits.fractionEnd - fraction);
+    const long kept = significantDigits < keptDigits ? significantDigits : keptDigits;
+    const long keptOfInteger = integerDigits < kept ? integerDigits : kept;
+    appendDigits(integer, keptOfInteger, d.mantissa);
+    appendDigits(fraction, kept - keptOfInteger, d.mantissa);
+    // The exponent scales the digits as one integer; each one dropped at the end scales the rest.
+    d.exponent = exponent + (significantDigits - kept);
+    return d;
+}
+
 float convertScannedDecimal(const char* begin, const char* end, std::uint64_t mantissa,
-                            int exponent, long digits) {
-    if (digits > keptDigits) {
-        return convertDecimalText(begin, end);
+                            int exponent, const DecimalDigits& digits) {
+    if (digits.count() > keptDigits) {
+        const LeadingDigits d = leadingScannedDigits(digits, exponent);
+        mantissa = d.mantissa;
+        exponent = static_cast<int>(d.exponent);
     }
     float value;
     if (convertFromProduct(*begin == '-', mantissa, exponent, value)) {

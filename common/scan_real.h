@@ -25,6 +25,7 @@
 #include <limits>
 
 #include "scan_chars.h"
+#include "scan_digits.h"
 #include "scan_status.h"
 
 namespace scan {
@@ -39,10 +40,19 @@ struct RealScan {
 // converts it. The first is for decimal text, which it converts faster.
 float convertDecimalText(const char* begin, const char* end);
 float convertWithStrtof(const char* begin, const char* end);
-// The same for decimal text whose digits the scan has already gathered: `mantissa` times
-// 10^exponent is its value where it has at most 19 `digits`.
+// Where the scan found the digits of a decimal real, before the point and after it.
+struct DecimalDigits {
+    const char* integerBegin;
+    const char* integerEnd;
+    const char* fractionBegin;  // equal to fractionEnd where there is no point
+    const char* fractionEnd;
+    long count() const { return (integerEnd - integerBegin) + (fractionEnd - fractionBegin); }
+};
+// The same for decimal text whose digits the scan has already found: their value, as one
+// integer, times 10^exponent is the text's value; where there are at most 19 of them, `mantissa`
+// is that integer.
 float convertScannedDecimal(const char* begin, const char* end, std::uint64_t mantissa,
-                            int exponent, long digits);
+                            int exponent, const DecimalDigits& digits);
 
 namespace detail {
 
@@ -66,12 +76,12 @@ inline constexpr double reciprocalPowersOfTen[] = {
 // 10^exponent is one rounding of x (the power is exact up to 10^22): d is within half a double ulp
 // of x. For exponent < 0, d = mantissa * RN(10^exponent) has two roundings, each off by at most
 // 2^-53 relative, so d is within two double ulps of x; a multiplication instead of a division, at a
-// quarter of the latency. A longer mantissa, rounded on its conversion to double and perhaps cut
-// to its first digits, adds at most another relative 2^-53 and 10^-17: d stays within 3.1 double
-// ulps of x. Either way, if d's 29 extra bits are more than 4 away from the midpoint
-// pattern, no midpoint lies between d and x and rounding d to float is exact. The rare values
-// that close to a midpoint, and results outside float's normal range (other midpoint spacing,
-// overflow), go the slow way.
+// quarter of the latency. A longer mantissa (convertScannedDecimal(), on its first 19 digits),
+// rounded on its conversion to double and cut, adds at most another relative 2^-53 and 10^-18: d
+// stays within 3.01 double ulps of x. Either way, if d's 29 extra bits are more than 4 away from
+// the midpoint pattern, no midpoint lies between d and x and rounding d to float is exact. The rare
+// values that close to a midpoint, and results outside float's normal range (other midpoint
+// spacing, overflow), go the slow way.
 
 // Whether rounding d, a double less than four double ulps from x, to float gives the float nearest
 // to x: no float midpoint may lie near d, and d must lie in float's normal range.
@@ -87,9 +97,8 @@ inline bool roundsToNearestFloat(double d) {
 
 // The float of mantissa * powerOfTen, where mantissa < 2^63 and powerOfTen is 10^k or the double
 // nearest to 10^-k, 0 <= k <= 22; returns whether it is certainly the nearest float to the
-// decimal value. The mantissa is that value's exactly, or short of it by a relative 10^-17 at
-// most (fastLongDecimalToFloat()). Without branches, so that the window scan can gather its tests
-// into one.
+// decimal value. The mantissa is that value's exactly. Without branches, so that the window scan
+// can gather its tests into one.
 inline bool nearestFloat(std::uint64_t mantissa, double powerOfTen, float& out) {
     // Converted as signed: it fits, and the conversion is one instruction instead of a branch.
     const double d = static_cast<double>(static_cast<std::int64_t>(mantissa)) * powerOfTen;
@@ -98,7 +107,6 @@ inline bool nearestFloat(std::uint64_t mantissa, double powerOfTen, float& out) 
 }
 
 // The float nearest to mantissa * 10^exponent, or false where the slow way must decide.
-// Above 2^53 the mantissa's conversion to double rounds, which the margin allows for.
 inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out) {
     if (mantissa >= (std::uint64_t{1} << 63) || exponent < -22 || exponent > 22) {
         return false;
@@ -111,49 +119,6 @@ inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out)
     }
     out = value;
     return true;
-}
-
-// The float nearest to the decimal mantissa written in [begin, end) (digits and at most one point)
-// times 10^exponent, for mantissas too long to gather exactly; false where the slow way must
-// decide. The first 18 significant digits are kept: they fall short of the value by a relative
-// 10^-17 at most, and with the roundings of the mantissa to double, of the power of ten and of the
-// product (a relative 2^-53 each), d stays within 3.1 double ulps of the value, inside the margin
-// of 4 that roundsToNearestFloat() allows.
-inline bool fastLongDecimalToFloat(const char* begin, const char* end, int exponent, float& out) {
-    const char* p = begin;
-    bool pointSeen = false;
-    for (; p != end && (*p == '0' || *p == '.'); ++p) {
-        pointSeen |= *p == '.';
-    }
-    std::uint64_t kept = 0;
-    for (int keptDigits = 0; p != end && keptDigits < 18; ++p) {
-        if (*p == '.') {
-            pointSeen = true;
-        } else {
-            kept = kept * 10 + static_cast<unsigned>(*p - '0');
-            ++keptDigits;
-        }
-    }
-    // Each digit dropped in front of the rest scales what is kept.
-    long dropped = end - p;
-    if (!pointSeen && std::memchr(p, '.', static_cast<std::size_t>(dropped)) != nullptr) {
-        --dropped;
-    }
-    return kept != 0 && fastDecimalToFloat(kept, exponent + static_cast<int>(dropped), out);
-}
-
-// Appends the decimal digits at `p` to `value` (wrapping past 2^64) and returns the first
-// character after them. The digit's value doubles as the test for a digit, which keeps the loop to
-// a handful of instructions.
-inline const char* appendDigits(const char* p, std::uint64_t& value) {
-    for (;;) {
-        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-        if (digit > 9) {
-            return p;
-        }
-        value = value * 10 + digit;
-        ++p;
-    }
 }
 
 // Matches `word` (lower case) against the text at `p`, ignoring case; returns the first mismatch.
@@ -201,7 +166,8 @@ inline RealScan scanHexadecimal(const char* begin, const char* p) {
 }  // namespace detail
 
 // `p` points at the first character after any white space. The text must be terminated by a
-// character that cannot continue a number (the reader keeps a NUL after its buffered text).
+// character that cannot continue a number, and followed by eight more readable bytes, as digits
+// are read eight at a time (the reader keeps a NUL and a margin after its buffered text).
 // Without `convert`, the text is checked and consumed alike, but the value reads 0: the reader
 // spares the conversion of values that a program does not use.
 template <bool convert = true>
@@ -246,21 +212,22 @@ template <bool convert = true>
     // cannot overflow, and the fast path below decides from it. Longer mantissas (rare) wrap, and
     // are left to the exact conversion.
     std::uint64_t mantissa = 0;
-    const char* const integerDigits = p;
-    p = detail::appendDigits(p, mantissa);
-    long digits = p - integerDigits;
-    int exponent = 0;
+    DecimalDigits found;
+    found.integerBegin = p;
+    p = appendDigitRun(p, mantissa);
+    found.integerEnd = p;
+    found.fractionBegin = p;
     if (*p == '.') {
         ++p;
-        const char* const fractionDigits = p;
-        p = detail::appendDigits(p, mantissa);
-        exponent = -static_cast<int>(p - fractionDigits);
-        digits -= exponent;
+        found.fractionBegin = p;
+        p = appendDigitRun(p, mantissa);
     }
+    found.fractionEnd = p;
+    int exponent = -static_cast<int>(found.fractionEnd - found.fractionBegin);
+    const long digits = found.count();
     if (digits == 0) {
         return {p, ScanStatus::noNumber, 0.0f};
     }
-    const char* const digitsEnd = p;
     // Without digits, an exponent is consumed but does not take part in the conversion.
     const char* convertedEnd = p;
     if (toLower(*p) == 'e') {
@@ -292,15 +259,14 @@ template <bool convert = true>
     if (digits <= 19 && mantissa == 0) {
         return {p, ScanStatus::ok, negative ? -0.0f : 0.0f};
     }
-    if (digits <= 19 && mantissa <= (std::uint64_t{1} << 53)) {
-        if (detail::fastDecimalToFloat(mantissa, exponent, value)) {
-            return {p, ScanStatus::ok, negative ? -value : value};
-        }
-    } else if (detail::fastLongDecimalToFloat(integerDigits, digitsEnd, exponent, value)) {
+    // Longer mantissas, and exponents beyond the exact powers, take the one product of doubles
+    // on the first 19 digits in convertScannedDecimal().
+    if (digits <= 19 && mantissa <= (std::uint64_t{1} << 53) &&
+        detail::fastDecimalToFloat(mantissa, exponent, value)) {
         return {p, ScanStatus::ok, negative ? -value : value};
     }
     return {p, ScanStatus::ok,
-            convertScannedDecimal(begin, convertedEnd, mantissa, exponent, digits)};
+            convertScannedDecimal(begin, convertedEnd, mantissa, exponent, found)};
 }
 
 }  // namespace scan

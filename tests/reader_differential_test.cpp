@@ -1,16 +1,19 @@
 // The reader against the C library's own scan: the same records, bit for bit, for text in every
 // spelling the scan accepts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "comparison_record.h"
 #include "record_spellings.h"
 #include "scan_integer.h"
 #include "scan_real.h"
+#include "scan_text.h"
 #include "test_support.h"
 
 namespace {
@@ -50,6 +53,39 @@ std::vector<ComparisonRecord> readWithReader(const std::string& path, std::strin
     return records;
 }
 
+// The same text through a pipe, written in pieces of 4,093 bytes: the reader streams a pipe
+// through a smaller buffer than a regular file, so the records meet many more refills, at
+// boundaries that fall anywhere in them.
+std::vector<ComparisonRecord> readThroughPipe(const std::string& text, std::string& failure) {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        failure = "no pipe";
+        return {};
+    }
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t put =
+                ::write(ends[1], text.data() + at, std::min<std::size_t>(4093, text.size() - at));
+            if (put <= 0) {
+                break;
+            }
+            at += static_cast<std::size_t>(put);
+        }
+        ::close(ends[1]);
+    });
+    std::vector<ComparisonRecord> records;
+    auto file = readComparisonDescriptor(ends[0], "pipe");
+    ComparisonRecord r;
+    while (readRecord(*file, r)) {
+        records.push_back(r);
+    }
+    failure = readFailed(*file) ? failureText(*file) : "";
+    closeComparisonFile(std::move(file));
+    writer.join();
+    ::close(ends[0]);
+    return records;
+}
+
 void expectSameRecords(const std::vector<ComparisonRecord>& expected,
                        const std::vector<ComparisonRecord>& actual) {
     ASSERT_EQ(expected.size(), actual.size());
@@ -84,8 +120,8 @@ TEST_P(ReaderMatchesFscanf, OnGeneratedCorpus) {
     ScratchDirectory dir;
     // Printing goes to standard output; keep the test log readable.
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-        const std::string path =
-            dir.write("corpus.txt", spelledRecords(seed, c.records, c.options));
+        const std::string text = spelledRecords(seed, c.records, c.options);
+        const std::string path = dir.write("corpus.txt", text);
         bool complete = false;
         const auto expected = readWithFscanf(path, complete);
         ASSERT_TRUE(complete) << "the corpus itself is not well formed (seed " << seed << ")";
@@ -94,6 +130,9 @@ TEST_P(ReaderMatchesFscanf, OnGeneratedCorpus) {
         const auto actual = readWithReader(path, failure);
         EXPECT_EQ(failure, "");
         expectSameRecords(expected, actual);
+        const auto piped = readThroughPipe(text, failure);
+        EXPECT_EQ(failure, "");
+        expectSameRecords(expected, piped);
     }
 }
 
@@ -103,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusCase{"glued", {false, true, true, false}, 3000},
                       CorpusCase{"exotic", {true, true, true, false}, 3000},
                       // Long runs and long numbers move the text across many buffer fills.
-                      CorpusCase{"long", {true, true, true, true}, 3000}),
+                      CorpusCase{"long", {true, true, true, true}, 3000},
+                      // A regular file several times the reader's buffer for such files.
+                      CorpusCase{"large", {true, true, true, false}, 20000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every short string over the characters that matter to a real, scanned alone: the same success,
@@ -115,11 +156,12 @@ TEST(RealScanMatchesSscanf, OnShortStrings) {
         float expected = 0.0f;
         int consumed = -1;
         const int got = std::sscanf(text.c_str(), "%f%n", &expected, &consumed);
-        const scan::RealScan scanned = scan::scanReal(text.c_str());
+        const std::string padded = scanText(text);
+        const scan::RealScan scanned = scan::scanReal(padded.c_str());
         SCOPED_TRACE("text \"" + text + "\"");
         ASSERT_EQ(got == 1, scanned.status == scan::ScanStatus::ok);
         if (got == 1) {
-            ASSERT_EQ(consumed, scanned.end - text.c_str());
+            ASSERT_EQ(consumed, scanned.end - padded.c_str());
             ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value));
         }
     }
@@ -160,7 +202,7 @@ TEST(RealScanMatchesSscanf, OnRoundingEdges) {
     for (const std::string& text : texts) {
         float expected = 0.0f;
         ASSERT_EQ(std::sscanf(text.c_str(), "%f", &expected), 1);
-        const scan::RealScan scanned = scan::scanReal(text.c_str());
+        const scan::RealScan scanned = scan::scanReal(scanText(text).c_str());
         ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
         ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
     }
@@ -194,25 +236,58 @@ TEST(RealScanMatchesSscanf, OnLongMantissas) {
         }
         float expected = 0.0f;
         ASSERT_EQ(std::sscanf(text, "%f", &expected), 1) << text;
-        const scan::RealScan scanned = scan::scanReal(text);
+        const scan::RealScan scanned = scan::scanReal(scanText(text).c_str());
         ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
         ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
     }
 }
 
-TEST(IntegerScanMatchesSscanf, InRange) {
+// Where the scan's first 19 significant digits begin and end: leading zeros on either side of the
+// point, which do not count, mantissas of 19 and 20 digits, and zeros alone, long.
+TEST(RealScanMatchesSscanf, AroundTheNineteenthDigit) {
     const char* const texts[] = {
-        "0",           "-0",         "+0",  "010",
-        "-2147483648", "2147483647", "+42", "0000000000000000000000000000007",
-        "12abc",       "5-3"};
+        "1234567890123456789",
+        "12345678901234567891",
+        "1234567890.1234567891",
+        "000000000000000000000001.5",
+        "0000000000.00000000001234567890123456789",
+        "0.000000000000000000000000000000000000000001401298464324817070923729583289916",
+        "000000000000000000000000000000.000000000000000000000",
+        "-0.0000000000000000000000000000e5",
+        "340282356779733661637539395458142568448.0000000001",
+        "16777217.000000000000000000001",
+        "16777216.999999999999999999999",
+        "1.00000005960464477539062500000000000000001e0",
+        "1.000000059604644775390625e0",
+        "99999999999999999999999999999e-10",
+        "123456789012345678901234567890e-60"};
+    for (const char* text : texts) {
+        float expected = 0.0f;
+        int consumed = -1;
+        ASSERT_EQ(std::sscanf(text, "%f%n", &expected, &consumed), 1) << text;
+        const std::string padded = scanText(text);
+        const scan::RealScan scanned = scan::scanReal(padded.c_str());
+        ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
+        EXPECT_EQ(scanned.end - padded.c_str(), consumed) << text;
+        EXPECT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
+    }
+}
+
+TEST(IntegerScanMatchesSscanf, InRange) {
+    const char* const texts[] = {"0", "-0", "+0", "010", "-2147483648", "2147483647", "+42",
+                                 "0000000000000000000000000000007", "12abc", "5-3",
+                                 // Around the eight digits that the scan takes in one word.
+                                 "1234567", "-7654321", "12345678", "+87654321", "123456789",
+                                 "9999999x", "00000001"};
     for (const char* text : texts) {
         int expected = 0;
         int consumed = -1;
         ASSERT_EQ(std::sscanf(text, "%d%n", &expected, &consumed), 1);
-        const scan::IntegerScan scanned = scan::scanInteger(text);
+        const std::string padded = scanText(text);
+        const scan::IntegerScan scanned = scan::scanInteger(padded.c_str());
         ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
         EXPECT_EQ(scanned.value, expected) << text;
-        EXPECT_EQ(scanned.end - text, consumed) << text;
+        EXPECT_EQ(scanned.end - padded.c_str(), consumed) << text;
     }
 }
 

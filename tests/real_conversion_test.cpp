@@ -13,6 +13,7 @@
 #include <string>
 
 #include "scan_real.h"
+#include "scan_text.h"
 #include "test_support.h"
 
 namespace {
@@ -34,9 +35,10 @@ void expectConvertsLikeStrtof(const std::string& text) {
     const float expected = std::strtof(text.c_str(), nullptr);
     const float converted = scan::convertDecimalText(text.data(), text.data() + text.size());
     EXPECT_EQ(bitsOf(expected), bitsOf(converted));
-    const scan::RealScan scanned = scan::scanReal(text.c_str());
+    const std::string padded = scanText(text);
+    const scan::RealScan scanned = scan::scanReal(padded.c_str());
     ASSERT_EQ(scan::ScanStatus::ok, scanned.status);
-    EXPECT_EQ(text.data() + text.size(), scanned.end);
+    EXPECT_EQ(padded.data() + text.size(), scanned.end);
     EXPECT_EQ(bitsOf(expected), bitsOf(scanned.value));
 }
 
@@ -201,9 +203,10 @@ TEST(RealConversion, WhatTheScanAcceptsBesideDecimals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const scan::RealScan scanned = scan::scanReal(c.text);
+        const std::string padded = scanText(c.text);
+        const scan::RealScan scanned = scan::scanReal(padded.c_str());
         ASSERT_EQ(scan::ScanStatus::ok, scanned.status);
-        EXPECT_EQ(c.text + c.consumed, scanned.end);
+        EXPECT_EQ(padded.c_str() + c.consumed, scanned.end);
         EXPECT_EQ(bitsOf(c.expected), bitsOf(scanned.value));
     }
 }

@@ -1,0 +1,74 @@
+// Runs of decimal digits taken eight bytes at a time.
+//
+// Off the documented layout the reals run to 17 to 30 digits, and a loop of one digit at a time
+// costs a compare, a branch, a multiplication and an addition for each. Here eight bytes are
+// loaded as one word, the digits among them are found with a few bit operations, and the leading
+// ones are converted with three multiplications, whatever their number.
+//
+// The word is read whole, so the scan may read up to eight bytes beyond the character that ends
+// the digits: the text must be followed by that many readable bytes (the reader keeps a margin
+// after its buffer; tests pad their strings).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace scan {
+
+namespace digits {
+
+// The eight bytes at p as one word, the first byte in the lowest, whatever the byte order.
+inline std::uint64_t loadEight(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// How many of the word's bytes, from the first, are digits (0 to 8). A byte is a digit when,
+// with '0' taken off by an exclusive or, its high half is zero and its low half is below ten,
+// that is adding 6 to it leaves the high half zero; the halves are masked first, so that no
+// addition carries into the next byte.
+inline int leadingDigitCount(std::uint64_t word) {
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
+    constexpr std::uint64_t low = 0x0F0F0F0F0F0F0F0F;
+    const std::uint64_t x = word ^ 0x3030303030303030;
+    const std::uint64_t notDigit = (x & high) | (((x & low) + 0x0606060606060606) & high);
+    return notDigit == 0 ? 8 : __builtin_ctzll(notDigit) / 8;
+}
+
+// The value of the word's first `count` bytes, digits all, 1 <= count <= 8. The digits are moved
+// to the top of the word, so that the bytes below them, zero, act as leading zeros; then
+// neighbouring digits are merged into two-digit values, those into four-digit values, and the two
+// halves into the eight-digit value. The first mask also drops the characters' '0'.
+inline std::uint32_t leadingDigitsValue(std::uint64_t word, int count) {
+    word <<= (8 * (8 - count)) & 63;
+    word &= count == 0 ? 0 : ~std::uint64_t{0};
+    word = ((word & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
+    word = ((word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
+    return static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFF) * (10000 * 4294967296 + 1)) >>
+                                      32);
+}
+
+inline constexpr std::uint64_t powersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                                 100000, 1000000, 10000000, 100000000};
+
+}  // namespace digits
+
+// Appends the decimal digits at `p` to `value` (wrapping past 2^64, exactly as appending them
+// one at a time would) and returns the first character after them.
+inline const char* appendDigitRun(const char* p, std::uint64_t& value) {
+    for (;;) {
+        const std::uint64_t word = digits::loadEight(p);
+        const int count = digits::leadingDigitCount(word);
+        value = value * digits::powersOfTen[count] + digits::leadingDigitsValue(word, count);
+        p += count;
+        if (count < 8) {
+            return p;
+        }
+    }
+}
+
+}  // namespace scan
