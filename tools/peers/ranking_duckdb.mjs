@@ -2,7 +2,8 @@
 // and Good records per level, printed as "level records good" lines.
 // usage: node ranking_duckdb.mjs lines|tokens THREADS FILE...   (THREADS 0: every core)
 //   lines   a record a line, fields split at tabs, as the documented layout writes it
-//   tokens  every file one text, split at white space and at the arrow: ten tokens a record
+//   tokens  every file one text, split at white space, at the arrow and before a sign that follows
+//           a digit or a point ("5-3" is two numbers): ten tokens a record
 import { statSync } from 'node:fs';
 import { DuckDBInstance } from '@duckdb/node-api';
 
@@ -24,8 +25,10 @@ const records = mode === 'lines' ? `
   tokens AS (
     SELECT filename, generate_subscripts(t, 1) AS i, unnest(t) AS token
     FROM (SELECT filename,
-                 string_split_regex(regexp_replace(content, '^${space}+|${space}+$', '', 'g'),
-                                    '${space}*=>${space}*|${space}+') AS t
+                 string_split_regex(
+                     regexp_replace(regexp_replace(content, '^${space}+|${space}+$', '', 'g'),
+                                    '([0-9.])([+-])', '\\1 \\2', 'g'),
+                     '${space}*=>${space}*|${space}+') AS t
           FROM read_text([${list}]))),
   records AS (
     SELECT any_value(token) FILTER (WHERE (i - 1) % 10 = 2)::INTEGER AS generation,
