@@ -472,7 +472,7 @@ bool ComparisonFile::skipToRecord() {
         return false;
     }
     Cursor cursor{position_, end_};
-    const bool ok = toNextField(cursor);
+    const bool ok = toNextField<true>(cursor);
     position_ = cursor.position;
     return ok;
 }
