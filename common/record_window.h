@@ -34,6 +34,7 @@
 
 #include "comparison_record.h"
 #include "scan_chars.h"
+#include "scan_digits.h"
 #include "scan_real.h"
 
 #if defined(__SSE2__)
@@ -145,22 +146,6 @@ inline int bitCount(std::uint64_t x) {
     return static_cast<int>((x * 0x0101010101010101) >> 56);
 }
 
-// The bytes at p as one word with the first byte lowest, as a little-endian machine loads them.
-template <typename Word>
-inline Word loadFirstByteLowest(const char* p) {
-    static_assert(sizeof(Word) == 4 || sizeof(Word) == 8, "a four- or eight-byte word");
-    Word word;
-    std::memcpy(&word, p, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    if constexpr (sizeof(Word) == 4) {
-        word = __builtin_bswap32(word);
-    } else {
-        word = __builtin_bswap64(word);
-    }
-#endif
-    return word;
-}
-
 // The value of the `count` decimal digits that end just before `p`, read as one word with the
 // first byte lowest: the last digit lands in the top byte, and the bytes before the first digit,
 // masked to zero, act as leading zeros. Then neighbouring digits are merged into two-digit
@@ -171,7 +156,7 @@ inline Word loadFirstByteLowest(const char* p) {
 inline std::uint32_t fourDigitsBefore(const char* p, int count) {
     static constexpr std::uint32_t lastBytes[16] = {0, 0xFF000000, 0xFFFF0000, 0xFFFFFF00,
                                                     0xFFFFFFFF};
-    std::uint32_t word = loadFirstByteLowest<std::uint32_t>(p - 4) & lastBytes[count & 15];
+    std::uint32_t word = digits::loadFirstByteLowest<std::uint32_t>(p - 4) & lastBytes[count & 15];
     word = ((word & 0x0F0F0F0F) * (10 * 256 + 1)) >> 8;
     return ((word & 0x00FF00FF) * (100 * 65536 + 1)) >> 16;
 }
@@ -181,11 +166,7 @@ inline std::uint32_t eightDigitsBefore(const char* p, int count) {
     constexpr std::uint64_t all = ~std::uint64_t{0};
     static constexpr std::uint64_t lastBytes[16] = {
         0, all << 56, all << 48, all << 40, all << 32, all << 24, all << 16, all << 8, all};
-    std::uint64_t word = loadFirstByteLowest<std::uint64_t>(p - 8) & lastBytes[count & 15];
-    word = ((word & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
-    word = ((word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
-    return static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFF) * (10000 * 4294967296 + 1)) >>
-                                      32);
+    return digits::mergeEightDigits(digits::loadEight(p - 8) & lastBytes[count & 15]);
 }
 
 inline constexpr std::uint64_t integerPowersOfTen[16] = {1,      10,      100,      1000,     10000,

@@ -17,14 +17,25 @@ namespace scan {
 
 namespace digits {
 
-// The eight bytes at p as one word, the first byte in the lowest, whatever the byte order.
-inline std::uint64_t loadEight(const char* p) {
-    std::uint64_t word;
+// The bytes at p as one word with the first byte lowest, as a little-endian machine loads them,
+// whatever the byte order.
+template <typename Word>
+inline Word loadFirstByteLowest(const char* p) {
+    static_assert(sizeof(Word) == 4 || sizeof(Word) == 8, "a four- or eight-byte word");
+    Word word;
     std::memcpy(&word, p, sizeof word);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
+    if constexpr (sizeof(Word) == 4) {
+        word = __builtin_bswap32(word);
+    } else {
+        word = __builtin_bswap64(word);
+    }
 #endif
     return word;
+}
+
+inline std::uint64_t loadEight(const char* p) {
+    return loadFirstByteLowest<std::uint64_t>(p);
 }
 
 // How many of the word's bytes, from the first, are digits (0 to 8). A byte is a digit when,
@@ -39,17 +50,23 @@ inline int leadingDigitCount(std::uint64_t word) {
     return notDigit == 0 ? 8 : __builtin_ctzll(notDigit) / 8;
 }
 
-// The value of the word's first `count` bytes, digits all, 1 <= count <= 8. The digits are moved
-// to the top of the word, so that the bytes below them, zero, act as leading zeros; then
-// neighbouring digits are merged into two-digit values, those into four-digit values, and the two
-// halves into the eight-digit value. The first mask also drops the characters' '0'.
-inline std::uint32_t leadingDigitsValue(std::uint64_t word, int count) {
-    word <<= (8 * (8 - count)) & 63;
-    word &= count == 0 ? 0 : ~std::uint64_t{0};
+// The value of the word's first `count` bytes, digits all, 0 <= count <= 8: the digits are moved
+// to the top of the word and merged.
+// The value of the digits in the top bytes of `word`, the bytes below them zero (they act as
+// leading zeros), the first digit in the lowest of them: neighbouring digits merged into two-digit
+// values, those into four-digit values, and the two halves into the eight-digit value. The first
+// mask also drops the characters' '0'.
+inline std::uint32_t mergeEightDigits(std::uint64_t word) {
     word = ((word & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
     word = ((word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
     return static_cast<std::uint32_t>(((word & 0x0000FFFF0000FFFF) * (10000 * 4294967296 + 1)) >>
                                       32);
+}
+
+inline std::uint32_t leadingDigitsValue(std::uint64_t word, int count) {
+    word <<= (8 * (8 - count)) & 63;
+    word &= count == 0 ? 0 : ~std::uint64_t{0};
+    return mergeEightDigits(word);
 }
 
 inline constexpr std::uint64_t powersOfTen[9] = {1,      10,      100,      1000,     10000,

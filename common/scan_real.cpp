@@ -38,36 +38,9 @@ struct LeadingDigits {
     long exponent = 0;
 };
 
-// Eight characters as one number, the first in the lowest byte whatever the byte order.
-std::uint64_t eightCharacters(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
-
-// Whether all eight bytes are digits: each byte's high half is 3, and stays 3 with 6 added.
-bool allDigits(std::uint64_t v) {
-    const std::uint64_t high = 0xf0f0f0f0f0f0f0f0;
-    return ((v & high) | (((v + 0x0606060606060606) & high) >> 4)) == 0x3333333333333333;
-}
-
-// The value of eight digits, in three multiplications: neighbours combined into pairs, pairs into
-// fours, fours into the eight.
-std::uint32_t eightDigitsValue(std::uint64_t v) {
-    v -= 0x3030303030303030;
-    v = v * 10 + (v >> 8);
-    v = ((v & 0x000000ff000000ff) * (100 + (std::uint64_t{1000000} << 32)) +
-         ((v >> 16) & 0x000000ff000000ff) * (1 + (std::uint64_t{10000} << 32))) >>
-        32;
-    return static_cast<std::uint32_t>(v);
-}
-
 // The first non-digit at or after p, at most `end`; eight at a time where the text has them.
 const char* skipDigits(const char* p, const char* end) {
-    while (end - p >= 8 && allDigits(eightCharacters(p))) {
+    while (end - p >= 8 && digits::leadingDigitCount(digits::loadEight(p)) == 8) {
         p += 8;
     }
     while (p != end && static_cast<unsigned char>(*p) - unsigned{'0'} <= 9) {
@@ -79,7 +52,7 @@ const char* skipDigits(const char* p, const char* end) {
 // Appends `count` digits at p to `mantissa`.
 void appendDigits(const char* p, long count, std::uint64_t& mantissa) {
     for (; count >= 8; count -= 8, p += 8) {
-        mantissa = mantissa * 100000000 + eightDigitsValue(eightCharacters(p));
+        mantissa = mantissa * 100000000 + digits::leadingDigitsValue(digits::loadEight(p), 8);
     }
     for (const char* const end = p + count; p != end; ++p) {
         mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
