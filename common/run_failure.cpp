@@ -7,8 +7,9 @@
 
 #include "comparison_record.h"
 
-void stopRun(const char* program, const std::string& path, long line, const std::string& what) {
-    std::fputs("Problem: stopping\n", stdout);
+void stopRun(const char* program, const std::string& path, long line, const std::string& what,
+             std::FILE* notices) {
+    std::fputs("Problem: stopping\n", notices);
     std::fflush(stdout);
     if (line > 0) {
         std::fprintf(stderr, "%s: %s:%ld: %s\n", program, path.c_str(), line, what.c_str());

@@ -5,6 +5,7 @@
 // that says what and where, as "program: path:line: what was wrong", and exit status -1 (255).
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 class ComparisonFile;
@@ -12,8 +13,10 @@ class ComparisonFile;
 // Status of a run that stopped on a failure, as the shell sees it.
 inline constexpr int failureStatus = 255;
 
+// "Problem: stopping" goes where the notices went: standard output for the fixed programs, standard
+// error for a document that standard output must hold alone.
 [[noreturn]] void stopRun(const char* program, const std::string& path, long line,
-                          const std::string& what);
+                          const std::string& what, std::FILE* notices = stdout);
 
 // Stops on the failure that the reader recorded for `file`.
 [[noreturn]] void stopOnReadFailure(const char* program, const ComparisonFile& file);

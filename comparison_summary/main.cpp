@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,18 +42,8 @@ std::unique_ptr<ComparisonFile> openInput(const char* path, FieldSet used) {
 // The failure contract of the fixed programs. In the machine formats standard output holds the
 // document or nothing, so "Problem: stopping" goes to standard error with the notices.
 [[noreturn]] void stop(const Request& request, const InputFailure& failure) {
-    if (request.format == Format::text) {
-        stopRun(program, failure.path, failure.line, failure.what);
-    }
-    std::fflush(stdout);
-    std::fputs("Problem: stopping\n", stderr);
-    if (failure.line > 0) {
-        std::fprintf(stderr, "%s: %s:%ld: %s\n", program, failure.path.c_str(), failure.line,
-                     failure.what.c_str());
-    } else {
-        std::fprintf(stderr, "%s: %s: %s\n", program, failure.path.c_str(), failure.what.c_str());
-    }
-    std::exit(failureStatus);
+    stopRun(program, failure.path, failure.line, failure.what,
+            request.format == Format::text ? stdout : stderr);
 }
 
 std::FILE* noticeStream(const Request& request) {
