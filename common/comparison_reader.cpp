@@ -129,6 +129,9 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
       ownsDescriptor_(false),
       position_(nullptr),
       end_(nullptr) {
+#if READER_WINDOW
+    scanWindow_ = scan::fastestRecordWindowScan();
+#endif
     allocateBuffer(pipeBufferSize);
 }
 
@@ -447,7 +450,7 @@ bool ComparisonFile::read(ComparisonRecord& record) {
     // record in so many only, until it takes one again. Both scans give the same record, so this
     // changes only the time.
     if (windowMisses_ < windowMissesBeforeSparing || windowMisses_ % windowTrialInterval == 0) {
-        const char* const after = scan::scanRecordWindow(cursor.position, record, usedFields_);
+        const char* const after = scanWindow_(cursor.position, record, usedFields_);
         if (after != nullptr && (cursor.end - after >= lookahead || atEndOfInput_)) {
 #if READER_CHECKED
             checkWindowScan(cursor.position, after, record);

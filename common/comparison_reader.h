@@ -116,7 +116,9 @@ class ComparisonFile {
     const char* recordStart_ = nullptr;  // where the last record began, while it is buffered
     long recordStartLine_ = 0;           // its line, once it is no longer buffered
     ReadingEnd* reportedEnd_ = nullptr;
-    unsigned windowMisses_ = 0;          // records in a row that the window scan did not take
+    unsigned windowMisses_ = 0;  // records in a row that the window scan did not take
+    // The window scan for this processor, kept at hand: it is called for nearly every record.
+    const char* (*scanWindow_)(const char*, ComparisonRecord&, FieldSet) = nullptr;
     bool failed_ = false;
     long failureLine_ = 0;
     std::string failure_;

@@ -31,15 +31,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "comparison_record.h"
 #include "scan_chars.h"
 #include "scan_digits.h"
 #include "scan_real.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "window_byte_classes.h"
 
 #if !defined(__BYTE_ORDER__) || \
     (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ && __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
@@ -54,78 +52,10 @@ inline constexpr long recordWindowUnderread = 8;
 
 namespace window {
 
-// Bit i of each mask describes byte i of the window.
-struct ByteClasses {
-    std::uint64_t space;  // one of the six white-space characters
-    std::uint64_t digit;  // '0' to '9'
-    std::uint64_t point;  // '.'
-};
-
-// The bits of the bytes that pass `test`, one byte at a time, for targets without the vector unit.
-template <typename Test>
-inline std::uint64_t eachByteWhere(const char* p, Test test) {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 64; ++i) {
-        bits |= test(p[i]) ? std::uint64_t{1} << i : 0;
-    }
-    return bits;
-}
-
-inline ByteClasses classifyEachByte(const char* p) {
-    return {eachByteWhere(p, isSpace), eachByteWhere(p, isDigit),
-            eachByteWhere(p, [](char c) { return c == '.'; })};
-}
-
-#if defined(__SSE2__)
-
-// Sets the bytes of x that lie between low and high (unsigned), as "min(x - low, high - low) ==
-// x - low".
-inline __m128i inRange(__m128i x, char low, char high) {
-    const __m128i offset = _mm_sub_epi8(x, _mm_set1_epi8(low));
-    return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))),
-                          offset);
-}
-
-// The bits of the bytes that `test` sets, sixteen bytes at a time.
-template <typename Test>
-inline std::uint64_t bytesWhere(const char* p, Test test) {
-    std::uint64_t bits = 0;
-    for (int part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(bytes))))
-                << (16 * part);
-    }
-    return bits;
-}
-
-inline std::uint64_t spaceBits(const char* p) {
-    return bytesWhere(p, [](__m128i bytes) {
-        return _mm_or_si128(inRange(bytes, '\t', '\r'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-    });
-}
-inline std::uint64_t digitBits(const char* p) {
-    return bytesWhere(p, [](__m128i bytes) { return inRange(bytes, '0', '9'); });
-}
-inline std::uint64_t pointBits(const char* p) {
-    return bytesWhere(p, [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')); });
-}
-
-#else
-
-inline std::uint64_t spaceBits(const char* p) {
-    return eachByteWhere(p, isSpace);
-}
-inline std::uint64_t digitBits(const char* p) {
-    return eachByteWhere(p, isDigit);
-}
-inline std::uint64_t pointBits(const char* p) {
-    return eachByteWhere(p, [](char c) { return c == '.'; });
-}
-
-#endif
-
-inline ByteClasses classify(const char* p) {
-    return {spaceBits(p), digitBits(p), pointBits(p)};
+// The classes of the window's bytes, as the byte set `Bytes` finds them.
+template <typename Bytes>
+inline ByteClasses classifyWith(const char* p) {
+    return {Bytes::spaceBits(p), Bytes::digitBits(p), Bytes::pointBits(p)};
 }
 
 // The bits below bit n, 0 <= n < 64.
@@ -135,15 +65,6 @@ inline std::uint64_t below(int n) {
 
 inline int lowestBit(std::uint64_t mask) {
     return __builtin_ctzll(mask);
-}
-
-// Counted in place: the x86-64 baseline has no instruction for it, and the compiler's builtin
-// becomes a library call there.
-inline int bitCount(std::uint64_t x) {
-    x -= (x >> 1) & 0x5555555555555555;
-    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
-    return static_cast<int>((x * 0x0101010101010101) >> 56);
 }
 
 // The value of the `count` decimal digits that end just before `p`, read as one word with the
@@ -181,20 +102,23 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
 
 // Scans the record whose first token starts at or after `p`; returns the position after it. The
 // eight bytes before `p` must be readable. The fields outside `used` are checked like the others
-// but not converted: they are set to 0.
-[[gnu::always_inline]] inline const char* scanRecordWindow(const char* p, ComparisonRecord& record,
-                                                           FieldSet used) {
+// but not converted: they are set to 0. `Bytes` is the byte set the window is classified with
+// (window_byte_classes.h).
+template <typename Bytes>
+[[gnu::always_inline]] inline const char* scanRecordWindowWith(const char* p,
+                                                               ComparisonRecord& record,
+                                                               FieldSet used) {
     using namespace window;
     // The white space alone first: a record spread wider than the window, the common case of
     // the other layouts, is told by it, as fewer tokens than a record's end inside the window.
-    const std::uint64_t space = spaceBits(p);
+    const std::uint64_t space = Bytes::spaceBits(p);
     const std::uint64_t inToken = ~space;
     std::uint64_t starts = inToken & ~(inToken << 1);
     std::uint64_t ends = space & (inToken << 1);
-    if (bitCount(ends) < tokenCount) {
+    if (Bytes::count(ends) < tokenCount) {
         return nullptr;
     }
-    const ByteClasses classes{space, digitBits(p), pointBits(p)};
+    const ByteClasses classes{space, Bytes::digitBits(p), Bytes::pointBits(p)};
     int start = 0;
     int end = 0;
     // The next token; the count above made sure there are enough.
@@ -208,20 +132,44 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
     // less one, are or-ed together: the result is below n only if every length is from 1 to n, as
     // a negative length sets the high bits.
     bool shaped = true;
-    unsigned integerLengths = 0;
     unsigned realLengths = 0;
 
-    for (int k = 0; k < integerCount; ++k) {
-        nextToken();
-        integerLengths |= static_cast<unsigned>(end - start - 1);
+    // The integers are checked all at once: their tokens hold only digits (below), and no five
+    // digits stand in a row before the arrow, so each has one to four. Only the ones the program
+    // uses are located and converted. Where the byte set can select the k-th set bit of a mask,
+    // each is found from its number alone, and so is the arrow; otherwise the tokens are walked
+    // in order.
+    auto convertInteger = [&](int k) {
         record.*integerFields[k] =
             fields::hasInteger(used, k)
                 ? static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start))
                 : 0;
+    };
+    if constexpr (Bytes::selectsBits) {
+        for (int k = 0; k < integerCount; ++k) {
+            if (fields::hasInteger(used, k)) {
+                start = Bytes::select(starts, k);
+                end = Bytes::select(ends, k);
+            }
+            convertInteger(k);
+        }
+        start = Bytes::select(starts, integerCount);
+        end = Bytes::select(ends, integerCount);
+        // The tokens after the arrow remain.
+        starts &= ~below(end);
+        ends &= ~std::uint64_t{1} << end;
+    } else {
+        for (int k = 0; k < integerCount; ++k) {
+            nextToken();
+            convertInteger(k);
+        }
+        nextToken();
     }
-    const std::uint64_t integerBytes = below(end);
+    const std::uint64_t integerBytes = below(start);
+    const std::uint64_t integerDigits = classes.digit & integerBytes;
+    shaped &= (integerDigits & (integerDigits >> 1) & (integerDigits >> 2) & (integerDigits >> 3) &
+               (integerDigits >> 4)) == 0;
 
-    nextToken();
     shaped &= (end - start == 2) & (p[start] == '=') & (p[start + 1] == '>');
     const std::uint64_t afterArrow = ~below(end);
 
@@ -254,10 +202,26 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
     shaped &= (inToken & integerBytes & ~classes.digit) == 0;
     shaped &= (inToken & realBytes & ~(classes.digit | classes.point)) == 0;
     shaped &= (points & realBytes) == 0;
-    if (!shaped || integerLengths >= 4 || realLengths >= 8) {
+    if (!shaped || realLengths >= 8) {
         return nullptr;
     }
     return p + end;
 }
+
+// The window scan as the reader calls it: once for each byte set, the widest the processor has
+// chosen once.
+using RecordWindowScan = const char* (*)(const char* p, ComparisonRecord& record, FieldSet used);
+
+struct RecordWindowVariant {
+    const char* name;
+    RecordWindowScan scan;
+};
+
+// The variants this processor can run, the baseline first. The tests hold each against the
+// careful scan.
+std::vector<RecordWindowVariant> runnableRecordWindowVariants();
+
+// The widest of them: the one the reader uses.
+RecordWindowScan fastestRecordWindowScan();
 
 }  // namespace scan

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "comparison_record.h"
 #include "test_support.h"
@@ -63,13 +65,28 @@ struct WindowResult {
     long length = 0;
 };
 
-WindowResult scanWithWindow(const std::string& text, FieldSet used = fields::all) {
+WindowResult scanWithWindow(scan::RecordWindowScan scanWindow, const std::string& text,
+                            FieldSet used = fields::all) {
     const Buffered buffered(text);
     WindowResult w;
-    const char* after = scan::scanRecordWindow(buffered.text, w.record, used);
+    const char* after = scanWindow(buffered.text, w.record, used);
     w.taken = (after != nullptr);
     w.length = w.taken ? after - buffered.text : 0;
     return w;
+}
+
+// Each variant of the scan this processor runs gives the same answer; that answer.
+WindowResult scanWithWindow(const std::string& text, FieldSet used = fields::all) {
+    const std::vector<scan::RecordWindowVariant> variants = scan::runnableRecordWindowVariants();
+    const WindowResult first = scanWithWindow(variants[0].scan, text, used);
+    for (const scan::RecordWindowVariant& variant : variants) {
+        const WindowResult other = scanWithWindow(variant.scan, text, used);
+        EXPECT_EQ(other.taken, first.taken) << variant.name;
+        EXPECT_EQ(other.length, first.length) << variant.name;
+        EXPECT_EQ(std::memcmp(&other.record, &first.record, sizeof first.record), 0)
+            << variant.name;
+    }
+    return first;
 }
 
 // Compares the fields in `used`; the others must read 0.
@@ -208,7 +225,24 @@ TEST(RecordWindow, LoadsDigitsAsWordsOnAnyByteOrder) {
     }
 }
 
-// The vector code and the plain code, which targets without SSE2 run, classify every byte alike.
+// The window classified by each byte set that this processor runs.
+std::vector<std::pair<const char*, scan::window::ByteClasses>> classifiedByEachByteSet(
+    const char* window) {
+    using namespace scan::window;
+    std::vector<std::pair<const char*, ByteClasses>> classified{
+        {"baseline", classifyWith<BaselineBytes>(window)}};
+#if WINDOW_WIDE_BYTE_SETS
+    for (const scan::RecordWindowVariant& variant : scan::runnableRecordWindowVariants()) {
+        if (std::string(variant.name) == "avx2") {
+            classified.push_back({"avx2", classifyWith<Avx2Bytes>(window)});
+        }
+    }
+#endif
+    return classified;
+}
+
+// The vector code of each width and the plain code, which targets without SSE2 run, classify
+// every byte alike.
 TEST(RecordWindow, ClassifiesBytesAlikeWithAndWithoutVectorCode) {
     std::mt19937 random(18122026);
     char window[64];
@@ -216,11 +250,12 @@ TEST(RecordWindow, ClassifiesBytesAlikeWithAndWithoutVectorCode) {
         for (char& c : window) {
             c = static_cast<char>(round < 4 ? 64 * round + (&c - window) : random() % 256);
         }
-        const scan::window::ByteClasses vector = scan::window::classify(window);
         const scan::window::ByteClasses plain = scan::window::classifyEachByte(window);
-        ASSERT_EQ(vector.space, plain.space) << "round " << round;
-        ASSERT_EQ(vector.digit, plain.digit) << "round " << round;
-        ASSERT_EQ(vector.point, plain.point) << "round " << round;
+        for (const auto& [name, classes] : classifiedByEachByteSet(window)) {
+            ASSERT_EQ(classes.space, plain.space) << name << ", round " << round;
+            ASSERT_EQ(classes.digit, plain.digit) << name << ", round " << round;
+            ASSERT_EQ(classes.point, plain.point) << name << ", round " << round;
+        }
     }
 }
 
