@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "line_feeds.h"
 #include "scan_chars.h"
 #include "scan_integer.h"
 #include "scan_real.h"
@@ -52,30 +53,6 @@ constexpr long marginAfter = std::max(scan::recordWindowOverread, skipOverread);
 constexpr long marginBefore = 0;
 constexpr long marginAfter = skipOverread;
 #endif
-
-// Counted sixteen bytes at a time in byte lanes, each lane emptied into the total before it can
-// overflow. This runs over every byte the reader drops from its buffer, so it is worth the vector
-// code: a plain loop costs more than a tenth of the time of reading a record.
-long countLineFeeds(const char* begin, const char* end) {
-    long total = 0;
-#if defined(__SSE2__)
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    while (end - begin >= 16) {
-        const long blocks = std::min<long>((end - begin) / 16, 255);
-        __m128i counts = _mm_setzero_si128();
-        for (long i = 0; i < blocks; ++i, begin += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
-            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, lineFeed));
-        }
-        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-        total += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
-    }
-#endif
-    for (; begin != end; ++begin) {
-        total += (*begin == '\n');
-    }
-    return total;
-}
 
 const char* skipSpaceByteByByte(const char* p) {
     while (scan::isSpace(*p)) {  // stops at the NUL after the buffered text

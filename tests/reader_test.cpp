@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
+#include <string>
 #include <thread>
 
 #include "comparison_record.h"
+#include "line_feeds.h"
 #include "test_support.h"
 
 namespace {
@@ -295,6 +298,40 @@ TEST(Reader, ClosesTheDescriptorsItOpens) {
     }
     EXPECT_TRUE(isOpen(descriptor));
     ::close(descriptor);
+}
+
+// The vector count against a plain one, on every start and end around the widths of the vectors
+// and past the point where the byte lanes are emptied (255 blocks), with line feeds dense and
+// sparse.
+TEST(LineFeeds, CountsAsAPlainLoopDoes) {
+    std::mt19937 random(1812);
+    std::string text(20000, 'x');
+    for (char& c : text) {
+        const unsigned roll = random() % 16;
+        c = roll < 5 ? '\n' : roll < 6 ? '\r' : static_cast<char>('0' + roll);
+    }
+    text.replace(9000, 9000, std::string(9000, '\n'));
+    auto plain = [&](long begin, long end) {
+        long n = 0;
+        for (long i = begin; i < end; ++i) {
+            n += text[i] == '\n';
+        }
+        return n;
+    };
+    for (long begin = 0; begin < 70; ++begin) {
+        for (long length = 0; length < 200; ++length) {
+            ASSERT_EQ(countLineFeeds(text.data() + begin, text.data() + begin + length),
+                      plain(begin, begin + length))
+                << begin << " " << length;
+        }
+    }
+    for (const long length : {8159L, 8160L, 8161L, 16320L, 19000L}) {
+        for (const long begin : {0L, 1L, 31L, 999L}) {
+            ASSERT_EQ(countLineFeeds(text.data() + begin, text.data() + begin + length),
+                      plain(begin, begin + length))
+                << begin << " " << length;
+        }
+    }
 }
 
 TEST(Classify, ComparesTheLossesAsRead) {
