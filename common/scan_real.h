@@ -26,6 +26,7 @@
 
 #include "scan_chars.h"
 #include "scan_digits.h"
+#include "scan_hexadecimal.h"
 #include "scan_status.h"
 
 namespace scan {
@@ -160,7 +161,7 @@ inline RealScan scanHexadecimal(const char* begin, const char* p) {
     if (p - begin > maxNumberLength) {
         return {p, ScanStatus::tooLong, 0.0f};
     }
-    return {p, ScanStatus::ok, convertWithStrtof(begin, p)};
+    return {p, ScanStatus::ok, convertHexadecimalText(begin, p)};
 }
 
 }  // namespace detail
