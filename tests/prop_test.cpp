@@ -111,8 +111,9 @@ TEST(Prop, LanesDealTheConfigurationsAsDrawnInOrder) {
     }
 }
 
+// Sixteen lanes only where the clones are built and the processor has AVX-512.
 TEST(Prop, FastestLaneCountFollowsTheProcessor) {
-#if defined(__x86_64__)
+#if SIMD && defined(__x86_64__)
     EXPECT_EQ(fastestLaneCount(), __builtin_cpu_supports("avx512f") ? 16 : 8);
 #else
     EXPECT_EQ(fastestLaneCount(), 8);
