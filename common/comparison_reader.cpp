@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -276,9 +277,39 @@ inline bool ComparisonFile::toNextField(Cursor& cursor) {
     }
 }
 
-[[gnu::noinline]] bool ComparisonFile::failField(const Cursor& cursor, int field,
+ComparisonFile::FieldCursor ComparisonFile::fieldCursorAt(const char* position,
+                                                          const char* end) const {
+    const std::uintptr_t lastFieldStart = atEndOfInput_
+                                              ? std::numeric_limits<std::uintptr_t>::max()
+                                              : reinterpret_cast<std::uintptr_t>(end) - lookahead;
+    return {position, lastFieldStart};
+}
+
+// The slow half of toField(): fetches more text. Rarely called, so kept out of line; the cursor
+// comes back by value, so that the scan can keep its own in registers.
+[[gnu::noinline]] ComparisonFile::FieldCursor ComparisonFile::refillForField(const char* position) {
+    position_ = position;
+    refill();
+    return fieldCursorAt(position_, end_);
+}
+
+// Skips white space and makes sure that a whole field stands in the buffer: one comparison where
+// it does, which is all but once in a fill.
+inline bool ComparisonFile::toField(FieldCursor& cursor) {
+    cursor.position = skipSpaceRun(cursor.position);
+    while (reinterpret_cast<std::uintptr_t>(cursor.position) > cursor.lastFieldStart) {
+        cursor = refillForField(cursor.position);
+        if (failed_) {
+            return false;
+        }
+        cursor.position = skipSpaceRun(cursor.position);
+    }
+    return true;
+}
+
+[[gnu::noinline]] bool ComparisonFile::failField(const char* position, int field,
                                                  scan::ScanStatus status) {
-    position_ = cursor.position;
+    position_ = position;
     const std::string name = recordFields[field].name;
     const char* const kind =
         recordFields[field].kind == FieldKind::integer ? "an integer" : "a real";
@@ -297,8 +328,8 @@ inline bool ComparisonFile::toNextField(Cursor& cursor) {
     }
 }
 
-[[gnu::noinline]] bool ComparisonFile::failArrow(const Cursor& cursor) {
-    position_ = cursor.position;
+[[gnu::noinline]] bool ComparisonFile::failArrow(const char* position) {
+    position_ = position;
     if (position_ == end_) {
         return failCutOff("\"=>\"");
     }
@@ -307,8 +338,8 @@ inline bool ComparisonFile::toNextField(Cursor& cursor) {
 }
 
 template <typename Value, bool convert>
-inline bool ComparisonFile::readNumber(Cursor& cursor, int field, Value& out) {
-    if (!toNextField<false>(cursor)) {
+inline bool ComparisonFile::readNumber(FieldCursor& cursor, int field, Value& out) {
+    if (!toField(cursor)) {
         return false;
     }
     const auto scanned = [&] {
@@ -319,48 +350,57 @@ inline bool ComparisonFile::readNumber(Cursor& cursor, int field, Value& out) {
         }
     }();
     if (scanned.status != scan::ScanStatus::ok) {
-        return failField(cursor, field, scanned.status);
+        return failField(cursor.position, field, scanned.status);
     }
     out = scanned.value;
     cursor.position = scanned.end;
     return true;
 }
 
-inline bool ComparisonFile::readArrow(Cursor& cursor) {
-    if (!toNextField<false>(cursor)) {
+inline bool ComparisonFile::readArrow(FieldCursor& cursor) {
+    if (!toField(cursor)) {
         return false;
     }
     if (cursor.position[0] != '=' || cursor.position[1] != '>') {
-        return failArrow(cursor);
+        return failArrow(cursor.position);
     }
     cursor.position += 2;
     return true;
 }
 
+// Each field is read by its own copy of the scan, with the field's place in the record fixed.
+template <std::size_t... k>
+inline bool ComparisonFile::readIntegers(FieldCursor& cursor, ComparisonRecord& record,
+                                         std::index_sequence<k...>) {
+    return (readNumber<std::int32_t, true>(cursor, static_cast<int>(k), record.*integerFields[k]) &&
+            ...);
+}
+
+// An integer costs little to convert, and its range is checked all the same; a real that the
+// program does not use is only checked.
+template <std::size_t... r>
+inline bool ComparisonFile::readReals(FieldCursor& cursor, ComparisonRecord& record,
+                                      std::index_sequence<r...>) {
+    constexpr int integers = static_cast<int>(std::size(integerFields));
+    return ((fields::hasReal(usedFields_, r)
+                 ? readNumber<float, true>(cursor, integers + static_cast<int>(r),
+                                           record.*realFields[r])
+                 : readNumber<float, false>(cursor, integers + static_cast<int>(r),
+                                            record.*realFields[r])) &&
+            ...);
+}
+
 // The careful scan: field by field, fetching text as it goes, with a diagnostic for anything
 // amiss.
 bool ComparisonFile::readFields(Cursor& cursor, ComparisonRecord& record) {
-    constexpr int integers = static_cast<int>(std::size(integerFields));
-    for (int k = 0; k < integers; ++k) {
-        if (!readNumber<std::int32_t, true>(cursor, k, record.*integerFields[k])) {
-            return false;
-        }
-    }
-    if (!readArrow(cursor)) {
-        return false;
-    }
-    // An integer costs little to convert, and its range is checked all the same; a real that the
-    // program does not use is only checked.
-    for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
-        float& value = record.*realFields[r];
-        const bool read = fields::hasReal(usedFields_, r)
-                              ? readNumber<float, true>(cursor, integers + r, value)
-                              : readNumber<float, false>(cursor, integers + r, value);
-        if (!read) {
-            return false;
-        }
-    }
-    return true;
+    FieldCursor fields = fieldCursorAt(cursor.position, cursor.end);
+    const bool read =
+        readIntegers(fields, record, std::make_index_sequence<std::size(integerFields)>()) &&
+        readArrow(fields) &&
+        readReals(fields, record, std::make_index_sequence<std::size(realFields)>());
+    cursor.position = fields.position;
+    cursor.end = end_;
+    return read;
 }
 
 // The careful scan converts every field; the values the program does not use read as 0 all the

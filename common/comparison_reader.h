@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "comparison_record.h"
 #include "scan_status.h"
@@ -88,11 +89,25 @@ class ComparisonFile {
     bool refillAt(Cursor& cursor);
     template <bool betweenRecords>
     bool toNextField(Cursor& cursor);
-    bool failField(const Cursor& cursor, int field, scan::ScanStatus status);
-    bool failArrow(const Cursor& cursor);
+    // Where the careful scan of a record stands, kept in registers while it runs: the reading
+    // position, and the last address at which a field may begin with the whole lookahead buffered
+    // behind it (past every address once the input has ended).
+    struct FieldCursor {
+        const char* position;
+        std::uintptr_t lastFieldStart;
+    };
+    FieldCursor fieldCursorAt(const char* position, const char* end) const;
+    FieldCursor refillForField(const char* position);
+    bool toField(FieldCursor& cursor);
+    bool failField(const char* position, int field, scan::ScanStatus status);
+    bool failArrow(const char* position);
     template <typename Value, bool convert>
-    bool readNumber(Cursor& cursor, int field, Value& out);
-    bool readArrow(Cursor& cursor);
+    bool readNumber(FieldCursor& cursor, int field, Value& out);
+    bool readArrow(FieldCursor& cursor);
+    template <std::size_t... k>
+    bool readIntegers(FieldCursor& cursor, ComparisonRecord& record, std::index_sequence<k...>);
+    template <std::size_t... r>
+    bool readReals(FieldCursor& cursor, ComparisonRecord& record, std::index_sequence<r...>);
     bool readFields(Cursor& cursor, ComparisonRecord& record);
     void clearUnusedFields(ComparisonRecord& record) const;
     void checkWindowScan(const char* start, const char* after, const ComparisonRecord& record);

@@ -88,4 +88,28 @@ inline const char* appendDigitRun(const char* p, std::uint64_t& value) {
     }
 }
 
+// The same where only the first `room` digits are wanted: they are appended, the rest are passed
+// over, and `room` is left with what remains of it. A run of fewer than eight digits that fits
+// (the usual) takes one word and one test more than appendDigitRun().
+inline const char* appendLeadingDigits(const char* p, std::uint64_t& value, int& room) {
+    std::uint64_t word = digits::loadEight(p);
+    int count = digits::leadingDigitCount(word);
+    if (count < 8 && count <= room) {
+        value = value * digits::powersOfTen[count] + digits::leadingDigitsValue(word, count);
+        room -= count;
+        return p + count;
+    }
+    for (;;) {
+        const int taken = count < room ? count : room;
+        value = value * digits::powersOfTen[taken] + digits::leadingDigitsValue(word, taken);
+        room -= taken;
+        p += count;
+        if (count < 8) {
+            return p;
+        }
+        word = digits::loadEight(p);
+        count = digits::leadingDigitCount(word);
+    }
+}
+
 }  // namespace scan

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "scan_chars.h"
+#include "scan_digits.h"
 #include "scan_status.h"
 
 namespace scan {
@@ -19,25 +20,43 @@ struct IntegerScan {
 };
 
 // `p` points at the first character after any white space. The text must be terminated by a
-// character that is not a digit (the reader keeps a NUL after its buffered text).
+// character that is not a digit, and followed by eight more readable bytes, as longer runs of
+// digits are read eight at a time (the reader keeps a NUL and a margin after its buffered text).
+//
+// Most integers in the files have one or two digits, and those take a few compares; a longer
+// run costs the same few word operations for up to eight digits.
 [[gnu::always_inline]] inline IntegerScan scanInteger(const char* p) {
     const char* const begin = p;
     const bool negative = (*p == '-');
     if (*p == '+' || *p == '-') {
         ++p;
     }
-    if (!isDigit(*p)) {
+    const auto first = static_cast<unsigned char>(p[0] - '0');
+    if (first >= 10) {
         return {p, ScanStatus::noNumber, 0};
+    }
+    const auto second = static_cast<unsigned char>(p[1] - '0');
+    if (second >= 10) {
+        return {p + 1, ScanStatus::ok, static_cast<std::int32_t>(negative ? -first : first)};
+    }
+    if (!isDigit(p[2])) {
+        const int value = first * 10 + second;
+        return {p + 2, ScanStatus::ok, negative ? -value : value};
     }
     // Saturates just above the largest magnitude, so any run of digits is consumed without
     // overflow.
     constexpr std::uint64_t saturation = 2147483648u;
     std::uint64_t magnitude = 0;
-    while (isDigit(*p)) {
-        if (magnitude <= saturation) {
-            magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+    for (;;) {
+        const std::uint64_t word = digits::loadEight(p);
+        const int count = digits::leadingDigitCount(word);
+        magnitude =
+            magnitude * digits::powersOfTen[count] + digits::leadingDigitsValue(word, count);
+        magnitude = magnitude > saturation ? saturation + 1 : magnitude;
+        p += count;
+        if (count < 8) {
+            break;
         }
-        ++p;
     }
     if (p - begin > maxNumberLength) {
         return {p, ScanStatus::tooLong, 0};

@@ -10,25 +10,7 @@ namespace scan {
 
 namespace {
 
-// The nearest doubles to the powers of ten whose product with a mantissa of up to 19 digits can
-// be a normal float: from 10^-64 to 10^38.
-constexpr int lowestPowerOfTen = -64;
-constexpr int highestPowerOfTen = 38;
-constexpr double nearestPowersOfTen[] = {
-    1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52,
-    1e-51, 1e-50, 1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39,
-    1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
-    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
-    1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
-    1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
-    1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
-    1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,
-};
-static_assert(sizeof nearestPowersOfTen / sizeof nearestPowersOfTen[0] ==
-                  highestPowerOfTen - lowestPowerOfTen + 1,
-              "one power for each exponent");
-
-constexpr long keptDigits = 19;  // the most that always fit a 64-bit mantissa
+constexpr long keptDigits = detail::keptDigits;
 
 // The decimal text [begin, end) (sign, digits with at most one point, an exponent with digits) as
 // its first 19 significant digits times a power of ten; any digits after those are dropped.
@@ -112,24 +94,19 @@ LeadingDigits leadingDigits(const char* p, const char* end) {
 }
 
 // The float nearest to (-1)^negative * mantissa * 10^exponent, from a product of doubles, or
-// false where that product cannot be sure of it. The product d = RN(RN(mantissa) *
-// RN(10^exponent)) has at most three roundings of 2^-53 relative each, and digits dropped after
-// the mantissa's 19 add less than 10^-18 relative: d lies within 3.01 double ulps of the value,
-// inside the margin that roundsToNearestFloat() leaves around every float midpoint.
+// false where that product cannot be sure of it.
 bool convertFromProduct(bool negative, std::uint64_t mantissa, long exponent, float& out) {
     if (mantissa == 0) {
         out = negative ? -0.0f : 0.0f;
         return true;
     }
-    if (exponent < lowestPowerOfTen || exponent > highestPowerOfTen) {
+    if (exponent < detail::lowestPowerOfTen || exponent > detail::highestPowerOfTen) {
         return false;
     }
-    const double product =
-        static_cast<double>(mantissa) * nearestPowersOfTen[exponent - lowestPowerOfTen];
-    if (!detail::roundsToNearestFloat(product)) {
+    float value;
+    if (!detail::productToFloat(mantissa, static_cast<int>(exponent), value)) {
         return false;
     }
-    const float value = static_cast<float>(product);
     out = negative ? -value : value;
     return true;
 }

@@ -77,12 +77,12 @@ inline constexpr double reciprocalPowersOfTen[] = {
 // 10^exponent is one rounding of x (the power is exact up to 10^22): d is within half a double ulp
 // of x. For exponent < 0, d = mantissa * RN(10^exponent) has two roundings, each off by at most
 // 2^-53 relative, so d is within two double ulps of x; a multiplication instead of a division, at a
-// quarter of the latency. A longer mantissa (convertScannedDecimal(), on its first 19 digits),
-// rounded on its conversion to double and cut, adds at most another relative 2^-53 and 10^-18: d
-// stays within 3.01 double ulps of x. Either way, if d's 29 extra bits are more than 4 away from
-// the midpoint pattern, no midpoint lies between d and x and rounding d to float is exact. The rare
-// values that close to a midpoint, and results outside float's normal range (other midpoint
-// spacing, overflow), go the slow way.
+// quarter of the latency. A longer mantissa (cut to its first 19 digits), rounded on its
+// conversion to double, or a power beyond 10^22, rounded too, adds at most another relative 2^-53
+// and 10^-18: d stays within 3.01 double ulps of x. Either way, if d's 29 extra bits are more than
+// 4 away from the midpoint pattern, no midpoint lies between d and x and rounding d to float is
+// exact. The rare values that close to a midpoint, and results outside float's normal range (other
+// midpoint spacing, overflow), go the slow way.
 
 // Whether rounding d, a double less than four double ulps from x, to float gives the float nearest
 // to x: no float midpoint may lie near d, and d must lie in float's normal range.
@@ -107,19 +107,38 @@ inline bool nearestFloat(std::uint64_t mantissa, double powerOfTen, float& out) 
     return roundsToNearestFloat(d);
 }
 
-// The float nearest to mantissa * 10^exponent, or false where the slow way must decide.
-inline bool fastDecimalToFloat(std::uint64_t mantissa, int exponent, float& out) {
-    if (mantissa >= (std::uint64_t{1} << 63) || exponent < -22 || exponent > 22) {
-        return false;
-    }
-    const double powerOfTen =
-        exponent < 0 ? reciprocalPowersOfTen[-exponent] : powersOfTen[exponent];
-    float value;
-    if (!nearestFloat(mantissa, powerOfTen, value)) {
-        return false;
-    }
-    out = value;
-    return true;
+// The most significant digits a mantissa is taken with: the most that always fit 64 bits.
+inline constexpr long keptDigits = 19;
+
+// The nearest doubles to the powers of ten whose product with a mantissa of up to 19 digits can
+// be a normal float: from 10^-64 to 10^38.
+inline constexpr int lowestPowerOfTen = -64;
+inline constexpr int highestPowerOfTen = 38;
+inline constexpr double nearestPowersOfTen[] = {
+    1e-64, 1e-63, 1e-62, 1e-61, 1e-60, 1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52,
+    1e-51, 1e-50, 1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39,
+    1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26,
+    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+    1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
+    1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+    1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
+    1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,
+};
+static_assert(sizeof nearestPowersOfTen / sizeof nearestPowersOfTen[0] ==
+                  highestPowerOfTen - lowestPowerOfTen + 1,
+              "one power for each exponent");
+
+// The float of mantissa * 10^exponent, lowestPowerOfTen <= exponent <= highestPowerOfTen, where
+// mantissa is the decimal value's first 19 significant digits or fewer; returns whether it is
+// certainly the nearest float to that value. The product d = RN(RN(mantissa) * RN(10^exponent))
+// has at most three roundings of 2^-53 relative each, and digits dropped after the mantissa's 19
+// add less than 10^-18 relative: d lies within 3.01 double ulps of the value, inside the margin
+// that roundsToNearestFloat() leaves around every float midpoint.
+inline bool productToFloat(std::uint64_t mantissa, int exponent, float& out) {
+    const double d =
+        static_cast<double>(mantissa) * nearestPowersOfTen[exponent - lowestPowerOfTen];
+    out = static_cast<float>(d);
+    return roundsToNearestFloat(d);
 }
 
 // Matches `word` (lower case) against the text at `p`, ignoring case; returns the first mismatch.
@@ -209,19 +228,20 @@ template <bool convert = true>
         return detail::scanHexadecimal(begin, p + 2);
     }
 
-    // Decimal. The digits are gathered into one integer as they come; with at most 19 of them it
-    // cannot overflow, and the fast path below decides from it. Longer mantissas (rare) wrap, and
-    // are left to the exact conversion.
+    // Decimal. The first 19 digits are gathered into one integer as they come, and the rest only
+    // counted: where the first digit is not a zero, that integer is the mantissa that the product
+    // of doubles below decides from.
     std::uint64_t mantissa = 0;
+    int room = detail::keptDigits;
     DecimalDigits found;
     found.integerBegin = p;
-    p = appendDigitRun(p, mantissa);
+    p = appendLeadingDigits(p, mantissa, room);
     found.integerEnd = p;
     found.fractionBegin = p;
     if (*p == '.') {
         ++p;
         found.fractionBegin = p;
-        p = appendDigitRun(p, mantissa);
+        p = appendLeadingDigits(p, mantissa, room);
     }
     found.fractionEnd = p;
     int exponent = -static_cast<int>(found.fractionEnd - found.fractionBegin);
@@ -237,15 +257,20 @@ template <bool convert = true>
         if (*p == '+' || *p == '-') {
             ++p;
         }
-        int written = 0;
-        const char* const exponentDigits = p;
-        while (isDigit(*p)) {
-            if (written < 100000) {
-                written = written * 10 + (*p - '0');
+        // Up to eight digits at once. Beyond 99999, any mantissa a number may hold overflows or
+        // underflows all the same, so a longer run stops growing the value once it is that large.
+        const std::uint64_t word = digits::loadEight(p);
+        const int count = digits::leadingDigitCount(word);
+        int written = static_cast<int>(digits::leadingDigitsValue(word, count));
+        p += count;
+        if (count == 8) {
+            for (; isDigit(*p); ++p) {
+                if (written < 100000) {
+                    written = written * 10 + (*p - '0');
+                }
             }
-            ++p;
         }
-        if (p != exponentDigits) {
+        if (count != 0) {
             convertedEnd = p;
             exponent += negativeExponent ? -written : written;
         }
@@ -256,15 +281,21 @@ template <bool convert = true>
     if (!convert) {
         return {p, ScanStatus::ok, 0.0f};
     }
-    float value;
-    if (digits <= 19 && mantissa == 0) {
-        return {p, ScanStatus::ok, negative ? -0.0f : 0.0f};
-    }
-    // Longer mantissas, and exponents beyond the exact powers, take the one product of doubles
-    // on the first 19 digits in convertScannedDecimal().
-    if (digits <= 19 && mantissa <= (std::uint64_t{1} << 53) &&
-        detail::fastDecimalToFloat(mantissa, exponent, value)) {
-        return {p, ScanStatus::ok, negative ? -value : value};
+    // Leading zeros would take places among the 19 digits: such long mantissas (rare) are taken
+    // apart again by convertScannedDecimal(), which also decides whatever the product cannot.
+    const long dropped = digits - detail::keptDigits;
+    const char* const firstDigit =
+        found.integerEnd != found.integerBegin ? found.integerBegin : found.fractionBegin;
+    if (dropped <= 0 || *firstDigit != '0') {
+        if (mantissa == 0) {
+            return {p, ScanStatus::ok, negative ? -0.0f : 0.0f};
+        }
+        const long scale = exponent + (dropped > 0 ? dropped : 0);
+        float value;
+        if (scale >= detail::lowestPowerOfTen && scale <= detail::highestPowerOfTen &&
+            detail::productToFloat(mantissa, static_cast<int>(scale), value)) {
+            return {p, ScanStatus::ok, negative ? -value : value};
+        }
     }
     return {p, ScanStatus::ok,
             convertScannedDecimal(begin, convertedEnd, mantissa, exponent, found)};

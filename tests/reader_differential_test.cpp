@@ -246,21 +246,20 @@ TEST(RealScanMatchesSscanf, OnLongMantissas) {
 // point, which do not count, mantissas of 19 and 20 digits, and zeros alone, long.
 TEST(RealScanMatchesSscanf, AroundTheNineteenthDigit) {
     const char* const texts[] = {
-        "1234567890123456789",
-        "12345678901234567891",
-        "1234567890.1234567891",
-        "000000000000000000000001.5",
-        "0000000000.00000000001234567890123456789",
+        "1234567890123456789", "12345678901234567891", "1234567890.1234567891",
+        "000000000000000000000001.5", "0000000000.00000000001234567890123456789",
         "0.000000000000000000000000000000000000000001401298464324817070923729583289916",
-        "000000000000000000000000000000.000000000000000000000",
-        "-0.0000000000000000000000000000e5",
-        "340282356779733661637539395458142568448.0000000001",
-        "16777217.000000000000000000001",
-        "16777216.999999999999999999999",
-        "1.00000005960464477539062500000000000000001e0",
-        "1.000000059604644775390625e0",
-        "99999999999999999999999999999e-10",
-        "123456789012345678901234567890e-60"};
+        "000000000000000000000000000000.000000000000000000000", "-0.0000000000000000000000000000e5",
+        "340282356779733661637539395458142568448.0000000001", "16777217.000000000000000000001",
+        "16777216.999999999999999999999", "1.00000005960464477539062500000000000000001e0",
+        "1.000000059604644775390625e0", "99999999999999999999999999999e-10",
+        "123456789012345678901234567890e-60",
+        // The 19 digits run out inside the integer part, or a few places into the fraction.
+        "123456789012345678901234.5", "12345678901234567.891", "123456789012.34567890123",
+        "1234567890123456789.0000000001", "9999999999999999999.5e-30", "9223372036854775808.75",
+        "18446744073709551615.5e-40",
+        // Exponents of eight digits and more, with leading zeros.
+        "1e000000000000001", "1.5e-000000005", "2.5e12345678", "2.5e-99999999", "7e0000000038"};
     for (const char* text : texts) {
         float expected = 0.0f;
         int consumed = -1;
@@ -274,11 +273,16 @@ TEST(RealScanMatchesSscanf, AroundTheNineteenthDigit) {
 }
 
 TEST(IntegerScanMatchesSscanf, InRange) {
-    const char* const texts[] = {"0", "-0", "+0", "010", "-2147483648", "2147483647", "+42",
-                                 "0000000000000000000000000000007", "12abc", "5-3",
-                                 // Around the eight digits that the scan takes in one word.
-                                 "1234567", "-7654321", "12345678", "+87654321", "123456789",
-                                 "9999999x", "00000001"};
+    const char* const texts[] = {
+        "0", "-0", "+0", "010", "-2147483648", "2147483647", "+42",
+        "0000000000000000000000000000007", "12abc", "5-3",
+        // Around the eight digits that the scan takes in one word.
+        "1234567", "-7654321", "12345678", "+87654321", "123456789", "9999999x", "00000001",
+        // One, two and three digits take the short ways.
+        "7", "-7", "+7", "42", "-42", "421", "-421", "99x", "-9-", "100", "0-1",
+        // Longer runs across words, with leading zeros and signs.
+        "000000002147483647", "-00000002147483648", "+0000000000000001", "1234567890", "-123456789",
+        "-1234567890", "0000000000000000000000002147483647x"};
     for (const char* text : texts) {
         int expected = 0;
         int consumed = -1;
@@ -288,6 +292,35 @@ TEST(IntegerScanMatchesSscanf, InRange) {
         ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
         EXPECT_EQ(scanned.value, expected) << text;
         EXPECT_EQ(scanned.end - padded.c_str(), consumed) << text;
+    }
+}
+
+// Where the C library's scan would wrap or clamp, the scan reports instead; it consumes the whole
+// run of digits all the same.
+TEST(IntegerScan, FlagsValuesOutsideTheRangeAndOverlongNumbers) {
+    const struct {
+        std::string text;
+        scan::ScanStatus status;
+    } cases[] = {
+        {"2147483648", scan::ScanStatus::outOfRange},
+        {"-2147483649", scan::ScanStatus::outOfRange},
+        {"+2147483648", scan::ScanStatus::outOfRange},
+        {"00000000002147483648", scan::ScanStatus::outOfRange},
+        {"-0000000000002147483649", scan::ScanStatus::outOfRange},
+        {"4294967296", scan::ScanStatus::outOfRange},
+        {"18446744073709551617", scan::ScanStatus::outOfRange},
+        {"99999999999999999999999999999999", scan::ScanStatus::outOfRange},
+        {std::string(1000, '0'), scan::ScanStatus::ok},
+        {"-" + std::string(999, '0'), scan::ScanStatus::ok},
+        {std::string(1001, '0'), scan::ScanStatus::tooLong},
+        {"+" + std::string(999, '0') + "1", scan::ScanStatus::tooLong},
+        {std::string(1001, '9'), scan::ScanStatus::tooLong},
+    };
+    for (const auto& c : cases) {
+        const std::string padded = scanText(c.text);
+        const scan::IntegerScan scanned = scan::scanInteger(padded.c_str());
+        EXPECT_EQ(scanned.status, c.status) << c.text;
+        EXPECT_EQ(scanned.end - padded.c_str(), static_cast<long>(c.text.size())) << c.text;
     }
 }
 

@@ -155,7 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NonAscii", "1 2 3 4 8 6 0 => 1 2 \xc3\xa9\n", 0, 1,
                     "expected a real for thirdValue, found \"\\xc3\\xa9\""},
         FailureCase{"NumberTooLong", "1 2 3 4 8 6 0 => 1 2 0." + std::string(1000, '5') + "\n", 0,
-                    1, "thirdValue is a number longer than 1000 characters"}),
+                    1, "thirdValue is a number longer than 1000 characters"},
+        FailureCase{"IntegerTooLong", "1 2 3 4 -" + std::string(1000, '0') + "8 6 0 => 1 2 3\n", 0,
+                    1, "scale is a number longer than 1000 characters"},
+        FailureCase{"IntegerTooLargeAfterZeros", "1 2 3 4 8 6 0000000004294967296 => 1 2 3\n", 0, 1,
+                    "initialisation \"0000000004294967296\" is outside the 32-bit integer "
+                    "range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reader, FailsAtEveryFieldOfACutOffRecord) {
