@@ -57,11 +57,8 @@ float convertScannedDecimal(const char* begin, const char* end, std::uint64_t ma
 
 namespace detail {
 
-// Powers of ten that double precision holds exactly (5^22 < 2^53), and the nearest doubles to
-// their reciprocals.
-inline constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// The nearest doubles to the reciprocals of the powers of ten that double precision holds exactly
+// (5^22 < 2^53), for the window scan.
 inline constexpr double reciprocalPowersOfTen[] = {
     1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
     1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};

@@ -222,10 +222,10 @@ for layout in documented varied exotic; do
     row "outcome test, 1M records, $layout" "$dir" "$ot" "$ref_ot" none my_test_comp_loss.txt
 done
 # The general command beside the fixed program it generalises, measured side by side (at most 5 %
-# slower).
-read -r cs_s cs_rss < <("$timer" "$runs" "$data/family-1m" "$PWD/$build/comparison_summary/comparison_summary" rank --family EM --field generation)
+# slower); on one job, as the fixed program runs.
+read -r cs_s cs_rss < <("$timer" "$runs" "$data/family-1m" "$PWD/$build/comparison_summary/comparison_summary" --jobs 1 rank --family EM --field generation)
 read -r lr_s _ < <("$timer" "$runs" "$data/family-1m" "$lr")
-printf '| comparison_summary rank --family EM --field generation, 4 x 1M records, documented | %s | level_rank_em_generation %s s: %s | - | - | - | - | - | %s |\n' \
+printf '| comparison_summary --jobs 1 rank --family EM --field generation, 4 x 1M records, documented | %s | level_rank_em_generation %s s: %s | - | - | - | - | - | %s |\n' \
     "$cs_s" "$lr_s" "$(awk -v a="$cs_s" -v b="$lr_s" 'BEGIN { printf "%.3fx its time", a / b }')" "$cs_rss"
 echo
 echo "Ratios: the other's median time over ours (above 1x: ours is faster), except ours / read(),"
@@ -270,13 +270,13 @@ if [ ! -f "$report_dir/.done" ]; then
     touch "$report_dir/.done"
 fi
 cs=$PWD/$build/comparison_summary/comparison_summary
-read -r report_s report_rss < <("$timer" "$runs" "$report_dir" "$cs" report)
+read -r report_s report_rss < <("$timer" "$runs" "$report_dir" "$cs" --jobs 1 report)
 ranks_s=0
 for name in EM HMeans KMeans; do
-    read -r rank_s _ < <("$timer" "$runs" "$report_dir" "$cs" rank --family "$name" --field generation)
+    read -r rank_s _ < <("$timer" "$runs" "$report_dir" "$cs" --jobs 1 rank --family "$name" --field generation)
     ranks_s=$(awk -v a="$ranks_s" -v b="$rank_s" 'BEGIN { printf "%.4f", a + b }')
 done
 echo "The page of a folder against one ranking per family (at most 1.3x):"
 printf '| command | input | median s | 3 ranks s | time ratio | peak RSS KiB |\n|---|---|---|---|---|---|\n'
-printf '| comparison_summary report | 3 families x 4 x 1M records, 3 fields each | %s | %s | %s | %s |\n' \
+printf '| comparison_summary --jobs 1 report | 3 families x 4 x 1M records, 3 fields each | %s | %s | %s | %s |\n' \
     "$report_s" "$ranks_s" "$(awk -v a="$report_s" -v b="$ranks_s" 'BEGIN { printf "%.2f", a / b }')" "$report_rss"
