@@ -251,7 +251,7 @@ bool ComparisonFile::refill() {
     return ok || fail(std::string("read error: ") + std::strerror(error));
 }
 
-// The slow half of toNextField(): fetches more text. Rarely called, so kept out of line.
+// The slow half of toNextRecord(): fetches more text. Rarely called, so kept out of line.
 [[gnu::noinline]] bool ComparisonFile::refillAt(Cursor& cursor) {
     position_ = cursor.position;
     const bool ok = refill();
@@ -260,14 +260,13 @@ bool ComparisonFile::refill() {
     return ok;
 }
 
-// Skips white space and makes sure that a whole field stands in the buffer. Between records the
-// white space is most often the one line feed of the documented layout: there the loop of one
-// byte at a time is predicted right, and the next record's scan need not wait for a vector test.
-template <bool betweenRecords>
-inline bool ComparisonFile::toNextField(Cursor& cursor) {
+// Skips the white space before a record and makes sure that a whole field stands in the buffer.
+// Between records the white space is most often the one line feed of the documented layout: there
+// the loop of one byte at a time is predicted right, and the next record's scan need not wait for
+// a vector test (the fields within a record skip theirs with toField()).
+inline bool ComparisonFile::toNextRecord(Cursor& cursor) {
     for (;;) {
-        cursor.position =
-            betweenRecords ? skipSpaceByteByByte(cursor.position) : skipSpaceRun(cursor.position);
+        cursor.position = skipSpaceByteByByte(cursor.position);
         if (cursor.end - cursor.position >= lookahead || atEndOfInput_) {
             return true;
         }
@@ -446,7 +445,7 @@ bool ComparisonFile::read(ComparisonRecord& record) {
         return false;
     }
     Cursor cursor{position_, end_};
-    if (!toNextField<true>(cursor)) {
+    if (!toNextRecord(cursor)) {
         return false;
     }
     position_ = cursor.position;
@@ -492,7 +491,7 @@ bool ComparisonFile::skipToRecord() {
         return false;
     }
     Cursor cursor{position_, end_};
-    const bool ok = toNextField<true>(cursor);
+    const bool ok = toNextRecord(cursor);
     position_ = cursor.position;
     return ok;
 }

@@ -87,8 +87,7 @@ class ComparisonFile {
     void sizeBufferForDescriptor();
     bool refill();
     bool refillAt(Cursor& cursor);
-    template <bool betweenRecords>
-    bool toNextField(Cursor& cursor);
+    bool toNextRecord(Cursor& cursor);
     // Where the careful scan of a record stands, kept in registers while it runs: the reading
     // position, and the last address at which a field may begin with the whole lookahead buffered
     // behind it (past every address once the input has ended).

@@ -18,12 +18,6 @@
 
 namespace {
 
-std::uint32_t bitsOf(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
 // Records as fscanf with recordFormat reads them; `complete` says the scan ended at the end of
 // the input rather than on text it could not match.
 std::vector<ComparisonRecord> readWithFscanf(const std::string& path, bool& complete) {

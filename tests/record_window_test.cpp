@@ -18,12 +18,6 @@
 
 namespace {
 
-std::uint32_t bitsOf(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
 // The record format without its final white-space directive, and with the count of characters
 // consumed: where the last real ends.
 const std::string formatWithEnd = std::string(recordFormat, std::strlen(recordFormat) - 1) + "%n";

@@ -1,6 +1,8 @@
 // Helpers shared by the tests: scratch directories, files, and running the built programs.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 // A fresh directory under the system's temporary directory, removed with its contents on
@@ -58,3 +60,10 @@ long long testRounds(long long full);
 
 // Shell-quotes one word.
 std::string quoted(const std::string& word);
+
+// The bits of a float, for comparing values exactly: NaNs, and the sign of zero, included.
+inline std::uint32_t bitsOf(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
