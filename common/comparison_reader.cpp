@@ -55,13 +55,6 @@ constexpr long marginBefore = 0;
 constexpr long marginAfter = skipOverread;
 #endif
 
-const char* skipSpaceByteByByte(const char* p) {
-    while (scan::isSpace(*p)) {  // stops at the NUL after the buffered text
-        ++p;
-    }
-    return p;
-}
-
 // Off the documented layout the runs of white space are of any length and mix all six
 // characters, so a loop of one byte at a time ends in a branch that is often mispredicted, and
 // it costs more than the rest of a field's scan. Sixteen bytes are tested at once, and the first
@@ -84,7 +77,10 @@ const char* skipSpaceRun(const char* p) {
         p += 16;
     }
 #else
-    return skipSpaceByteByByte(p);
+    while (scan::isSpace(*p)) {  // stops at the NUL after the buffered text
+        ++p;
+    }
+    return p;
 #endif
 }
 
@@ -108,7 +104,7 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
       position_(nullptr),
       end_(nullptr) {
 #if READER_WINDOW
-    scanWindow_ = scan::fastestRecordWindowScan();
+    runWindow_ = scan::fastestRecordWindowRun(used);
 #endif
     allocateBuffer(pipeBufferSize);
 }
@@ -261,12 +257,12 @@ bool ComparisonFile::refill() {
 }
 
 // Skips the white space before a record and makes sure that a whole field stands in the buffer.
-// Between records the white space is most often the one line feed of the documented layout: there
-// the loop of one byte at a time is predicted right, and the next record's scan need not wait for
-// a vector test (the fields within a record skip theirs with toField()).
+// Records in the usual shape come here once a run of window scans, which skip the white space
+// between them on their own; the others come here one by one, with white space of any length
+// before them.
 inline bool ComparisonFile::toNextRecord(Cursor& cursor) {
     for (;;) {
-        cursor.position = skipSpaceByteByByte(cursor.position);
+        cursor.position = skipSpaceRun(cursor.position);
         if (cursor.end - cursor.position >= lookahead || atEndOfInput_) {
             return true;
         }
@@ -440,7 +436,8 @@ void ComparisonFile::clearUnusedFields(ComparisonRecord& record) const {
     std::abort();
 }
 
-bool ComparisonFile::read(ComparisonRecord& record) {
+// Called once the records read ahead are taken.
+bool ComparisonFile::readMore(ComparisonRecord& record) {
     if (failed_) {
         return false;
     }
@@ -458,22 +455,34 @@ bool ComparisonFile::read(ComparisonRecord& record) {
     recordStart_ = cursor.position;
 #if READER_WINDOW
     // Nearly always the record lies well inside the buffer, and in the usual shape the window
-    // scan takes it. If the text beyond it is buffered deep enough that none of its numbers can
-    // have been cut short by the end of the buffer, its result stands.
+    // scan takes it, and the records after it too: it reads as many as it takes in one run. A
+    // record it takes stands if the text beyond it is buffered deep enough that none of its
+    // numbers can have been cut short by the end of the buffer.
     //
     // In a file of another layout nearly every record misses the window, and each miss costs a
     // fifth of the careful scan that follows. After a run of misses the window is tried on one
     // record in so many only, until it takes one again. Both scans give the same record, so this
     // changes only the time.
-    if (windowMisses_ < windowMissesBeforeSparing || windowMisses_ % windowTrialInterval == 0) {
-        const char* const after = scanWindow_(cursor.position, record, usedFields_);
-        if (after != nullptr && (cursor.end - after >= lookahead || atEndOfInput_)) {
+    const bool tryWindow = !windowMissedNext_ && (windowMisses_ < windowMissesBeforeSparing ||
+                                                  windowMisses_ % windowTrialInterval == 0);
+    windowMissedNext_ = false;
+    if (tryWindow) {
+        const scan::WindowRunLimits limits{
+            stopAddress_, atEndOfInput_ ? std::numeric_limits<std::uintptr_t>::max()
+                                        : reinterpret_cast<std::uintptr_t>(end_) - lookahead};
+        const scan::WindowRun run =
+            runWindow_(cursor.position, limits, usedFields_, readAhead_, readAheadCapacity);
+        if (run.count > 0) {
 #if READER_CHECKED
-            checkWindowScan(cursor.position, after, record);
+            for (int i = 0; i < run.count; ++i) {
+                checkWindowScan(readAhead_[i].start, readAhead_[i].end, readAhead_[i].record);
+            }
 #endif
-            position_ = after;
             windowMisses_ = 0;
-            return true;
+            windowMissedNext_ = run.missed;
+            nextReadAhead_ = readAhead_;
+            readAheadEnd_ = readAhead_ + run.count;
+            return read(record);
         }
     }
     ++windowMisses_;
@@ -489,6 +498,10 @@ bool ComparisonFile::read(ComparisonRecord& record) {
 bool ComparisonFile::skipToRecord() {
     if (failed_) {
         return false;
+    }
+    if (nextReadAhead_ != readAheadEnd_) {
+        position_ = nextReadAhead_->start;  // the next record, already read ahead
+        return true;
     }
     Cursor cursor{position_, end_};
     const bool ok = toNextRecord(cursor);

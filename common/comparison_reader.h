@@ -18,6 +18,11 @@
 #include "comparison_record.h"
 #include "scan_status.h"
 
+namespace scan {
+struct WindowRunLimits;
+struct WindowRun;
+}  // namespace scan
+
 // Where the reading of a file stood when its reader was let go of: the byte offset and its line.
 struct ReadingEnd {
     std::int64_t offset = -1;
@@ -45,7 +50,16 @@ class ComparisonFile {
 
     // Reads the next record. Returns false at the end of the input and on a failure; failed()
     // tells the two apart.
-    bool read(ComparisonRecord& record);
+    bool read(ComparisonRecord& record) {
+        if (nextReadAhead_ != readAheadEnd_) {
+            const ScannedRecord& next = *nextReadAhead_++;
+            record = next.record;
+            recordStart_ = next.start;
+            position_ = next.end;
+            return true;
+        }
+        return readMore(record);
+    }
 
     bool failed() const { return failed_; }
     // What went wrong, for the diagnostic "path:line: what": the path or name the file was opened
@@ -78,6 +92,13 @@ class ComparisonFile {
         const char* end;
     };
 
+    // Records that the window scan read in one run, ahead of the caller: the buffer is not
+    // refilled while any are left.
+    static constexpr int readAheadCapacity = 32;
+    using WindowRunScan = scan::WindowRun (*)(const char*, scan::WindowRunLimits, FieldSet,
+                                              ScannedRecord*, int);
+
+    bool readMore(ComparisonRecord& record);
     char* textStart() const;
     long lineAt(const char* p) const;
     bool fail(const std::string& what);
@@ -130,9 +151,13 @@ class ComparisonFile {
     const char* recordStart_ = nullptr;  // where the last record began, while it is buffered
     long recordStartLine_ = 0;           // its line, once it is no longer buffered
     ReadingEnd* reportedEnd_ = nullptr;
-    unsigned windowMisses_ = 0;  // records in a row that the window scan did not take
-    // The window scan for this processor, kept at hand: it is called for nearly every record.
-    const char* (*scanWindow_)(const char*, ComparisonRecord&, FieldSet) = nullptr;
+    unsigned windowMisses_ = 0;      // records in a row that the window scan did not take
+    bool windowMissedNext_ = false;  // the last run stopped at a record the window does not take
+    // The run of window scans for this processor and field set.
+    WindowRunScan runWindow_ = nullptr;
+    ScannedRecord readAhead_[readAheadCapacity];
+    const ScannedRecord* nextReadAhead_ = readAhead_;
+    const ScannedRecord* readAheadEnd_ = readAhead_;
     bool failed_ = false;
     long failureLine_ = 0;
     std::string failure_;

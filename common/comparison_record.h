@@ -166,5 +166,13 @@ static_assert(static_cast<int>(Outcome::Good) == 0 && static_cast<int>(Outcome::
                   static_cast<int>(Outcome::Id) == 2,
               "classify() computes the outcome from these values");
 
+// A record that the reader scanned ahead of its caller, and where its text lies in the reader's
+// buffer: from its first character to the one after its last.
+struct ScannedRecord {
+    ComparisonRecord record;
+    const char* start;
+    const char* end;
+};
+
 // The programs include this header for the reader too.
 #include "comparison_reader.h"

@@ -104,11 +104,17 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
 // eight bytes before `p` must be readable. The fields outside `used` are checked like the others
 // but not converted: they are set to 0. `Bytes` is the byte set the window is classified with
 // (window_byte_classes.h).
-template <typename Bytes>
+//
+// `fixedUsed`, where it is not anyFieldSet, is the field set known when compiled, and `used` is
+// then ignored: the tests and stores of the fields left out cost nothing.
+inline constexpr FieldSet anyFieldSet = ~FieldSet{0};
+
+template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
 [[gnu::always_inline]] inline const char* scanRecordWindowWith(const char* p,
                                                                ComparisonRecord& record,
-                                                               FieldSet used) {
+                                                               FieldSet givenUsed) {
     using namespace window;
+    const FieldSet used = fixedUsed == anyFieldSet ? givenUsed : fixedUsed;
     // The white space alone first: a record spread wider than the window, the common case of
     // the other layouts, is told by it, as fewer tokens than a record's end inside the window.
     const std::uint64_t space = Bytes::spaceBits(p);
@@ -208,9 +214,58 @@ template <typename Bytes>
     return p + end;
 }
 
-// The window scan as the reader calls it: once for each byte set, the widest the processor has
-// chosen once.
+// Where a run of window scans may go in the reader's buffer, as addresses.
+struct WindowRunLimits {
+    std::uintptr_t stop;     // a record that begins here or beyond is not read
+    std::uintptr_t lastEnd;  // a record must end here or before: its numbers wholly buffered
+};
+
+// How a run of window scans ended.
+struct WindowRun {
+    int count;    // the records taken
+    bool missed;  // whether it stopped at a record that the window does not take
+};
+
+// Scans records one after the other, the first starting at `p`, for as long as the window takes
+// them and they lie within `limits`, at most `capacity` of them; each is followed by the white
+// space after it. Called once for many records, the loop keeps the window's constants and the
+// reader's state in registers, where a call for each record would set them up again each time.
+// A record beyond the limits counts as missed: the careful scan, which fetches more text, reads it.
+template <typename Bytes, FieldSet fixedUsed>
+[[gnu::always_inline]] inline WindowRun scanRecordWindowRunWith(const char* p,
+                                                                WindowRunLimits limits,
+                                                                FieldSet used, ScannedRecord* out,
+                                                                int capacity) {
+    WindowRun run{0, false};
+    for (;;) {
+        const char* const after = scanRecordWindowWith<Bytes, fixedUsed>(p, out->record, used);
+        if (after == nullptr || reinterpret_cast<std::uintptr_t>(after) > limits.lastEnd) {
+            run.missed = true;
+            return run;
+        }
+        out->start = p;
+        out->end = after;
+        ++out;
+        ++run.count;
+        // The white space between records is most often the one line feed: one byte at a time,
+        // the loop is predicted right. It stops at the NUL after the buffered text.
+        p = after;
+        while (isSpace(*p)) {
+            ++p;
+        }
+        if (run.count == capacity || reinterpret_cast<std::uintptr_t>(p) >= limits.stop) {
+            return run;
+        }
+    }
+}
+
+// The window scan as the tests call it: once for each byte set.
 using RecordWindowScan = const char* (*)(const char* p, ComparisonRecord& record, FieldSet used);
+
+// The run of window scans as the reader calls it, for the widest byte set the processor has, and
+// built for the field set where the programs' own sets are concerned.
+using RecordWindowRunScan = WindowRun (*)(const char* p, WindowRunLimits limits, FieldSet used,
+                                          ScannedRecord* out, int capacity);
 
 struct RecordWindowVariant {
     const char* name;
@@ -221,7 +276,7 @@ struct RecordWindowVariant {
 // careful scan.
 std::vector<RecordWindowVariant> runnableRecordWindowVariants();
 
-// The widest of them: the one the reader uses.
-RecordWindowScan fastestRecordWindowScan();
+// The run for the widest of them, and for the field set `used`.
+RecordWindowRunScan fastestRecordWindowRun(FieldSet used);
 
 }  // namespace scan

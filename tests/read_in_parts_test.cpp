@@ -26,8 +26,25 @@ struct Fixture {
     std::string text;
 };
 
+// Records as the experiments print them, which the reader takes many at a time, ahead of its
+// caller: more than one such run, with a record at `odd` (if any) that none of them takes.
+std::string printedRecords(int count, int odd, const std::string& oddRecord) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += i == odd ? oddRecord
+                         : std::to_string(i % 10) + "\t 1\t " + std::to_string(i % 3) +
+                               "\t 1\t 16\t 19\t 1\t =>\t  476.257996  46" +
+                               std::to_string(i % 10) + ".687988\t 73.900002\n";
+    }
+    return text;
+}
+
 // Each holds plain records before and after the hard part, so that parts begin on both sides.
 const std::vector<Fixture> fixtures = {
+    {"printed records", printedRecords(70, -1, "")},
+    {"printed records, one spread over lines", printedRecords(70, 40, "1 2 3 1\n2 0 1 => 2 1 1\n")},
+    {"printed records, one level out of range",
+     printedRecords(40, 37, "1\t 2\t 7\t 1\t 2\t 0\t 1\t =>\t  2.0  1.0\t 1.0\n")},
     {"record spanning lines", plain + "4 1 2\n0 8\n1\n1 =>\n0.5\n 0.75\n\n1\n" + plain +
                                   "2 2 2 2\n 16 2 0 =>\n1 2\n3\n" + plain},
     {"several records on a line",
@@ -134,6 +151,28 @@ std::string describe(const char* fixture, const std::vector<std::int64_t>& point
         text += " " + std::to_string(point);
     }
     return text;
+}
+
+// The records that the reader takes many at a time keep their own lines, in the sequential read
+// the others are held against, and a tally's failure at one of them names its line.
+TEST(ReadInParts, RecordsReadAheadKeepTheirLines) {
+    ScratchDirectory scratch;
+    const Reading spread = readSequentially(
+        scratch.write("spread.txt", printedRecords(70, 40, "1 2 3 1\n2 0 1 => 2 1 1\n")));
+    std::vector<long> lines;
+    for (long i = 0; i < 70; ++i) {
+        lines.push_back(i <= 40 ? i + 1 : i + 2);
+    }
+    EXPECT_EQ(spread.lines, lines);
+    EXPECT_EQ(shown(spread.failure), "no failure");
+
+    const std::string bad = scratch.write(
+        "bad.txt", printedRecords(40, 37, "1\t 2\t 7\t 1\t 2\t 0\t 1\t =>\t  2.0  1.0\t 1.0\n"));
+    const LevelField generation{&ComparisonRecord::generation, "generation", 5};
+    const std::vector<FieldTally> tally =
+        tallyLevelFields({bad}, {generation}, nullptr, openComparisonFileQuietly);
+    EXPECT_EQ(shown(tally[0].failure),
+              bad + ":38: generation value 7 is outside the levels 0 to 4");
 }
 
 TEST(ReadInParts, RecordsLinesAndFailuresAreThoseOfOneSequentialRead) {
