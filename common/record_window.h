@@ -38,6 +38,7 @@
 #include "scan_digits.h"
 #include "scan_real.h"
 #include "window_byte_classes.h"
+#include "window_real_pair.h"
 
 #if !defined(__BYTE_ORDER__) || \
     (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ && __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
@@ -179,6 +180,14 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
     shaped &= (end - start == 2) & (p[start] == '=') & (p[start + 1] == '>');
     const std::uint64_t afterArrow = ~below(end);
 
+    // Where the program wants the two losses and not the third value, and the byte set can, the
+    // two are converted together once both are found.
+    constexpr FieldSet usedReals =
+        fixedUsed & (fields::firstLoss | fields::secondLoss | fields::thirdValue);
+    constexpr bool convertsLossPair =
+        Bytes::convertsRealPairs && usedReals == (fields::firstLoss | fields::secondLoss);
+    window::RealPlace losses[2] = {};
+
     // The points after the arrow, taken one for each real. The bit added on top keeps the search
     // defined where none is left; the lengths then come out wrong and reject the record.
     std::uint64_t points = classes.point & afterArrow;
@@ -193,6 +202,10 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
             record.*realFields[r] = 0.0f;
             continue;
         }
+        if constexpr (convertsLossPair) {
+            losses[r] = {start, point, end};
+            continue;
+        }
         const std::uint64_t mantissa =
             eightDigitsBefore(p + point, whole) * integerPowersOfTen[fraction & 15] +
             eightDigitsBefore(p + end, fraction);
@@ -201,6 +214,16 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
         shaped &= mantissa <= (std::uint64_t{1} << 53);
         shaped &= detail::nearestFloat(mantissa, detail::reciprocalPowersOfTen[fraction & 15],
                                        record.*realFields[r]);
+    }
+    if constexpr (convertsLossPair) {
+        static_assert(realFields[0] == &ComparisonRecord::firstLoss &&
+                          realFields[1] == &ComparisonRecord::secondLoss &&
+                          offsetof(ComparisonRecord, secondLoss) ==
+                              offsetof(ComparisonRecord, firstLoss) + sizeof(float),
+                      "the losses are the first two reals, side by side");
+#if WINDOW_WIDE_BYTE_SETS
+        shaped &= window::convertRealPair(p, losses[0], losses[1], &record.firstLoss);
+#endif
     }
     const std::uint64_t realBytes = afterArrow & below(end);
 

@@ -115,6 +115,7 @@ struct BaselineBytes {
         return bitCount(x);
     }
     static constexpr bool selectsBits = false;
+    static constexpr bool convertsRealPairs = false;
 };
 
 #if WINDOW_WIDE_BYTE_SETS
@@ -158,6 +159,8 @@ struct Avx2Bytes {
     WINDOW_AVX2_TARGET static int select(std::uint64_t mask, int k) {
         return static_cast<int>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << k, mask)));
     }
+    // The two losses converted together (window_real_pair.h).
+    static constexpr bool convertsRealPairs = true;
 };
 
 #endif

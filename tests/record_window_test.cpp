@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -69,8 +71,29 @@ WindowResult scanWithWindow(scan::RecordWindowScan scanWindow, const std::string
     return w;
 }
 
-// Each variant of the scan this processor runs gives the same answer; that answer.
-WindowResult scanWithWindow(const std::string& text, FieldSet used = fields::all) {
+// The run of window scans that the reader uses for this field set, over one record.
+WindowResult scanWithWindowRun(const std::string& text, FieldSet used) {
+    const Buffered buffered(text);
+    const scan::WindowRunLimits limits{std::numeric_limits<std::uintptr_t>::max(),
+                                       std::numeric_limits<std::uintptr_t>::max()};
+    ScannedRecord scanned{};
+    const scan::WindowRun run =
+        scan::fastestRecordWindowRun(used)(buffered.text, limits, used, &scanned, 1);
+    WindowResult w;
+    w.taken = run.count == 1;
+    if (w.taken) {
+        w.record = scanned.record;
+        w.length = scanned.end - buffered.text;
+    }
+    return w;
+}
+
+// Each variant of the scan this processor runs gives the same answer; that answer. The reader's
+// run, which has builds of its own for the programs' field sets, gives it too, but may leave a
+// record to the careful scan that the others take (one with sixteen digits in a loss);
+// `runTaken` counts the records it takes.
+WindowResult scanWithWindow(const std::string& text, FieldSet used = fields::all,
+                            int* runTaken = nullptr) {
     const std::vector<scan::RecordWindowVariant> variants = scan::runnableRecordWindowVariants();
     const WindowResult first = scanWithWindow(variants[0].scan, text, used);
     for (const scan::RecordWindowVariant& variant : variants) {
@@ -80,8 +103,25 @@ WindowResult scanWithWindow(const std::string& text, FieldSet used = fields::all
         EXPECT_EQ(std::memcmp(&other.record, &first.record, sizeof first.record), 0)
             << variant.name;
     }
+    const WindowResult run = scanWithWindowRun(text, used);
+    if (run.taken) {
+        EXPECT_TRUE(first.taken) << "the reader's run took a record the window scan does not";
+        EXPECT_EQ(run.length, first.length) << "the reader's run";
+        EXPECT_EQ(std::memcmp(&run.record, &first.record, sizeof first.record), 0)
+            << "the reader's run";
+    }
+    if (runTaken != nullptr) {
+        *runTaken += run.taken;
+    }
     return first;
 }
+
+// The field sets of the fixed programs.
+const FieldSet programFieldSets[] = {
+    fields::scale | fields::firstLoss | fields::secondLoss,
+    fields::scale | fields::generation | fields::firstLoss | fields::secondLoss,
+    fields::scale | fields::balance | fields::firstLoss | fields::secondLoss,
+    fields::scale | fields::initialisation | fields::firstLoss | fields::secondLoss};
 
 // Compares the fields in `used`; the others must read 0.
 void expectSameAsScan(const std::string& text, FieldSet used = fields::all) {
@@ -181,6 +221,59 @@ TEST(RecordWindow, LeavesUnusedFieldsAtZero) {
     }
 }
 
+// Losses on either side of the midpoint between two floats, close to it, and on it, where the
+// window must leave the record to the careful scan; with all digits the window takes, and in
+// every field set, as the losses are converted together where a program wants both.
+TEST(RecordWindow, RoundsLossesNextToFloatMidpointsAsTheScan) {
+    std::mt19937 random(19122026);
+    const auto midpointText = [](float f, int fractionDigits) {
+        const double midpoint =
+            (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e30f))) / 2;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", fractionDigits, midpoint);
+        return std::string(text);
+    };
+    int runTaken = 0;
+    for (int n = 0; n < 20000; ++n) {
+        // Floats of one to eight whole digits; their midpoints written with as many fraction
+        // digits as the window takes, or fewer, or exactly where they are short enough.
+        const int exponent = static_cast<int>(random() % 27) - 3;
+        const float f =
+            std::ldexp(1.0f + static_cast<float>(random() % (1 << 23)) / (1 << 23), exponent);
+        const int fractionDigits = 1 + static_cast<int>(random() % 8);
+        std::string first = midpointText(f, fractionDigits);
+        std::string second = midpointText(std::nextafter(f, 0.0f), 8);
+        if (first.find('.') > 8 || second.find('.') > 8) {
+            continue;
+        }
+        const std::string text =
+            "1\t 2\t 3\t 1\t 16\t 6\t 0\t =>\t  " + first + "  " + second + "\t 1.5\n";
+        for (const FieldSet used : programFieldSets) {
+            SCOPED_TRACE("used fields " + std::to_string(used));
+            expectSameAsScan(text, used);
+            scanWithWindow(text, used, &runTaken);
+        }
+        expectSameAsScan(text, fields::all);
+        if (HasFailure()) {
+            return;
+        }
+    }
+    // Most are not close enough to the midpoint to be left to the careful scan.
+    EXPECT_GT(runTaken, 20000);
+    // On the midpoint itself: 2^20 + 1/16 lies halfway between two floats.
+    const std::string halfway = "1 2 3 1 16 6 0 => 1048576.0625 1048576.1875 1.5\n";
+    for (const FieldSet used : programFieldSets) {
+        EXPECT_FALSE(scanWithWindow(halfway, used).taken);
+    }
+    for (const char* text : {"1 2 3 1 16 6 0 => 1048576.0624 1048576.0626 1.5\n",
+                             "1 2 3 1 16 6 0 => 99999999.99999999 4503599.62737049 1.5\n",
+                             "1 2 3 1 16 6 0 => 45035996.27370495 45035996.27370496 1.5\n"}) {
+        for (const FieldSet used : programFieldSets) {
+            expectSameAsScan(text, used);
+        }
+    }
+}
+
 TEST(RecordWindow, FieldBitsFollowTheRecord) {
     EXPECT_EQ(fields::of(&ComparisonRecord::param1), fields::param1);
     EXPECT_EQ(fields::of(&ComparisonRecord::generation), fields::generation);
@@ -276,6 +369,7 @@ TEST(RecordWindow, AgreesWithTheScanOnRandomTextNearItsShape) {
     };
     auto separator = [&] { return std::string(separators[random() % 16]); };
     int taken = 0;
+    int runTaken = 0;
     const long long records = testRounds(200000);
     for (int n = 0; n < records; ++n) {
         std::string text;
@@ -292,16 +386,19 @@ TEST(RecordWindow, AgreesWithTheScanOnRandomTextNearItsShape) {
                         ? std::string(random() % 8 ? "\n" : "")
                         : separator();
         }
-        const FieldSet used =
-            random() % 2 ? fields::all : static_cast<FieldSet>(random() % (fields::all + 1));
+        const FieldSet used = random() % 3 == 0 ? fields::all
+                              : random() % 2 == 0
+                                  ? programFieldSets[random() % 4]
+                                  : static_cast<FieldSet>(random() % (fields::all + 1));
         expectSameAsScan(text, used);
-        taken += scanWithWindow(text, used).taken;
+        taken += scanWithWindow(text, used, &runTaken).taken;
         if (HasFailure()) {
             return;
         }
     }
     // The shapes it is there for come up often enough here to exercise it.
     EXPECT_GT(taken, records / 20);
+    EXPECT_GT(runTaken, records / 20);
 }
 
 }  // namespace
