@@ -152,60 +152,10 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
                 ? static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start))
                 : 0;
     };
-    if constexpr (Bytes::selectsBits) {
-        for (int k = 0; k < integerCount; ++k) {
-            if (fields::hasInteger(used, k)) {
-                start = Bytes::select(starts, k);
-                end = Bytes::select(ends, k);
-            }
-            convertInteger(k);
-        }
-        start = Bytes::select(starts, integerCount);
-        end = Bytes::select(ends, integerCount);
-        // The tokens after the arrow remain.
-        starts &= ~below(end);
-        ends &= ~std::uint64_t{1} << end;
-    } else {
-        for (int k = 0; k < integerCount; ++k) {
-            nextToken();
-            convertInteger(k);
-        }
-        nextToken();
-    }
-    const std::uint64_t integerBytes = below(start);
-    const std::uint64_t integerDigits = classes.digit & integerBytes;
-    shaped &= (integerDigits & (integerDigits >> 1) & (integerDigits >> 2) & (integerDigits >> 3) &
-               (integerDigits >> 4)) == 0;
-
-    shaped &= (end - start == 2) & (p[start] == '=') & (p[start + 1] == '>');
-    const std::uint64_t afterArrow = ~below(end);
-
-    // Where the program wants the two losses and not the third value, and the byte set can, the
-    // two are converted together once both are found.
-    constexpr FieldSet usedReals =
-        fixedUsed & (fields::firstLoss | fields::secondLoss | fields::thirdValue);
-    constexpr bool convertsLossPair =
-        Bytes::convertsRealPairs && usedReals == (fields::firstLoss | fields::secondLoss);
-    window::RealPlace losses[2] = {};
-
-    // The points after the arrow, taken one for each real. The bit added on top keeps the search
-    // defined where none is left; the lengths then come out wrong and reject the record.
-    std::uint64_t points = classes.point & afterArrow;
-    for (int r = 0; r < realCount; ++r) {
-        nextToken();
-        const int point = lowestBit(points | (std::uint64_t{1} << 63));
-        points &= points - 1;
+    // A real is converted on its own with two words of digits and a product of doubles.
+    auto convertReal = [&](int r, int start, int point, int end) {
         const int whole = point - start;
         const int fraction = end - point - 1;
-        realLengths |= static_cast<unsigned>(whole - 1) | static_cast<unsigned>(fraction - 1);
-        if (!fields::hasReal(used, r)) {
-            record.*realFields[r] = 0.0f;
-            continue;
-        }
-        if constexpr (convertsLossPair) {
-            losses[r] = {start, point, end};
-            continue;
-        }
         const std::uint64_t mantissa =
             eightDigitsBefore(p + point, whole) * integerPowersOfTen[fraction & 15] +
             eightDigitsBefore(p + end, fraction);
@@ -214,27 +164,125 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
         shaped &= mantissa <= (std::uint64_t{1} << 53);
         shaped &= detail::nearestFloat(mantissa, detail::reciprocalPowersOfTen[fraction & 15],
                                        record.*realFields[r]);
-    }
-    if constexpr (convertsLossPair) {
-        static_assert(realFields[0] == &ComparisonRecord::firstLoss &&
-                          realFields[1] == &ComparisonRecord::secondLoss &&
-                          offsetof(ComparisonRecord, secondLoss) ==
-                              offsetof(ComparisonRecord, firstLoss) + sizeof(float),
-                      "the losses are the first two reals, side by side");
-#if WINDOW_WIDE_BYTE_SETS
-        shaped &= window::convertRealPair(p, losses[0], losses[1], &record.firstLoss);
-#endif
-    }
-    const std::uint64_t realBytes = afterArrow & below(end);
+    };
+    // Where the program wants the two losses and not the third value, and the byte set can, the
+    // two are converted together.
+    constexpr FieldSet usedReals =
+        fixedUsed & (fields::firstLoss | fields::secondLoss | fields::thirdValue);
+    constexpr bool convertsLossPair =
+        Bytes::convertsRealPairs && usedReals == (fields::firstLoss | fields::secondLoss);
+    static_assert(realFields[0] == &ComparisonRecord::firstLoss &&
+                      realFields[1] == &ComparisonRecord::secondLoss &&
+                      offsetof(ComparisonRecord, secondLoss) ==
+                          offsetof(ComparisonRecord, firstLoss) + sizeof(float),
+                  "the losses are the first two reals, side by side");
 
-    // The integers' tokens hold only digits, the reals' only digits and their one point each.
-    shaped &= (inToken & integerBytes & ~classes.digit) == 0;
-    shaped &= (inToken & realBytes & ~(classes.digit | classes.point)) == 0;
-    shaped &= (points & realBytes) == 0;
-    if (!shaped || realLengths >= 8) {
-        return nullptr;
+    if constexpr (Bytes::selectsBits) {
+        for (int k = 0; k < integerCount; ++k) {
+            if (fields::hasInteger(used, k)) {
+                start = Bytes::select(starts, k);
+                end = Bytes::select(ends, k);
+            }
+            convertInteger(k);
+        }
+        const int arrowStart = Bytes::select(starts, integerCount);
+        const int arrowEnd = Bytes::select(ends, integerCount);
+        end = Bytes::select(ends, tokenCount - 1);
+        const std::uint64_t integerBytes = below(arrowStart);
+        const std::uint64_t integerDigits = classes.digit & integerBytes;
+        shaped &= (inToken & integerBytes & ~classes.digit) == 0;
+        shaped &= (integerDigits & (integerDigits >> 1) & (integerDigits >> 2) &
+                   (integerDigits >> 3) & (integerDigits >> 4)) == 0;
+        shaped &= (arrowEnd - arrowStart == 2) & (std::memcmp(p + arrowStart, "=>", 2) == 0);
+
+        // The reals are checked all at once as well. Their tokens hold only digits and points;
+        // the points and the tokens' starts alternate, a start first, so that each token has
+        // exactly one point, and it is not its first byte; a digit follows each point; and no
+        // nine digits stand in a row, so that each side of a point has one to eight.
+        const std::uint64_t realBytes = below(end) & ~below(arrowEnd);
+        std::uint64_t realStarts = starts & realBytes;
+        std::uint64_t realEnds = ends & (~below(arrowEnd) << 1);
+        std::uint64_t points = classes.point & realBytes;
+        const std::uint64_t d1 = classes.digit & realBytes;
+        const std::uint64_t d2 = d1 & (d1 >> 1);
+        const std::uint64_t d4 = d2 & (d2 >> 2);
+        shaped &= (inToken & realBytes & ~(classes.digit | classes.point)) == 0;
+        shaped &= Bytes::extract(points, points | realStarts) == 0b101010;
+        shaped &= ((points << 1) & space) == 0;
+        shaped &= (d4 & (d4 >> 4) & (d1 >> 8)) == 0;
+        // Each real's start, point and end, in order.
+        auto nextReal = [&] {
+            const window::RealPlace real{lowestBit(realStarts), lowestBit(points),
+                                         lowestBit(realEnds)};
+            realStarts &= realStarts - 1;
+            points &= points - 1;
+            realEnds &= realEnds - 1;
+            return real;
+        };
+        if constexpr (convertsLossPair) {
+            const window::RealPlace first = nextReal();
+            const window::RealPlace second = nextReal();
+#if WINDOW_WIDE_BYTE_SETS
+            shaped &= window::convertRealPair(p, first, second, &record.firstLoss);
+#endif
+            record.thirdValue = 0.0f;
+        } else {
+            for (int r = 0; r < realCount; ++r) {
+                const window::RealPlace real = nextReal();
+                if (fields::hasReal(used, r)) {
+                    convertReal(r, real.start, real.point, real.end);
+                } else {
+                    record.*realFields[r] = 0.0f;
+                }
+            }
+        }
+        if (!shaped) {
+            return nullptr;
+        }
+        return p + end;
+    } else {
+        for (int k = 0; k < integerCount; ++k) {
+            nextToken();
+            convertInteger(k);
+        }
+        nextToken();
+        const std::uint64_t integerBytes = below(start);
+        const std::uint64_t integerDigits = classes.digit & integerBytes;
+        shaped &= (integerDigits & (integerDigits >> 1) & (integerDigits >> 2) &
+                   (integerDigits >> 3) & (integerDigits >> 4)) == 0;
+
+        shaped &= (end - start == 2) & (p[start] == '=') & (p[start + 1] == '>');
+        const std::uint64_t afterArrow = ~below(end);
+
+        // The points after the arrow, taken one for each real. The bit added on top keeps the
+        // search defined where none is left; the lengths then come out wrong and reject the
+        // record.
+        std::uint64_t points = classes.point & afterArrow;
+        for (int r = 0; r < realCount; ++r) {
+            nextToken();
+            const int point = lowestBit(points | (std::uint64_t{1} << 63));
+            points &= points - 1;
+            const int whole = point - start;
+            const int fraction = end - point - 1;
+            realLengths |= static_cast<unsigned>(whole - 1) | static_cast<unsigned>(fraction - 1);
+            if (fields::hasReal(used, r)) {
+                convertReal(r, start, point, end);
+            } else {
+                record.*realFields[r] = 0.0f;
+            }
+        }
+        const std::uint64_t realBytes = afterArrow & below(end);
+
+        // The integers' tokens hold only digits, the reals' only digits and their one point
+        // each.
+        shaped &= (inToken & integerBytes & ~classes.digit) == 0;
+        shaped &= (inToken & realBytes & ~(classes.digit | classes.point)) == 0;
+        shaped &= (points & realBytes) == 0;
+        if (!shaped || realLengths >= 8) {
+            return nullptr;
+        }
+        return p + end;
     }
-    return p + end;
 }
 
 // Where a run of window scans may go in the reader's buffer, as addresses.

@@ -159,6 +159,10 @@ struct Avx2Bytes {
     WINDOW_AVX2_TARGET static int select(std::uint64_t mask, int k) {
         return static_cast<int>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << k, mask)));
     }
+    // The bits of `mask` where `selector` has its set bits, packed from the lowest up.
+    WINDOW_AVX2_TARGET static std::uint64_t extract(std::uint64_t mask, std::uint64_t selector) {
+        return _pext_u64(mask, selector);
+    }
     // The two losses converted together (window_real_pair.h).
     static constexpr bool convertsRealPairs = true;
 };

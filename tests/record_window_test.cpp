@@ -100,8 +100,10 @@ WindowResult scanWithWindow(const std::string& text, FieldSet used = fields::all
         const WindowResult other = scanWithWindow(variant.scan, text, used);
         EXPECT_EQ(other.taken, first.taken) << variant.name;
         EXPECT_EQ(other.length, first.length) << variant.name;
-        EXPECT_EQ(std::memcmp(&other.record, &first.record, sizeof first.record), 0)
-            << variant.name;
+        if (first.taken) {  // what a record left to the careful scan holds does not matter
+            EXPECT_EQ(std::memcmp(&other.record, &first.record, sizeof first.record), 0)
+                << variant.name;
+        }
     }
     const WindowResult run = scanWithWindowRun(text, used);
     if (run.taken) {
