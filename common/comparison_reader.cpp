@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +107,9 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
 #if READER_WINDOW
     runWindow_ = scan::fastestRecordWindowRun(used);
 #endif
+    for (std::size_t i = 0; i < std::size(recordFields); ++i) {
+        keptWords_[i] = (used >> i & 1) != 0 ? ~std::uint32_t{0} : 0;
+    }
     allocateBuffer(pipeBufferSize);
 }
 
@@ -399,21 +403,28 @@ bool ComparisonFile::readFields(Cursor& cursor, ComparisonRecord& record) {
 }
 
 // The careful scan converts every field; the values the program does not use read as 0 all the
-// same, whichever scan read the record.
+// same, whichever scan read the record. The fields are four bytes each, side by side in the order
+// of recordFields, so one mask of words clears them all at once, without a test for each.
+static_assert(sizeof(ComparisonRecord) == 4 * std::size(recordFields) &&
+                  offsetof(ComparisonRecord, param1) == 0 &&
+                  offsetof(ComparisonRecord, param2) == 4 &&
+                  offsetof(ComparisonRecord, generation) == 8 &&
+                  offsetof(ComparisonRecord, balance) == 12 &&
+                  offsetof(ComparisonRecord, scale) == 16 &&
+                  offsetof(ComparisonRecord, param6) == 20 &&
+                  offsetof(ComparisonRecord, initialisation) == 24 &&
+                  offsetof(ComparisonRecord, firstLoss) == 28 &&
+                  offsetof(ComparisonRecord, secondLoss) == 32 &&
+                  offsetof(ComparisonRecord, thirdValue) == 36,
+              "a record is its fields, four bytes each, in the order of recordFields");
+
 void ComparisonFile::clearUnusedFields(ComparisonRecord& record) const {
-    if (usedFields_ == fields::all) {
-        return;
+    std::uint32_t words[std::size(recordFields)];
+    std::memcpy(words, &record, sizeof words);
+    for (std::size_t i = 0; i < std::size(recordFields); ++i) {
+        words[i] &= keptWords_[i];
     }
-    for (int k = 0; k < static_cast<int>(std::size(integerFields)); ++k) {
-        if (!fields::hasInteger(usedFields_, k)) {
-            record.*integerFields[k] = 0;
-        }
-    }
-    for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
-        if (!fields::hasReal(usedFields_, r)) {
-            record.*realFields[r] = 0.0f;
-        }
-    }
+    std::memcpy(&record, words, sizeof words);
 }
 
 // In the checked build, the careful scan reads again every record the window took; the two must

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -134,6 +135,8 @@ class ComparisonFile {
 
     std::string path_;
     FieldSet usedFields_;  // the values that read() converts
+    // For each field of a record in turn, all ones where it is used, else zero.
+    std::uint32_t keptWords_[std::size(recordFields)];
     int descriptor_;
     bool ownsDescriptor_;
     std::unique_ptr<char[]> buffer_;  // the text and a NUL, with margins around them

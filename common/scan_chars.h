@@ -20,8 +20,12 @@ inline bool isDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
+// Digits and letters come mixed at random in hexadecimal text: both tests are made, and joined
+// without a branch that would be mispredicted at every other character.
 inline bool isHexDigit(char c) {
-    return isDigit(c) || static_cast<unsigned char>((c | 0x20) - 'a') < 6;
+    const bool digit = isDigit(c);
+    const bool letter = static_cast<unsigned char>((c | 0x20) - 'a') < 6;
+    return digit | letter;
 }
 
 // Lower case for letters only; other bytes come back unchanged but never equal a letter.

@@ -3,13 +3,14 @@
 // the reals.
 //
 // Each real is one to eight digits, a point and one to eight digits, fifteen digits at most in
-// all (a real of sixteen is left to the careful scan). Its sixteen bytes up to its end are loaded into one half of the register, and one shuffle both drops the point and moves
-// the digits into a sixteen-digit number with leading zeros, whatever the two lengths are (a
-// table holds the shuffle for each pair of lengths). Then the digits are merged as in
-// scan_digits.h, two into one, four, eight, with multiply-adds, and the two eight-digit halves
-// into one 64-bit mantissa per real. From there on it is the scalar window conversion's
-// arithmetic: the mantissa to double (exactly, below 2^52), times the nearest double to the power
-// of ten, and the same test of whether that rounds to the nearest float.
+// all (a real of sixteen is left to the careful scan). Its sixteen bytes up to its end are loaded
+// into one half of the register, and one shuffle both drops the point and moves the digits into a
+// sixteen-digit number with leading zeros, whatever the two lengths are (a table holds the shuffle
+// for each pair of lengths). Then the digits are merged as in scan_digits.h, two into one, four,
+// eight, with multiply-adds, and the two eight-digit halves into one 64-bit mantissa per real. From
+// there on it is the scalar window conversion's arithmetic: the mantissa to double (exactly, below
+// 2^52), times the nearest double to the power of ten, and the same test of whether that rounds to
+// the nearest float.
 //
 // It replaces two independent scalar conversions of some fifty instructions each with one of
 // about forty for both.
