@@ -137,8 +137,15 @@ struct Avx2Bytes {
         return _mm256_cmpeq_epi8(
             _mm256_min_epu8(offset, _mm256_set1_epi8(static_cast<char>(high - low))), offset);
     }
+    // The six white-space characters have six different low halves: 0 (space), 9 to 13 (tab to
+    // carriage return). A byte is white space when the table entry at its low half is the byte
+    // itself; the other entries hold 0, which only the NUL could match, and its entry holds the
+    // space. A byte with its top bit set shuffles to 0 and matches nothing either.
     WINDOW_AVX2_TARGET static __m256i isSpace(__m256i x) {
-        return _mm256_or_si256(inRange(x, '\t', '\r'), _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')));
+        const __m256i spaceOfLowHalf =
+            _mm256_setr_epi8(' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0, ' ',
+                             0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0);
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(spaceOfLowHalf, x), x);
     }
     WINDOW_AVX2_TARGET static std::uint64_t spaceBits(const char* p) {
         return join(isSpace(load(p)), isSpace(load(p + 32)));
