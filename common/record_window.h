@@ -206,10 +206,11 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
         const std::uint64_t d1 = classes.digit & realBytes;
         const std::uint64_t d2 = d1 & (d1 >> 1);
         const std::uint64_t d4 = d2 & (d2 >> 2);
+        const std::uint64_t d8 = d4 & (d4 >> 4);  // bit i: digits at i to i + 7
         shaped &= (inToken & realBytes & ~(classes.digit | classes.point)) == 0;
         shaped &= Bytes::extract(points, points | realStarts) == 0b101010;
         shaped &= ((points << 1) & space) == 0;
-        shaped &= (d4 & (d4 >> 4) & (d1 >> 8)) == 0;
+        shaped &= (d8 & (d1 >> 8)) == 0;
         // Each real's start, point and end, in order.
         auto nextReal = [&] {
             const window::RealPlace real{lowestBit(realStarts), lowestBit(points),
@@ -220,6 +221,9 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
             return real;
         };
         if constexpr (convertsLossPair) {
+            // The pair takes fifteen digits at most (window_real_pair.h): no point may have
+            // eight digits on both sides.
+            shaped &= (points & (d8 << 8) & (d8 >> 1)) == 0;
             const window::RealPlace first = nextReal();
             const window::RealPlace second = nextReal();
 #if WINDOW_WIDE_BYTE_SETS

@@ -65,8 +65,9 @@ inline constexpr RealShuffles realShuffles = makeRealShuffles();
 
 // Converts the two reals at `first` and `second` in the window at `p` into out[0] and out[1];
 // returns whether both are certainly the nearest floats to their decimal values. Their lengths
-// must already be known to be 1 to 8 on both sides of the point (others give some value, and the
-// caller rejects the record), and each must end at least sixteen bytes after p - 8.
+// must already be known to be 1 to 8 on both sides of the point, and 15 at most in all (others
+// give some value, and the caller rejects the record), and each must end at least sixteen bytes
+// after p - 8.
 WINDOW_AVX2_TARGET inline bool convertRealPair(const char* p, RealPlace first, RealPlace second,
                                                float* out) {
     const auto shuffleOf = [](RealPlace real) {
@@ -118,9 +119,7 @@ WINDOW_AVX2_TARGET inline bool convertRealPair(const char* p, RealPlace first, R
     // Both halves' first doubles: places 0 and 2.
     const __m128 floats = _mm256_cvtpd_ps(d);
     _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_shuffle_ps(floats, floats, 0b1000));
-    // A real of sixteen digits is seventeen bytes with its point, one more than the load holds.
-    const bool shortEnough = (first.end - first.start <= 16) & (second.end - second.start <= 16);
-    return ((_mm256_movemask_pd(good) & 0b0101) == 0b0101) & shortEnough;
+    return (_mm256_movemask_pd(good) & 0b0101) == 0b0101;
 }
 
 #endif
