@@ -38,8 +38,8 @@ bool processorHasAvx2Set() {
 #endif
 
 // The field sets of the fixed programs: the scale, the two losses, and the level field of a
-// ranking, if any. Each has a run of its own, built for it; any other set takes the run that
-// tests the set as it goes.
+// ranking, if any. Each has a run of its own, built for it; any other set takes a run that tests
+// the integers of the set as it goes, and its reals too unless they are the two losses.
 constexpr FieldSet outcomeFields = fields::scale | fields::firstLoss | fields::secondLoss;
 constexpr FieldSet programFieldSets[] = {outcomeFields, outcomeFields | fields::generation,
                                          outcomeFields | fields::balance,
@@ -48,14 +48,24 @@ constexpr FieldSet programFieldSets[] = {outcomeFields, outcomeFields | fields::
 template <template <FieldSet> typename Run>
 RecordWindowRunScan runFor(FieldSet used) {
     static_assert(std::size(programFieldSets) == 4, "one case for each set");
-    if (used == programFieldSets[0])
+    if (used == programFieldSets[0]) {
         return Run<programFieldSets[0]>::scan;
-    if (used == programFieldSets[1])
+    }
+    if (used == programFieldSets[1]) {
         return Run<programFieldSets[1]>::scan;
-    if (used == programFieldSets[2])
+    }
+    if (used == programFieldSets[2]) {
         return Run<programFieldSets[2]>::scan;
-    if (used == programFieldSets[3])
+    }
+    if (used == programFieldSets[3]) {
         return Run<programFieldSets[3]>::scan;
+    }
+    // The general command's tallies of several fields, and any other set with the two losses
+    // and not the third value.
+    constexpr FieldSet losses = fields::firstLoss | fields::secondLoss;
+    if ((used & realFieldBits) == losses) {
+        return Run<integersAtRunTime | losses>::scan;
+    }
     return Run<anyFieldSet>::scan;
 }
 

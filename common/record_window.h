@@ -107,15 +107,24 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
 // (window_byte_classes.h).
 //
 // `fixedUsed`, where it is not anyFieldSet, is the field set known when compiled, and `used` is
-// then ignored: the tests and stores of the fields left out cost nothing.
+// then ignored: the tests and stores of the fields left out cost nothing. With
+// integersAtRunTime in it, only its reals are known when compiled, and the integers are those of
+// `used`: a set for any integers the tallies ask for beside the losses they all compare.
 inline constexpr FieldSet anyFieldSet = ~FieldSet{0};
+inline constexpr FieldSet integersAtRunTime = FieldSet{1} << 31;
+inline constexpr FieldSet integerFieldBits = (FieldSet{1} << window::integerCount) - 1;
+inline constexpr FieldSet realFieldBits =
+    fields::firstLoss | fields::secondLoss | fields::thirdValue;
 
 template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
 [[gnu::always_inline]] inline const char* scanRecordWindowWith(const char* p,
                                                                ComparisonRecord& record,
                                                                FieldSet givenUsed) {
     using namespace window;
-    const FieldSet used = fixedUsed == anyFieldSet ? givenUsed : fixedUsed;
+    const FieldSet used = fixedUsed == anyFieldSet ? givenUsed
+                          : (fixedUsed & integersAtRunTime) != 0
+                              ? (givenUsed & integerFieldBits) | (fixedUsed & realFieldBits)
+                              : fixedUsed;
     // The white space alone first: a record spread wider than the window, the common case of
     // the other layouts, is told by it, as fewer tokens than a record's end inside the window.
     const std::uint64_t space = Bytes::spaceBits(p);
@@ -167,8 +176,7 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
     };
     // Where the program wants the two losses and not the third value, and the byte set can, the
     // two are converted together.
-    constexpr FieldSet usedReals =
-        fixedUsed & (fields::firstLoss | fields::secondLoss | fields::thirdValue);
+    constexpr FieldSet usedReals = fixedUsed & realFieldBits;
     constexpr bool convertsLossPair =
         Bytes::convertsRealPairs && usedReals == (fields::firstLoss | fields::secondLoss);
     static_assert(realFields[0] == &ComparisonRecord::firstLoss &&
