@@ -102,14 +102,15 @@ inline constexpr int tokenCount = integerCount + 1 + realCount;
 }  // namespace window
 
 // Scans the record whose first token starts at or after `p`; returns the position after it. The
-// eight bytes before `p` must be readable. The fields outside `used` are checked like the others
-// but not converted: they are set to 0. `Bytes` is the byte set the window is classified with
-// (window_byte_classes.h).
+// eight bytes before `p` must be readable. The fields outside the set used are checked like the
+// others but not converted: they are set to 0. `Bytes` is the byte set the window is classified
+// with (window_byte_classes.h).
 //
-// `fixedUsed`, where it is not anyFieldSet, is the field set known when compiled, and `used` is
-// then ignored: the tests and stores of the fields left out cost nothing. With
-// integersAtRunTime in it, only its reals are known when compiled, and the integers are those of
-// `used`: a set for any integers the tallies ask for beside the losses they all compare.
+// The set used is `givenUsed`, unless `fixedUsed` is not anyFieldSet: then it is `fixedUsed`,
+// known when compiled, so that the tests and stores of the fields left out cost nothing. With
+// integersAtRunTime in `fixedUsed`, only its reals are known when compiled, and the integers are
+// those of `givenUsed`: a build for whatever integers the tallies ask for beside the two losses
+// they all compare.
 inline constexpr FieldSet anyFieldSet = ~FieldSet{0};
 inline constexpr FieldSet integersAtRunTime = FieldSet{1} << 31;
 inline constexpr FieldSet integerFieldBits = (FieldSet{1} << window::integerCount) - 1;
