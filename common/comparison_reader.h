@@ -158,7 +158,7 @@ class ComparisonFile {
     bool windowMissedNext_ = false;  // the last run stopped at a record the window does not take
     // The run of window scans for this processor and field set.
     WindowRunScan runWindow_ = nullptr;
-    ScannedRecord readAhead_[readAheadCapacity];
+    ScannedRecord readAhead_[readAheadCapacity] = {};  // the fields not used stay 0
     const ScannedRecord* nextReadAhead_ = readAhead_;
     const ScannedRecord* readAheadEnd_ = readAhead_;
     bool failed_ = false;

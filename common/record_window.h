@@ -117,7 +117,9 @@ inline constexpr FieldSet integerFieldBits = (FieldSet{1} << window::integerCoun
 inline constexpr FieldSet realFieldBits =
     fields::firstLoss | fields::secondLoss | fields::thirdValue;
 
-template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
+//
+// Without `clearsUnused`, the fields outside the set are left as they are, not set to 0.
+template <typename Bytes, FieldSet fixedUsed = anyFieldSet, bool clearsUnused = true>
 [[gnu::always_inline]] inline const char* scanRecordWindowWith(const char* p,
                                                                ComparisonRecord& record,
                                                                FieldSet givenUsed) {
@@ -157,10 +159,17 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
     // each is found from its number alone, and so is the arrow; otherwise the tokens are walked
     // in order.
     auto convertInteger = [&](int k) {
-        record.*integerFields[k] =
-            fields::hasInteger(used, k)
-                ? static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start))
-                : 0;
+        if (fields::hasInteger(used, k)) {
+            record.*integerFields[k] =
+                static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start));
+        } else if (clearsUnused) {
+            record.*integerFields[k] = 0;
+        }
+    };
+    auto clearReal = [&](int r) {
+        if (clearsUnused) {
+            record.*realFields[r] = 0.0f;
+        }
     };
     // A real is converted on its own with two words of digits and a product of doubles.
     auto convertReal = [&](int r, int start, int point, int end) {
@@ -238,14 +247,14 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
 #if WINDOW_WIDE_BYTE_SETS
             shaped &= window::convertRealPair(p, first, second, &record.firstLoss);
 #endif
-            record.thirdValue = 0.0f;
+            clearReal(2);
         } else {
             for (int r = 0; r < realCount; ++r) {
                 const window::RealPlace real = nextReal();
                 if (fields::hasReal(used, r)) {
                     convertReal(r, real.start, real.point, real.end);
                 } else {
-                    record.*realFields[r] = 0.0f;
+                    clearReal(r);
                 }
             }
         }
@@ -281,7 +290,7 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
             if (fields::hasReal(used, r)) {
                 convertReal(r, start, point, end);
             } else {
-                record.*realFields[r] = 0.0f;
+                clearReal(r);
             }
         }
         const std::uint64_t realBytes = afterArrow & below(end);
@@ -312,9 +321,11 @@ struct WindowRun {
 
 // Scans records one after the other, the first starting at `p`, for as long as the window takes
 // them and they lie within `limits`, at most `capacity` of them; each is followed by the white
-// space after it. Called once for many records, the loop keeps the window's constants and the
-// reader's state in registers, where a call for each record would set them up again each time.
-// A record beyond the limits counts as missed: the careful scan, which fetches more text, reads it.
+// space after it. The records in `out` must hold 0 in the fields outside `used` beforehand: they
+// are not written (the reader's records read ahead are always read with the same set). Called once
+// for many records, the loop keeps the window's constants and the reader's state in registers,
+// where a call for each record would set them up again each time. A record beyond the limits counts
+// as missed: the careful scan, which fetches more text, reads it.
 template <typename Bytes, FieldSet fixedUsed>
 [[gnu::always_inline]] inline WindowRun scanRecordWindowRunWith(const char* p,
                                                                 WindowRunLimits limits,
@@ -322,7 +333,8 @@ template <typename Bytes, FieldSet fixedUsed>
                                                                 int capacity) {
     WindowRun run{0, false};
     for (;;) {
-        const char* const after = scanRecordWindowWith<Bytes, fixedUsed>(p, out->record, used);
+        const char* const after =
+            scanRecordWindowWith<Bytes, fixedUsed, false>(p, out->record, used);
         if (after == nullptr || reinterpret_cast<std::uintptr_t>(after) > limits.lastEnd) {
             run.missed = true;
             return run;
