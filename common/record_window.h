@@ -229,9 +229,12 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet, bool clearsUnused = 
         shaped &= Bytes::extract(points, points | realStarts) == 0b101010;
         shaped &= ((points << 1) & space) == 0;
         shaped &= (d8 & (d1 >> 8)) == 0;
-        // Each real's start, point and end, in order.
+        // Each real's start, point and end, in order. The tokens are there, as counted; the
+        // points may not be, in a record the tests above reject, and the bit added on top keeps
+        // the search defined.
         auto nextReal = [&] {
-            const window::RealPlace real{lowestBit(realStarts), lowestBit(points),
+            const window::RealPlace real{lowestBit(realStarts),
+                                         lowestBit(points | (std::uint64_t{1} << 63)),
                                          lowestBit(realEnds)};
             realStarts &= realStarts - 1;
             points &= points - 1;
