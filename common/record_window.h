@@ -220,9 +220,12 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
         shaped &= Bytes::extract(points, points | realStarts) == 0b101010;
         shaped &= ((points << 1) & space) == 0;
         shaped &= (d8 & (d1 >> 8)) == 0;
-        // Each real's start, point and end, in order.
+        // Each real's start, point and end, in order. A record with fewer points than reals is
+        // rejected by the tests above, but its points still run out: the top bit stands in for
+        // the missing ones, so that no bit is looked for in an empty mask.
         auto nextReal = [&] {
-            const window::RealPlace real{lowestBit(realStarts), lowestBit(points),
+            const window::RealPlace real{lowestBit(realStarts),
+                                         lowestBit(points | (std::uint64_t{1} << 63)),
                                          lowestBit(realEnds)};
             realStarts &= realStarts - 1;
             points &= points - 1;
