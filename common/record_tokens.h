@@ -124,7 +124,7 @@ struct Tokens {
     Bits word;   // not white space
 };
 
-WINDOW_AVX2_TARGET inline Tokens findTokens(const char* p) {
+[[gnu::always_inline]] WINDOW_AVX2_TARGET inline Tokens findTokens(const char* p) {
     const Bits space = each<spaceBytes>(p);
     const Bits digit = each<digitBytes>(p);
     const Bits equals = each<equalsBytes>(p);
