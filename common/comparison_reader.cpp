@@ -18,6 +18,7 @@
 #endif
 
 #include "line_feeds.h"
+#include "record_tokens.h"
 #include "scan_chars.h"
 #include "scan_integer.h"
 #include "scan_real.h"
@@ -106,6 +107,7 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
       end_(nullptr) {
 #if READER_WINDOW
     runWindow_ = scan::fastestRecordWindowRun(used);
+    tokenScan_ = scan::recordTokenScanForProcessor();
 #endif
     for (std::size_t i = 0; i < std::size(recordFields); ++i) {
         keptWords_[i] = (used >> i & 1) != 0 ? ~std::uint32_t{0} : 0;
@@ -427,11 +429,12 @@ void ComparisonFile::clearUnusedFields(ComparisonRecord& record) const {
     std::memcpy(&record, words, sizeof words);
 }
 
-// In the checked build, the careful scan reads again every record the window took; the two must
-// agree bit for bit, in the values and in where the record ends. The text is buffered deep enough
-// beyond the record that the careful scan needs no refill.
-[[gnu::noinline]] void ComparisonFile::checkWindowScan(const char* start, const char* after,
-                                                       const ComparisonRecord& record) {
+// In the checked build, the careful scan reads again every record the window or the token scan
+// took; the two must agree bit for bit, in the values and in where the record ends. The text is
+// buffered deep enough beyond the record that the careful scan needs no refill.
+[[gnu::noinline]] void ComparisonFile::checkQuickScan(const char* start, const char* after,
+                                                      const ComparisonRecord& record,
+                                                      const char* scanName) {
     Cursor cursor{start, end_};
     ComparisonRecord careful;
     std::memset(&careful, 0, sizeof careful);
@@ -441,9 +444,9 @@ void ComparisonFile::clearUnusedFields(ComparisonRecord& record) const {
         return;
     }
     std::fprintf(stderr,
-                 "reader check failed: %s:%ld: the window scan and the careful scan read the "
+                 "reader check failed: %s:%ld: the %s scan and the careful scan read the "
                  "record \"%.*s\" differently\n",
-                 path_.c_str(), lineAt(start), static_cast<int>(after - start), start);
+                 path_.c_str(), lineAt(start), scanName, static_cast<int>(after - start), start);
     std::abort();
 }
 
@@ -486,7 +489,8 @@ bool ComparisonFile::readMore(ComparisonRecord& record) {
         if (run.count > 0) {
 #if READER_CHECKED
             for (int i = 0; i < run.count; ++i) {
-                checkWindowScan(readAhead_[i].start, readAhead_[i].end, readAhead_[i].record);
+                checkQuickScan(readAhead_[i].start, readAhead_[i].end, readAhead_[i].record,
+                               "window");
             }
 #endif
             windowMisses_ = 0;
@@ -498,6 +502,21 @@ bool ComparisonFile::readMore(ComparisonRecord& record) {
     }
     ++windowMisses_;
 #endif
+    // Off the usual shape, a record whose tokens lie close together is found from masks, and its
+    // numbers read independently of each other; where enough text is buffered behind it, no field
+    // can have been cut short and no refill is in question.
+    if (tokenScan_ != nullptr &&
+        cursor.end - cursor.position >= scan::recordTokenSpan + lookahead) {
+        const char* const after = tokenScan_(cursor.position, usedFields_, record);
+        if (after != nullptr) {
+            clearUnusedFields(record);
+#if READER_CHECKED
+            checkQuickScan(cursor.position, after, record, "token");
+#endif
+            position_ = after;
+            return true;
+        }
+    }
     const bool complete = readFields(cursor, record);
     if (complete) {
         position_ = cursor.position;

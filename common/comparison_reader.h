@@ -131,7 +131,8 @@ class ComparisonFile {
     bool readReals(FieldCursor& cursor, ComparisonRecord& record, std::index_sequence<r...>);
     bool readFields(Cursor& cursor, ComparisonRecord& record);
     void clearUnusedFields(ComparisonRecord& record) const;
-    void checkWindowScan(const char* start, const char* after, const ComparisonRecord& record);
+    void checkQuickScan(const char* start, const char* after, const ComparisonRecord& record,
+                        const char* scanName);
 
     std::string path_;
     FieldSet usedFields_;  // the values that read() converts
@@ -158,6 +159,8 @@ class ComparisonFile {
     bool windowMissedNext_ = false;  // the last run stopped at a record the window does not take
     // The run of window scans for this processor and field set.
     WindowRunScan runWindow_ = nullptr;
+    // The token scan for this processor, where it has the instructions for it.
+    const char* (*tokenScan_)(const char*, FieldSet, ComparisonRecord&) = nullptr;
     ScannedRecord readAhead_[readAheadCapacity] = {};  // the fields not used stay 0
     const ScannedRecord* nextReadAhead_ = readAhead_;
     const ScannedRecord* readAheadEnd_ = readAhead_;

@@ -1,0 +1,310 @@
+// The token scan against the C library's scan of the same text: where it takes a record, it must
+// read the same values, bit for bit, and stop where the scan stops; where the scan fails, or reads
+// the record otherwise than the tokens say, it must give up. And it must take the shapes of the
+// layouts it is there for.
+#include "record_tokens.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "comparison_reader.h"
+#include "comparison_record.h"
+#include "scan_status.h"
+#include "test_support.h"
+
+namespace {
+
+// The record format without its final white-space directive, and with the count of characters
+// consumed: where the last real ends.
+const std::string formatWithEnd = std::string(recordFormat, std::strlen(recordFormat) - 1) + "%n";
+
+struct Scanned {
+    bool complete = false;
+    ComparisonRecord record{};
+    long length = 0;
+};
+
+Scanned scanWithSscanf(const std::string& text) {
+    Scanned s;
+    ComparisonRecord& r = s.record;
+    int length = 0;
+    const int got = std::sscanf(text.c_str(), formatWithEnd.c_str(), &r.param1, &r.param2,
+                                &r.generation, &r.balance, &r.scale, &r.param6, &r.initialisation,
+                                &r.firstLoss, &r.secondLoss, &r.thirdValue, &length);
+    s.complete = (got == 10);
+    s.length = length;
+    return s;
+}
+
+// The reader calls the scan only with the span and the longest number buffered behind the
+// record's start; here the text after the record is white space, then the NUL and the eight bytes
+// that the number scans may read beyond it.
+struct TokenResult {
+    bool taken = false;
+    ComparisonRecord record{};
+    long length = 0;
+};
+
+TokenResult scanWithTokens(scan::RecordTokenScan scanTokens, const std::string& text,
+                           FieldSet used) {
+    const long room = scan::recordTokenSpan + scan::maxNumberLength + 2;
+    std::string buffered = text;
+    if (static_cast<long>(buffered.size()) < room) {
+        buffered.append(static_cast<std::size_t>(room) - buffered.size(), ' ');
+    }
+    buffered += std::string(9, '\0');
+    TokenResult t;
+    const char* after = scanTokens(buffered.data(), used, t.record);
+    t.taken = (after != nullptr);
+    t.length = t.taken ? after - buffered.data() : 0;
+    return t;
+}
+
+// Where the scan takes the text, the fields in `used` must be the scan's, and the scan must end
+// where sscanf ends. Returns whether it took the text.
+bool expectSameAsScan(scan::RecordTokenScan scanTokens, const std::string& text,
+                      FieldSet used = fields::all) {
+    SCOPED_TRACE("text: \"" + text + "\"");
+    const Scanned expected = scanWithSscanf(text);
+    const TokenResult actual = scanWithTokens(scanTokens, text, used);
+    if (!actual.taken) {
+        return false;  // left to the careful scan, which has tests of its own
+    }
+    EXPECT_TRUE(expected.complete) << "the token scan took a record that the scan rejects";
+    EXPECT_EQ(actual.length, expected.length);
+    const ComparisonRecord& e = expected.record;
+    const ComparisonRecord& a = actual.record;
+    for (int k = 0; k < fields::integerCount; ++k) {
+        EXPECT_EQ(e.*integerFields[k], a.*integerFields[k]) << "integer " << k;
+    }
+    for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
+        if (fields::hasReal(used, r)) {
+            EXPECT_EQ(bitsOf(e.*realFields[r]), bitsOf(a.*realFields[r])) << "real " << r;
+        }
+    }
+    return true;
+}
+
+struct TokenCase {
+    const char* name;
+    std::string text;
+    bool taken;  // whether the token scan takes it, or leaves it to the careful scan
+};
+
+void PrintTo(const TokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordTokens : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(RecordTokens, TakesItsShapesAndReadsThemAsTheScan) {
+    const scan::RecordTokenScan scanTokens = scan::recordTokenScanForProcessor();
+    if (scanTokens == nullptr) {
+        GTEST_SKIP() << "this processor has no token scan";
+    }
+    const TokenCase& c = GetParam();
+    EXPECT_EQ(expectSameAsScan(scanTokens, c.text), c.taken);
+}
+
+// Text of `length` bytes: the record, then white space up to the end.
+std::string filledTo(const std::string& record, std::size_t length) {
+    return record + std::string(length - record.size(), ' ');
+}
+
+// 127 bytes up to the end of the last real, so that the white space after it is byte 127, the
+// last the scan classifies; one more space before the arrow moves it out of reach.
+const std::string reachingTheEdge = "1 2 3 4 5 6 7 =>" + std::string(58, ' ') +
+                                    "12345678901234567.5 -1.234567890123456789e-12 4.5e+07\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RecordTokens,
+    ::testing::Values(
+        TokenCase{"Documented",
+                  "6\t 4\t 3\t 0\t 32\t 28\t 0\t =>\t  397.305023  390.665009\t 237.759995\n",
+                  true},
+        TokenCase{
+            "VariedWhiteSpace",
+            "7\t\t\t171  \t\n 0\v3213 \n0 01\t\t\t 2\f\r=>158  \t\n 489.42006236973577415  9\t11\n",
+            true},
+        TokenCase{"GluedArrows", "1 2 3 4 5 6 1=>476.2 1.5 2.5\n", true},
+        TokenCase{"ArrowGluedToSign", "1 2 3 4 5 6 -1=>-4 +1.5-.5\n", true},
+        TokenCase{"GluedSigns", "1 2 3 4 5 6 7 => 751.7+8.2E+02-3.5\n", true},
+        TokenCase{"SignAfterPoint", "1 2 3 4 5 6 7 => 751.-5 2.5\n", true},
+        TokenCase{"GluedSignedIntegers", "1-2+3 -4 +5 6 7 => 1.5 2.5 3.5\n", true},
+        TokenCase{"LeadingZerosAndSigns", "0001 -0 +007 -00000000 00000000 +1 -1 => 0 0.0 -0\n",
+                  true},
+        TokenCase{"EightDigitIntegers",
+                  "12345678 -99999999 +00000001 87654321 1 2 3 => 1e5 1E-5 .5\n", true},
+        TokenCase{"NineDigitInteger", "123456789 2 3 4 5 6 7 => 1.5 2.5 3.5\n", false},
+        TokenCase{"NineDigitSignedInteger", "1 -123456789 3 4 5 6 7 => 1.5 2.5 3.5\n", false},
+        TokenCase{"LongExponentReals",
+                  "1 2 3 4 5 6 7 => 5.029500122070312877627991e+32 4.74309997559e-28 "
+                  "1234567890123456789012345\n",
+                  true},
+        TokenCase{"InfinityAndNan", "1 2 3 4 5 6 7 => inf -INFINITY +NAN\n", true},
+        TokenCase{"HexadecimalReal", "1 2 3 4 5 6 7 => 0x1.2a1eb8p+7 0x1P-3 1.5\n", true},
+        TokenCase{"ExponentWithoutDigits", "1 2 3 4 5 6 7 => 1.5e- 2e 3E+ \n", true},
+        TokenCase{"PointInIntegerField", "1 2 5.3 4 5 6 7 => 1.5 2.5 3.5\n", false},
+        TokenCase{"ExponentInIntegerField", "1 2 1e5 4 5 6 7 => 1.5 2.5 3.5\n", false},
+        TokenCase{"NanGluedToSign", "1 2 3 4 5 6 7 => nan-1 2.5 3.5\n", false},
+        TokenCase{"LoneSign", "1 2 - 3 4 5 6 7 => 1.5 2.5 3.5\n", false},
+        TokenCase{"DoubleSign", "1 2 +-3 4 5 6 7 => 1.5 2.5 3.5\n", false},
+        TokenCase{"SignAtEndOfInteger", "1 2 3- 4 5 6 7 => 1.5 2.5 3.5\n", false},
+        TokenCase{"SixIntegers", "1 2 3 4 5 6 => 1.5 2.5 3.5\n", false},
+        TokenCase{"DoubledArrow", "1 2 3 4 5 6 7 ==> 1.5 2.5 3.5\n", false},
+        TokenCase{"HalfAnArrow", "1 2 3 4 5 6 7 = 1.5 2.5 3.5\n", false},
+        TokenCase{"TextAfterReal", "1 2 3 4 5 6 7 => 1.5x 2.5 3.5\n", false},
+        TokenCase{"NotANumber", "1 2 3 4 5 6 7 => 1.5 - 3.5\n", false},
+        TokenCase{"ControlCharacterInField", "1 2 3\x01 4 5 6 7 => 1.5 2.5 3.5\n", false},
+        TokenCase{"EndsOnTheLastByte", reachingTheEdge, true},
+        TokenCase{"EndsJustBeyond", " " + reachingTheEdge, false},
+        TokenCase{"NextRecordGlued", "1 2 3 4 5 6 7 => 1.5 2.5 3.5-1 2 3\n", true},
+        TokenCase{"SpreadWide", filledTo("1 2 3 4 5 6 7 =>", 130) + "1.5 2.5 3.5\n", false}));
+
+TEST(RecordTokens, EdgeCaseEndsWhereItShould) {
+    // The case above is laid out by hand: keep it at the edge it is named for.
+    EXPECT_EQ(reachingTheEdge.size(), 128u);
+}
+
+TEST(RecordTokens, ConvertsOnlyTheUsedReals) {
+    const scan::RecordTokenScan scanTokens = scan::recordTokenScanForProcessor();
+    if (scanTokens == nullptr) {
+        GTEST_SKIP() << "this processor has no token scan";
+    }
+    const std::string text = "7\t\t 1  0 -3 +004 5 6=>158.25e-1  \t\n 489.42006236973577415 -9\n";
+    const FieldSet sets[] = {fields::all, fields::scale | fields::firstLoss | fields::secondLoss,
+                             fields::thirdValue, 0};
+    for (const FieldSet used : sets) {
+        SCOPED_TRACE("used fields " + std::to_string(used));
+        EXPECT_TRUE(expectSameAsScan(scanTokens, text, used));
+    }
+}
+
+// Random records in the layouts the scan is for: white space runs of one to five of the six
+// characters, or none where the tokens may be glued; integers of one to ten digits with signs
+// and leading zeros; reals long and short, with points, exponents and signs; now and then a stray
+// character. Whatever the scan takes must be what sscanf reads.
+TEST(RecordTokens, AgreesWithTheScanOnRandomTextInTheOtherLayouts) {
+    const scan::RecordTokenScan scanTokens = scan::recordTokenScanForProcessor();
+    if (scanTokens == nullptr) {
+        GTEST_SKIP() << "this processor has no token scan";
+    }
+    std::mt19937 random(19122026);
+    const char spaces[] = " \t\n\v\f\r";
+    const char strays[] = "-+.eE=>xn\x01";
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto digits = [&](int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i) {
+            s += static_cast<char>('0' + pick(10));
+        }
+        return s;
+    };
+    const auto sign = [&] { return std::string(pick(3) == 0 ? (pick(2) ? "-" : "+") : ""); };
+    const auto space = [&](bool glued) {
+        std::string s(glued ? 0 : 1 + pick(5), ' ');
+        for (char& c : s) {
+            c = spaces[pick(6)];
+        }
+        return s;
+    };
+    const auto maybeStray = [&](std::string token) {
+        if (pick(40) == 0) {
+            token.insert(static_cast<std::size_t>(pick(static_cast<int>(token.size()) + 1)), 1,
+                         strays[pick(static_cast<int>(sizeof strays) - 1)]);
+        }
+        return token;
+    };
+    const auto real = [&] {
+        switch (pick(8)) {
+            case 0:
+                return sign() + digits(1 + pick(3));
+            case 1:
+                return sign() + digits(pick(4)) + "." + digits(1 + pick(25)) + "e" + sign() +
+                       digits(1 + pick(2));
+            case 2:
+                return sign() + std::string(pick(2) ? "nan" : "inf");
+            default:
+                return sign() + digits(1 + pick(12)) + "." + digits(pick(14));
+        }
+    };
+    int taken = 0;
+    const long long records = testRounds(200000);
+    for (long long n = 0; n < records; ++n) {
+        std::string text = space(pick(2) == 0);
+        std::string previous;
+        for (int k = 0; k < fields::integerCount; ++k) {
+            const std::string token =
+                maybeStray(sign() + digits(pick(10) < 8 ? 1 + pick(4) : 1 + pick(10)));
+            // Glued only where the careful scan would part them: before a sign.
+            text +=
+                previous.empty() ? "" : space((token[0] == '+' || token[0] == '-') && pick(2) == 0);
+            text += token;
+            previous = token;
+        }
+        text += space(pick(3) == 0) + maybeStray("=>") + space(pick(3) == 0);
+        for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
+            const std::string token = maybeStray(real());
+            if (r > 0) {
+                text += space((token[0] == '+' || token[0] == '-') && pick(2) == 0);
+            }
+            text += token;
+        }
+        text += space(false);
+        const FieldSet used = pick(2) == 0 ? fields::all : static_cast<FieldSet>(pick(1 << 10));
+        taken += expectSameAsScan(scanTokens, text, used);
+        if (HasFailure()) {
+            return;
+        }
+    }
+    // Most records of these layouts fit in the span; strays and integers of nine digits or more
+    // send the others back.
+    EXPECT_GT(taken, records / 3);
+}
+
+// Through the reader: a file of such records reads as fscanf reads it, and a record the token
+// scan leaves to the careful scan fails on its own line, however many the token scan took before.
+TEST(RecordTokens, ReaderAgreesWithFscanfAndFailsOnTheRightLine) {
+    std::string text;
+    std::mt19937 random(20261219);
+    for (int n = 0; n < 3000; ++n) {
+        text += std::to_string(static_cast<int>(random() % 200) - 100) + "\t \n" +
+                std::to_string(random() % 100000000) + "\v-0 +" + std::to_string(random() % 9) +
+                " 5 06 7=>" + std::to_string(random() % 1000) + "." + std::to_string(random()) +
+                "e-3 " + std::to_string(random()) + "+1.5\n";
+    }
+    const long badLine = 3000 * 2 + 1;
+    text += "1 2 5.3 4 5 6 7 => 1.5 2.5 3.5\n" + text;
+    const ScratchDirectory scratch;
+    const std::string path = scratch.write("varied.txt", text);
+
+    std::vector<ComparisonRecord> expected;
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    ComparisonRecord r;
+    while (std::fscanf(in, recordFormat, &r.param1, &r.param2, &r.generation, &r.balance, &r.scale,
+                       &r.param6, &r.initialisation, &r.firstLoss, &r.secondLoss,
+                       &r.thirdValue) == 10) {
+        expected.push_back(r);
+    }
+    std::fclose(in);
+    ASSERT_EQ(expected.size(), 3000u);
+
+    auto file = openComparisonFileQuietly(path.c_str());
+    std::size_t count = 0;
+    while (readRecord(*file, r)) {
+        ASSERT_LT(count, expected.size());
+        ASSERT_EQ(std::memcmp(&r, &expected[count], sizeof r), 0) << "record " << count;
+        ++count;
+    }
+    EXPECT_EQ(count, expected.size());
+    EXPECT_TRUE(readFailed(*file));
+    EXPECT_EQ(failureLine(*file), badLine);
+}
+
+}  // namespace
