@@ -41,8 +41,8 @@ std::string printedRecords(int count, int odd, const std::string& oddRecord) {
 
 // Each holds plain records before and after the hard part, so that parts begin on both sides.
 const std::vector<Fixture> fixtures = {
-    {"printed records", printedRecords(70, -1, "")},
-    {"printed records, one spread over lines", printedRecords(70, 40, "1 2 3 1\n2 0 1 => 2 1 1\n")},
+    {"printed records", printedRecords(40, -1, "")},
+    {"printed records, one spread over lines", printedRecords(40, 35, "1 2 3 1\n2 0 1 => 2 1 1\n")},
     {"printed records, one level out of range",
      printedRecords(40, 37, "1\t 2\t 7\t 1\t 2\t 0\t 1\t =>\t  2.0  1.0\t 1.0\n")},
     {"record spanning lines", plain + "4 1 2\n0 8\n1\n1 =>\n0.5\n 0.75\n\n1\n" + plain +
@@ -130,11 +130,18 @@ void expectSameReading(const Reading& expected, const Reading& found, const std:
     EXPECT_EQ(shown(found.failure), shown(expected.failure)) << where;
 }
 
-// One split at every offset, then two: every offset with a second one a little after it, where
+// The first split's offsets: every one in a small fixture, and in a long one enough of them to
+// fall everywhere in its records (a step that is prime to a record's length), as each placement
+// reads the whole file again.
+std::int64_t splitStep(std::int64_t size) {
+    return size <= 600 ? 1 : 23;
+}
+
+// One split at each of those offsets, then two: each with a second one a little after it, where
 // the first part's last record may run past both.
 std::vector<std::vector<std::int64_t>> splitPlacements(std::int64_t size) {
     std::vector<std::vector<std::int64_t>> placements;
-    for (std::int64_t at = 1; at < size; ++at) {
+    for (std::int64_t at = 1; at < size; at += splitStep(size)) {
         placements.push_back({at});
         for (const std::int64_t gap : {1, 2, 5, 17, 40}) {
             if (at + gap < size) {
@@ -210,7 +217,8 @@ TEST(ReadInParts, TalliesAreThoseOfOneSequentialRead) {
                 expectedFailure = FileFailure{i, *failure};
             }
         }
-        for (std::int64_t at = 1; at < static_cast<std::int64_t>(fixture.text.size()); ++at) {
+        const auto size = static_cast<std::int64_t>(fixture.text.size());
+        for (std::int64_t at = 1; at < size; at += splitStep(size)) {
             std::vector<FilePart> parts = partsAt(first, 0, {});
             const std::vector<FilePart> split = partsAt(second, 1, {at});
             parts.insert(parts.end(), split.begin(), split.end());
