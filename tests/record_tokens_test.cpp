@@ -307,6 +307,10 @@ bool expectPlainAsStrtof(const std::string& token) {
     return read;
 }
 
+void PrintTo(const RealCase& c, std::ostream* os) {
+    *os << '"' << c.token << '"';
+}
+
 class PlainReals : public ::testing::TestWithParam<RealCase> {};
 
 TEST_P(PlainReals, ReadAsStrtofOrLeftToTheCarefulScan) {
