@@ -180,11 +180,11 @@ inline constexpr int plainRealLength = 32;
 // form, and those lengths vary from one real to the next. Here nothing depends on them but
 // arithmetic: the form is checked from bit masks of the token's bytes; the point, the exponent
 // letter and the first significant digit are found by counting zeros; the 32 bytes from that
-// digit are loaded twice, one byte apart, and blended so that the point drops out; and the first
-// 19 digits are converted at fixed places, those past the significant ones zeroed. That makes
-// the mantissa the careful scan would take, padded with zeros to 19 digits, and the power of ten
-// lowered to match: the same value, and the same product of doubles decides, with the same
-// margin.
+// digit are loaded twice, the second a byte further on, and blended so that the point drops out;
+// and the first 19 digits are converted at fixed places, those past the significant ones zeroed.
+// That makes the mantissa the careful scan would take, padded with zeros to 19 digits, and the
+// power of ten lowered to match: the same value, and the same product of doubles decides, with the
+// same margin.
 //
 // Without `convert`, only the form is checked and the value reads 0.
 template <bool convert>
