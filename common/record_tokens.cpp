@@ -16,6 +16,9 @@ constexpr int recordTokens = arrowToken + 1 + static_cast<int>(std::size(realFie
 
 template <bool convert>
 WINDOW_AVX2_TARGET inline bool readReal(const char* p, int start, int end, float& out) {
+    if (tokens::plainReal<convert>(p + start, end - start, out)) {
+        return true;
+    }
     const RealScan scanned = scanReal<convert>(p + start);
     out = scanned.value;
     return scanned.status == ScanStatus::ok && scanned.end == p + end;

@@ -89,8 +89,8 @@ inline bool roundsToNearestFloat(double d) {
     const std::uint64_t beyondFloat = bits & ((std::uint64_t{1} << 29) - 1);
     const std::uint64_t midpoint = std::uint64_t{1} << 28;
     const bool nearMidpoint = beyondFloat - (midpoint - 4) <= 8;
-    const bool inNormalFloatRange = d >= 0x1p-126 && d < 0x1.fffffep127;
-    return !nearMidpoint && inNormalFloatRange;
+    const bool inNormalFloatRange = (d >= 0x1p-126) & (d < 0x1.fffffep127);
+    return !nearMidpoint & inNormalFloatRange;
 }
 
 // The float of mantissa * powerOfTen, where mantissa < 2^63 and powerOfTen is 10^k or the double

@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "comparison_reader.h"
 #include "comparison_record.h"
+#include "scan_real.h"
 #include "scan_status.h"
 #include "test_support.h"
 
@@ -267,6 +271,192 @@ TEST(RecordTokens, AgreesWithTheScanOnRandomTextInTheOtherLayouts) {
     // send the others back.
     EXPECT_GT(taken, records / 3);
 }
+
+#if WINDOW_WIDE_BYTE_SETS
+
+// How a real token is to be read at fixed places: surely, surely not (left to the careful scan),
+// or either way, where only the product of doubles decides.
+enum class Plain { read, leftOver, either };
+
+struct RealCase {
+    const char* token;
+    Plain plain;
+};
+
+// Reads `token` at fixed places, with room behind it as the reader keeps; where it is read, its
+// value must be strtof's, bit for bit, and the form check alone must agree with the careful scan.
+// Returns whether it was read.
+bool expectPlainAsStrtof(const std::string& token) {
+    SCOPED_TRACE("token: \"" + token + "\"");
+    const std::string padded = token + std::string(128, ' ');
+    const int length = static_cast<int>(token.size());
+    float value = -1.0f;
+    const bool read = scan::tokens::plainReal<true>(padded.data(), length, value);
+    float unconverted = -1.0f;
+    const bool formOnly = scan::tokens::plainReal<false>(padded.data(), length, unconverted);
+    const scan::RealScan careful = scan::scanReal<false>(padded.data());
+    if (formOnly) {
+        EXPECT_EQ(careful.status, scan::ScanStatus::ok);
+        EXPECT_EQ(careful.end, padded.data() + length) << "the careful scan reads it otherwise";
+        EXPECT_EQ(bitsOf(unconverted), bitsOf(0.0f));
+    }
+    if (read) {
+        EXPECT_TRUE(formOnly) << "converted, but not of the plain form";
+        EXPECT_EQ(bitsOf(value), bitsOf(std::strtof(token.c_str(), nullptr)));
+    }
+    return read;
+}
+
+void PrintTo(const RealCase& c, std::ostream* os) {
+    *os << '"' << c.token << '"';
+}
+
+class PlainReals : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(PlainReals, ReadAsStrtofOrLeftToTheCarefulScan) {
+    if (scan::recordTokenScanForProcessor() == nullptr) {
+        GTEST_SKIP() << "this processor has no token scan";
+    }
+    const RealCase& c = GetParam();
+    const bool read = expectPlainAsStrtof(c.token);
+    if (c.plain != Plain::either) {
+        EXPECT_EQ(read, c.plain == Plain::read) << c.token;
+    }
+    // And in a record, where whatever is left over goes to the careful scan.
+    const std::string record =
+        std::string("1 2 3 4 5 6 7 => ") + c.token + " 2.5 " + c.token + "\n";
+    expectSameAsScan(scan::recordTokenScanForProcessor(), record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, PlainReals,
+    ::testing::Values(
+        // The layouts' own: long mantissas with and without exponents, short ones, integers.
+        RealCase{"467.68803505004888166", Plain::read},
+        RealCase{"7.390000152587890368663481e+31", Plain::read},
+        RealCase{"233.477005", Plain::read}, RealCase{"476", Plain::read},
+        RealCase{"-5.8500E+02", Plain::read}, RealCase{"+4.74309997559e-28", Plain::read},
+        // 19 and 20 digits, and more, before the point, after it, and across it.
+        RealCase{"1234567890123456789", Plain::read}, RealCase{"12345678901234567891", Plain::read},
+        RealCase{"9999999999999999999.99999999999", Plain::read},
+        RealCase{"0.99999999999999999999999999999", Plain::read},
+        RealCase{"123456789.0123456789012345678", Plain::read},
+        // Leading zeros take no place among the 19 digits.
+        RealCase{"0000000000000000000000123.5", Plain::read},
+        RealCase{"-0.00000000000000000000000012345", Plain::read},
+        RealCase{"000000000000000000001e-5", Plain::read},
+        // Zeros keep their sign, whatever their exponent.
+        RealCase{"0", Plain::read}, RealCase{"-0", Plain::read}, RealCase{"+0.000", Plain::read},
+        RealCase{"-.0e9999", Plain::read},
+        RealCase{"00000000000000000000000000000000", Plain::read},
+        // Points at either end; exponents of one to four digits, with and without signs.
+        RealCase{".5", Plain::read}, RealCase{"5.", Plain::read}, RealCase{"-.5e-3", Plain::read},
+        RealCase{"1e5", Plain::read}, RealCase{"1E+05", Plain::read},
+        RealCase{"2.5e-0005", Plain::read}, RealCase{"1.5E0", Plain::read},
+        RealCase{"31e-0037", Plain::read},
+        // Float midpoints, exactly and next to them: only the careful scan decides there.
+        RealCase{"16777217", Plain::leftOver}, RealCase{"16777217.0000000000000001", Plain::either},
+        RealCase{"16777216.9999999999999999", Plain::either},
+        RealCase{"0.100000001490116119384765625", Plain::either},
+        RealCase{"3.4028235e38", Plain::either}, RealCase{"3.4028234e38", Plain::either},
+        // Past float's normal range: overflow, underflow, subnormals.
+        RealCase{"1e39", Plain::leftOver}, RealCase{"-4e38", Plain::leftOver},
+        RealCase{"1e-46", Plain::leftOver}, RealCase{"1.1754942e-38", Plain::leftOver},
+        RealCase{"1.17549435e-38", Plain::either}, RealCase{"1e-9999", Plain::leftOver},
+        RealCase{"1e9999", Plain::leftOver},
+        // Not of the plain form, or too long for it.
+        RealCase{"1e00005", Plain::leftOver}, RealCase{"1e", Plain::leftOver},
+        RealCase{"1e+", Plain::leftOver}, RealCase{"1.5e-", Plain::leftOver},
+        RealCase{"0x1p3", Plain::leftOver}, RealCase{"0x1.8", Plain::leftOver},
+        RealCase{"inf", Plain::leftOver}, RealCase{"-nan", Plain::leftOver},
+        RealCase{"1.00000000000000000000000000000001", Plain::leftOver},
+        RealCase{"0.000000000000000000000000000000000000011754943", Plain::leftOver}));
+
+// Tokens that are not reals at all, which the careful scan reads otherwise, or not whole: the
+// fixed places must never take them.
+TEST(PlainReals, NeverTakeOtherText) {
+    if (scan::recordTokenScanForProcessor() == nullptr) {
+        GTEST_SKIP() << "this processor has no token scan";
+    }
+    const char* const others[] = {".",     "+",     "-",     "e5",  "+e5",  ".e5",  "1..2",
+                                  "1.2.3", "1e5e5", "1e+-5", "--1", "1-2",  "1e5.", "1.5x",
+                                  "1 5",   "1e5+",  "1e-5-", "",    "1ee5", "5E+.", "1,5"};
+    for (const char* token : others) {
+        float value;
+        const std::string padded = token + std::string(128, ' ');
+        const int length = static_cast<int>(std::strlen(token));
+        EXPECT_FALSE(scan::tokens::plainReal<true>(padded.data(), length, value)) << token;
+        EXPECT_FALSE(scan::tokens::plainReal<false>(padded.data(), length, value)) << token;
+    }
+}
+
+// Random plain tokens of every length the fixed places take, with leading zeros, points
+// anywhere, exponents of every width; and tokens written next to the midpoints between floats,
+// where the product is least sure. Every one read must be strtof's value.
+TEST(PlainReals, AgreeWithStrtofOnRandomTokens) {
+    if (scan::recordTokenScanForProcessor() == nullptr) {
+        GTEST_SKIP() << "this processor has no token scan";
+    }
+    std::mt19937_64 random(20261219);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    long read = 0;
+    const long long rounds = testRounds(300000);
+    for (long long n = 0; n < rounds; ++n) {
+        std::string token;
+        if (n % 2 == 0) {
+            token = pick(3) == 0 ? (pick(2) ? "-" : "+") : "";
+            token += std::string(static_cast<std::size_t>(pick(4) == 0 ? pick(24) : 0), '0');
+            const int integer = pick(22);
+            for (int i = 0; i < integer; ++i) {
+                token += static_cast<char>('0' + pick(10));
+            }
+            if (pick(4) != 0 || integer == 0) {
+                token += '.';
+                token += std::string(static_cast<std::size_t>(pick(4) == 0 ? pick(30) : 0), '0');
+                const int fraction = (integer == 0 ? 1 : 0) + pick(22);
+                for (int i = 0; i < fraction; ++i) {
+                    token += static_cast<char>('0' + pick(10));
+                }
+            }
+            if (pick(2) == 0) {
+                token += pick(2) ? 'e' : 'E';
+                token += pick(3) == 0 ? (pick(2) ? "-" : "+") : "";
+                const int width = 1 + pick(4);
+                const int written = pick(width == 1 ? 10 : width == 2 ? 60 : 100);
+                const std::string digits = std::to_string(written);
+                token += std::string(
+                             static_cast<std::size_t>(width > static_cast<int>(digits.size())
+                                                          ? width - static_cast<int>(digits.size())
+                                                          : 0),
+                             '0') +
+                         digits;
+            }
+        } else {
+            // A midpoint between two normal floats, written with 9 to 25 digits, at times a unit
+            // of the last one off.
+            const auto bits = static_cast<std::uint32_t>(0x00800000 + random() % 0x7F000000);
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            const double midpoint =
+                (static_cast<double>(f) +
+                 static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity()))) /
+                2;
+            char text[64];
+            std::snprintf(text, sizeof text, "%.*e", 8 + pick(17), midpoint);
+            token = text;
+        }
+        if (token.size() > static_cast<std::size_t>(scan::tokens::plainRealLength)) {
+            continue;
+        }
+        read += expectPlainAsStrtof(token);
+        if (HasFailure()) {
+            return;
+        }
+    }
+    EXPECT_GT(read, rounds / 4);
+}
+
+#endif
 
 // Through the reader: a file of such records reads as fscanf reads it, and a record the token
 // scan leaves to the careful scan fails on its own line, however many the token scan took before.
