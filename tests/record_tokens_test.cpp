@@ -20,31 +20,10 @@
 #include "comparison_record.h"
 #include "scan_real.h"
 #include "scan_status.h"
+#include "scan_with_sscanf.h"
 #include "test_support.h"
 
 namespace {
-
-// The record format without its final white-space directive, and with the count of characters
-// consumed: where the last real ends.
-const std::string formatWithEnd = std::string(recordFormat, std::strlen(recordFormat) - 1) + "%n";
-
-struct Scanned {
-    bool complete = false;
-    ComparisonRecord record{};
-    long length = 0;
-};
-
-Scanned scanWithSscanf(const std::string& text) {
-    Scanned s;
-    ComparisonRecord& r = s.record;
-    int length = 0;
-    const int got = std::sscanf(text.c_str(), formatWithEnd.c_str(), &r.param1, &r.param2,
-                                &r.generation, &r.balance, &r.scale, &r.param6, &r.initialisation,
-                                &r.firstLoss, &r.secondLoss, &r.thirdValue, &length);
-    s.complete = (got == 10);
-    s.length = length;
-    return s;
-}
 
 // The reader calls the scan only with the span and the longest number buffered behind the
 // record's start; here the text after the record is white space, then the NUL and the eight bytes
@@ -75,7 +54,7 @@ TokenResult scanWithTokens(scan::RecordTokenScan scanTokens, const std::string& 
 bool expectSameAsScan(scan::RecordTokenScan scanTokens, const std::string& text,
                       FieldSet used = fields::all) {
     SCOPED_TRACE("text: \"" + text + "\"");
-    const Scanned expected = scanWithSscanf(text);
+    const SscanfRecord expected = scanRecordWithSscanf(text);
     const TokenResult actual = scanWithTokens(scanTokens, text, used);
     if (!actual.taken) {
         return false;  // left to the careful scan, which has tests of its own

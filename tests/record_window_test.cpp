@@ -16,31 +16,10 @@
 #include <vector>
 
 #include "comparison_record.h"
+#include "scan_with_sscanf.h"
 #include "test_support.h"
 
 namespace {
-
-// The record format without its final white-space directive, and with the count of characters
-// consumed: where the last real ends.
-const std::string formatWithEnd = std::string(recordFormat, std::strlen(recordFormat) - 1) + "%n";
-
-struct Scanned {
-    bool complete = false;
-    ComparisonRecord record{};
-    long length = 0;
-};
-
-Scanned scanWithSscanf(const std::string& text) {
-    Scanned s;
-    ComparisonRecord& r = s.record;
-    int length = 0;
-    const int got = std::sscanf(text.c_str(), formatWithEnd.c_str(), &r.param1, &r.param2,
-                                &r.generation, &r.balance, &r.scale, &r.param6, &r.initialisation,
-                                &r.firstLoss, &r.secondLoss, &r.thirdValue, &length);
-    s.complete = (got == 10);
-    s.length = length;
-    return s;
-}
 
 // The text as the reader keeps it: after a margin, followed by a NUL and by stale text, here
 // digits, so that a scan that read past the NUL or before the text would pick them up.
@@ -128,7 +107,7 @@ const FieldSet programFieldSets[] = {
 // Compares the fields in `used`; the others must read 0.
 void expectSameAsScan(const std::string& text, FieldSet used = fields::all) {
     SCOPED_TRACE("text: \"" + text + "\"");
-    const Scanned expected = scanWithSscanf(text);
+    const SscanfRecord expected = scanRecordWithSscanf(text);
     const WindowResult actual = scanWithWindow(text, used);
     if (!actual.taken) {
         return;  // left to the careful scan, which has tests of its own
