@@ -91,16 +91,12 @@ WINDOW_AVX2_TARGET inline Bits each(const char* p) {
     return {eachOf64<test>(p), eachOf64<test>(p + 64)};
 }
 
-// Tab to carriage return are 9 to 13: unsigned, (byte - 9) <= 4.
+// The window scan's AVX2 tests of white space and digits.
 WINDOW_AVX2_TARGET inline __m256i spaceBytes(__m256i b) {
-    const __m256i controls = _mm256_sub_epi8(b, _mm256_set1_epi8('\t'));
-    const __m256i isControl =
-        _mm256_cmpeq_epi8(_mm256_min_epu8(controls, _mm256_set1_epi8('\r' - '\t')), controls);
-    return _mm256_or_si256(isControl, _mm256_cmpeq_epi8(b, _mm256_set1_epi8(' ')));
+    return window::Avx2Bytes::isSpace(b);
 }
 WINDOW_AVX2_TARGET inline __m256i digitBytes(__m256i b) {
-    const __m256i offset = _mm256_sub_epi8(b, _mm256_set1_epi8('0'));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(9)), offset);
+    return window::Avx2Bytes::inRange(b, '0', '9');
 }
 WINDOW_AVX2_TARGET inline __m256i equalsBytes(__m256i b) {
     return _mm256_cmpeq_epi8(b, _mm256_set1_epi8('='));
