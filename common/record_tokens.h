@@ -25,6 +25,7 @@
 #include "comparison_record.h"
 #include "scan_digits.h"
 #include "scan_real.h"
+#include "vector_digits.h"
 #include "window_byte_classes.h"
 
 namespace scan {
@@ -249,11 +250,7 @@ WINDOW_AVX2_TARGET inline bool plainReal(const char* token, int length, float& o
     const __m256i keptPlaces = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(kept)), place);
     const __m256i values =
         _mm256_and_si256(_mm256_sub_epi8(run, _mm256_set1_epi8('0')), keptPlaces);
-    // Pairs, fours and eights of digits merged at their places.
-    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x010A));
-    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
-    const __m256i eights =
-        _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
+    const __m256i eights = window::mergeEightDigitGroups(values);
     const __m128i low = _mm256_castsi256_si128(eights);
     const auto firstEight = static_cast<std::uint32_t>(_mm_cvtsi128_si32(low));
     const auto secondEight = static_cast<std::uint32_t>(_mm_extract_epi32(low, 1));

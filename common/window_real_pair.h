@@ -6,7 +6,7 @@
 // all (a real of sixteen is left to the careful scan). Its sixteen bytes up to its end are loaded
 // into one half of the register, and one shuffle both drops the point and moves the digits into a
 // sixteen-digit number with leading zeros, whatever the two lengths are (a table holds the shuffle
-// for each pair of lengths). Then the digits are merged as in scan_digits.h, two into one, four,
+// for each pair of lengths). Then the digits are merged as in vector_digits.h, two into one, four,
 // eight, with multiply-adds, and the two eight-digit halves into one 64-bit mantissa per real. From
 // there on it is the scalar window conversion's arithmetic: the mantissa to double (exactly, below
 // 2^52), times the nearest double to the power of ten, and the same test of whether that rounds to
@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "scan_real.h"
+#include "vector_digits.h"
 #include "window_byte_classes.h"
 
 namespace scan {
@@ -82,11 +83,7 @@ WINDOW_AVX2_TARGET inline bool convertRealPair(const char* p, RealPlace first, R
     // The shuffle's zeros stay zero; the digits lose their '0'.
     const __m256i digits =
         _mm256_subs_epu8(_mm256_shuffle_epi8(text, shuffle), _mm256_set1_epi8('0'));
-    // Each weight pair puts the first (higher) digit, at the lower address, first.
-    const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(1 << 8 | 10));
-    const __m256i quads = _mm256_madd_epi16(pairs, _mm256_set1_epi32(1 << 16 | 100));
-    const __m256i eights =
-        _mm256_madd_epi16(_mm256_packus_epi32(quads, quads), _mm256_set1_epi32(1 << 16 | 10000));
+    const __m256i eights = mergeEightDigitGroups(digits);
     // Each half now holds the real's high eight digits in its first 32 bits and the low eight in
     // the next: one 64-bit mantissa in each half's first 64 bits.
     const __m256i mantissas = _mm256_add_epi64(
