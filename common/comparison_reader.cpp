@@ -107,7 +107,7 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
       end_(nullptr) {
 #if READER_WINDOW
     runWindow_ = scan::fastestRecordWindowRun(used);
-    tokenScan_ = scan::recordTokenScanForProcessor();
+    runTokens_ = scan::recordTokenRunForProcessor(used);
 #endif
     for (std::size_t i = 0; i < std::size(recordFields); ++i) {
         keptWords_[i] = (used >> i & 1) != 0 ? ~std::uint32_t{0} : 0;
@@ -502,19 +502,25 @@ bool ComparisonFile::readMore(ComparisonRecord& record) {
     }
     ++windowMisses_;
 #endif
-    // Off the usual shape, a record whose tokens lie close together is found from masks, and its
-    // numbers read independently of each other; where enough text is buffered behind it, no field
-    // can have been cut short and no refill is in question.
-    if (tokenScan_ != nullptr &&
-        cursor.end - cursor.position >= scan::recordTokenSpan + lookahead) {
-        const char* const after = tokenScan_(cursor.position, usedFields_, record);
-        if (after != nullptr) {
-            clearUnusedFields(record);
+    // Off the usual shape, the token scan reads the records from masks of their bytes, many at
+    // a time, and their numbers independently of each other. It reads no further than leaves the
+    // longest number buffered, so that no field can have been cut short and no refill is in
+    // question; the last records of the buffer are left to the careful scan, which refills.
+    if (runTokens_ != nullptr) {
+        const scan::WindowRunLimits limits{stopAddress_,
+                                           reinterpret_cast<std::uintptr_t>(end_) - lookahead};
+        const scan::WindowRun run =
+            runTokens_(cursor.position, limits, usedFields_, readAhead_, readAheadCapacity);
+        if (run.count > 0) {
 #if READER_CHECKED
-            checkQuickScan(cursor.position, after, record, "token");
+            for (int i = 0; i < run.count; ++i) {
+                checkQuickScan(readAhead_[i].start, readAhead_[i].end, readAhead_[i].record,
+                               "token");
+            }
 #endif
-            position_ = after;
-            return true;
+            nextReadAhead_ = readAhead_;
+            readAheadEnd_ = readAhead_ + run.count;
+            return read(record);
         }
     }
     const bool complete = readFields(cursor, record);

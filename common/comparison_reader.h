@@ -159,8 +159,8 @@ class ComparisonFile {
     bool windowMissedNext_ = false;  // the last run stopped at a record the window does not take
     // The run of window scans for this processor and field set.
     WindowRunScan runWindow_ = nullptr;
-    // The token scan for this processor, where it has the instructions for it.
-    const char* (*tokenScan_)(const char*, FieldSet, ComparisonRecord&) = nullptr;
+    // The run of token scans for this processor and field set, where it has the instructions.
+    WindowRunScan runTokens_ = nullptr;
     ScannedRecord readAhead_[readAheadCapacity] = {};  // the fields not used stay 0
     const ScannedRecord* nextReadAhead_ = readAhead_;
     const ScannedRecord* readAheadEnd_ = readAhead_;

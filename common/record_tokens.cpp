@@ -1,5 +1,10 @@
 #include "record_tokens.h"
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "field_set_builds.h"
 #include "scan_real.h"
 
 namespace scan {
@@ -8,68 +13,156 @@ namespace scan {
 
 namespace {
 
-using tokens::Bits;
-
 constexpr int integerTokens = fields::integerCount;
 constexpr int arrowToken = integerTokens;
 constexpr int recordTokens = arrowToken + 1 + static_cast<int>(std::size(realFields));
 
+// Room for the offsets of the tokens a run reads, those of the records it does not take yet, and
+// those written past the count (tokens::appendPositions).
+constexpr int positionRoom = recordTokenRunLength * recordTokens + recordTokens + 64;
+// The blocks a run classifies at most: room for 32 records of 256 bytes each. A run that reaches
+// the last leaves the rest to the next run, or a record that long to the careful scan.
+constexpr int blockRoom = 128;
+
+// The bytes of the classified blocks that no integer may hold (tokens::BlockTokens), and how
+// many stand before each block, so that a range of any length is tested with two counts.
+struct NotIntegerBytes {
+    std::uint64_t bits[blockRoom];
+    int before[blockRoom + 1];
+
+    WINDOW_AVX2_TARGET int countBefore(int offset) const {
+        const int block = offset >> 6;
+        return before[block] +
+               static_cast<int>(_mm_popcnt_u64(_bzhi_u64(bits[block], offset & 63)));
+    }
+};
+
 template <bool convert>
-WINDOW_AVX2_TARGET inline bool readReal(const char* p, int start, int end, float& out) {
-    if (tokens::plainReal<convert>(p + start, end - start, out)) {
+[[gnu::always_inline]] WINDOW_AVX2_TARGET inline bool readReal(const char* token, const char* end,
+                                                               float& out) {
+    if (tokens::plainReal<convert>(token, static_cast<int>(end - token), out)) {
         return true;
     }
-    const RealScan scanned = scanReal<convert>(p + start);
+    const RealScan scanned = scanReal<convert>(token);
     out = scanned.value;
-    return scanned.status == ScanStatus::ok && scanned.end == p + end;
+    return scanned.status == ScanStatus::ok && scanned.end == end;
 }
 
-WINDOW_AVX2_TARGET const char* scanRecordTokens(const char* p, FieldSet used,
-                                                ComparisonRecord& record) {
-    const tokens::Tokens found = tokens::findTokens(p);
-    if (tokens::bitCount(found.ends) < recordTokens) {
-        return nullptr;
-    }
-    const int lowStarts = static_cast<int>(_mm_popcnt_u64(found.starts.low));
-    const int lowEnds = static_cast<int>(_mm_popcnt_u64(found.ends.low));
-    int starts[recordTokens];
-    int ends[recordTokens];
-    for (int k = 0; k < recordTokens; ++k) {
-        starts[k] = tokens::selectBit(found.starts, lowStarts, k);
-        ends[k] = tokens::selectBit(found.ends, lowEnds, k);
-    }
-
-    // Before the arrow: digits and signs only, each sign at a token's start and followed by a
-    // digit, so that each token is a sign and digits, or digits; and no more than eight digits in
-    // any, so that none can be out of range. The tests are joined, so that only one branch
-    // depends on them.
-    const Bits integers = tokens::before(starts[arrowToken]);
-    const Bits signs = found.sign & integers;
-    bool shaped = tokens::none(found.word & integers & ~(found.digit | found.sign)) &&
-                  tokens::none(signs & ~found.starts) &&
-                  tokens::none(tokens::fromByteBefore(signs) & ~found.digit);
-    unsigned digitsLessOne = 0;
-    for (int k = 0; k < integerTokens; ++k) {
-        const char* const token = p + starts[k];
-        const int length = ends[k] - starts[k];
-        record.*integerFields[k] = tokens::smallInteger(token, length);
-        const int hasSign = (token[0] == '+') | (token[0] == '-');
-        digitsLessOne |= static_cast<unsigned>(length - hasSign - 1);
-    }
-    shaped &= digitsLessOne < 8;
-    shaped &= ends[arrowToken] - starts[arrowToken] == 2 && p[starts[arrowToken]] == '=' &&
-              p[starts[arrowToken] + 1] == '>';
+// Reads the record of the eleven tokens at `starts` and `ends`, offsets from `p`, into `record`:
+// the fields in the set used, which is that of scanRecordWindowWith(). False where the careful
+// scan is to read it.
+template <FieldSet fixedUsed, std::size_t... k>
+[[gnu::always_inline]] WINDOW_AVX2_TARGET inline bool readRecord(
+    const char* p, const int* starts, const int* ends, const NotIntegerBytes& notInteger,
+    FieldSet givenUsed, ComparisonRecord& record, std::index_sequence<k...>) {
+    const FieldSet used = fixedUsed == anyFieldSet ? givenUsed
+                          : (fixedUsed & integersAtRunTime) != 0
+                              ? (givenUsed & integerFieldBits) | (fixedUsed & realFieldBits)
+                              : fixedUsed;
+    // Up to the arrow, every token is an optional sign and digits, one at least; none has more
+    // than eight digits, so that its value is in range. A sign is below '0'. The tests are joined,
+    // so that only one branch depends on them.
+    int digitCounts[integerTokens];
+    unsigned countsLessOne = 0;
+    ((digitCounts[k] = ends[k] - starts[k] - static_cast<int>(p[starts[k]] < '0'),
+      countsLessOne |= static_cast<unsigned>(digitCounts[k] - 1)),
+     ...);
+    const char* const arrow = p + starts[arrowToken];
+    const bool shaped =
+        (countsLessOne < 8) &
+        (notInteger.countBefore(starts[arrowToken]) == notInteger.countBefore(starts[0])) &
+        (ends[arrowToken] - starts[arrowToken] == 2) & (arrow[0] == '=') & (arrow[1] == '>');
     if (!shaped) {
-        return nullptr;
+        return false;
     }
+    ((fields::hasInteger(used, k)
+          ? void(record.*integerFields[k] = tokens::integerValue(p + starts[k], digitCounts[k]))
+          : void()),
+     ...);
     bool read = true;
     for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
-        const int k = arrowToken + 1 + r;
-        float& out = record.*realFields[r];
-        read &= fields::hasReal(used, r) ? readReal<true>(p, starts[k], ends[k], out)
-                                         : readReal<false>(p, starts[k], ends[k], out);
+        const int t = arrowToken + 1 + r;
+        float unused;
+        read &= fields::hasReal(used, r)
+                    ? readReal<true>(p + starts[t], p + ends[t], record.*realFields[r])
+                    : readReal<false>(p + starts[t], p + ends[t], unused);
     }
-    return read ? p + ends[recordTokens - 1] : nullptr;
+    return read;
+}
+
+// The blocks of 64 bytes are classified one after the other, and after each the records whose
+// eleven tokens have ended are read. The last block is cut at the limit: a token that reaches it
+// has no end, so that a record is never taken on a number that the text beyond might continue.
+template <FieldSet fixedUsed>
+WINDOW_AVX2_TARGET WindowRun scanRecordTokenRun(const char* p, WindowRunLimits limits,
+                                                FieldSet used, ScannedRecord* out, int capacity) {
+    WindowRun run{0, false};
+    const auto here = reinterpret_cast<std::uintptr_t>(p);
+    if (limits.lastEnd <= here) {
+        return run;
+    }
+    const int room =
+        static_cast<int>(std::min<std::uintptr_t>(limits.lastEnd - here, blockRoom * 64));
+    capacity = std::min(capacity, recordTokenRunLength);
+    int starts[positionRoom];
+    int ends[positionRoom];
+    NotIntegerBytes notInteger;
+    notInteger.before[0] = 0;
+    int startCount = 0;
+    int endCount = 0;
+    int next = 0;  // the first token of the next record
+    tokens::BlockCarry carry;
+    for (int base = 0, block = 0; base < room; base += 64, ++block) {
+        tokens::BlockTokens found = tokens::classifyBlock(p + base, carry);
+        if (room - base < 64) {
+            const std::uint64_t kept = _bzhi_u64(~std::uint64_t{0}, room - base);
+            found.starts &= kept;
+            found.ends &= kept;
+        }
+        notInteger.bits[block] = found.notInteger;
+        notInteger.before[block + 1] =
+            notInteger.before[block] + static_cast<int>(_mm_popcnt_u64(found.notInteger));
+        tokens::appendPositions(starts, startCount, found.starts, base);
+        tokens::appendPositions(ends, endCount, found.ends, base);
+        while (endCount - next >= recordTokens) {
+            const char* const start = p + starts[next];
+            if (reinterpret_cast<std::uintptr_t>(start) >= limits.stop) {
+                return run;
+            }
+            if (!readRecord<fixedUsed>(p, starts + next, ends + next, notInteger, used, out->record,
+                                       std::make_index_sequence<integerTokens>())) {
+                run.missed = true;
+                return run;
+            }
+            out->start = start;
+            out->end = p + ends[next + recordTokens - 1];
+            ++out;
+            ++run.count;
+            next += recordTokens;
+            if (run.count == capacity) {
+                return run;
+            }
+        }
+    }
+    run.missed = true;
+    return run;
+}
+
+template <FieldSet fixedUsed>
+struct TokenRun {
+    static constexpr RecordTokenRunScan scan = scanRecordTokenRun<fixedUsed>;
+};
+
+const char* scanOneRecord(const char* p, FieldSet used, ComparisonRecord& record) {
+    ScannedRecord scanned{record, nullptr, nullptr};
+    const auto here = reinterpret_cast<std::uintptr_t>(p);
+    const WindowRun run = scanRecordTokenRun<anyFieldSet>(
+        p, {std::numeric_limits<std::uintptr_t>::max(), here + recordTokenSpan}, used, &scanned, 1);
+    if (run.count == 0) {
+        return nullptr;
+    }
+    record = scanned.record;
+    return scanned.end;
 }
 
 bool processorHasTokenSet() {
@@ -79,12 +172,21 @@ bool processorHasTokenSet() {
 
 }  // namespace
 
+RecordTokenRunScan recordTokenRunForProcessor(FieldSet used) {
+    static const bool supported = processorHasTokenSet();
+    return supported ? runBuildFor<TokenRun>(used) : nullptr;
+}
+
 RecordTokenScan recordTokenScanForProcessor() {
     static const bool supported = processorHasTokenSet();
-    return supported ? scanRecordTokens : nullptr;
+    return supported ? scanOneRecord : nullptr;
 }
 
 #else
+
+RecordTokenRunScan recordTokenRunForProcessor(FieldSet) {
+    return nullptr;
+}
 
 RecordTokenScan recordTokenScanForProcessor() {
     return nullptr;

@@ -1,22 +1,23 @@
-// Scan of a record whose eleven tokens lie within 128 bytes, for the records the window scan does
-// not take: white space of any run and mix between the fields, or none where the next number
-// cannot continue the previous one, signs and leading zeros in the integers, long reals with
-// exponents.
+// Scan of the records that the window scan does not take: white space of any run and mix between
+// the fields, or none where the next number cannot continue the previous one, signs and leading
+// zeros in the integers, long reals with exponents.
 //
 // The careful scan finds each field where the previous one ended, so that every record is a chain
-// of data-dependent branches, one field after the other. Here the 128 bytes are classified at
-// once into bit masks, and the starts and ends of all eleven tokens come from the masks; the
-// integers are converted without a branch on their length, and the reals are scanned from their
-// starts, independently of each other.
+// of data-dependent branches, one field after the other. Here the text is classified 64 bytes at
+// a time into bit masks, and the starts and ends of its tokens come from the masks and are written
+// out as two lists of offsets, block after block, for as many records as the run reads. Every
+// record is then eleven entries of each list: its integers are converted without a branch on their
+// length, and its reals are scanned from their starts, independently of each other. No byte is
+// classified twice, and the white space between records costs nothing beyond its classification.
 //
 // Token boundaries are those at which the careful scan starts a new field: runs of white space;
 // before a "=", where a number ends and the arrow begins; after the ">" of an arrow; and before a
 // sign that follows a digit or a point, where no number can go on. The scan gives exactly the
-// record that the careful scan gives, or gives up and leaves it to that scan: unless each integer
-// token is an optional sign and one to eight digits, the eighth token is "=>", every real the
-// careful scan reads ends where its token ends, and the eleventh token ends inside the 128 bytes.
-// A token that the careful scan would read differently (a point or an exponent in an integer, a
-// "nan" glued to a sign) never passes those tests.
+// record that the careful scan gives, or stops and leaves it to that scan: unless each integer
+// token is an optional sign and one to eight digits, the eighth token is "=>", and every real the
+// careful scan reads ends where its token ends. A token that the careful scan would read
+// differently (a point or an exponent in an integer, a "nan" glued to a sign) never passes those
+// tests.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 
 #include "comparison_record.h"
 #include "plain_real.h"
+#include "record_window.h"
 #include "scan_digits.h"
 #include "scan_real.h"
 #include "token_bytes.h"
@@ -31,103 +33,115 @@
 
 namespace scan {
 
-// The bytes that the scan classifies, from the record's start. The reader calls it only where
-// that much text, and the longest number after it, stands in its buffer, so that every number
-// the scan reads is whole and every byte it reads is buffered text.
+// The longest run of records the token scan reads at once.
+inline constexpr int recordTokenRunLength = 32;
+
+// Reads records from `p`, where the first begins, for as long as the token scan takes them, at
+// most `capacity` (up to recordTokenRunLength). Every token of a record taken ends before
+// `limits.lastEnd`, and the text is read up to there, so that the longest number must be buffered
+// behind it; a record beginning at `limits.stop` or after it is not read. The records in `out`
+// hold 0 in the fields outside `used` beforehand: those are not written.
+using RecordTokenRunScan = WindowRun (*)(const char* p, WindowRunLimits limits, FieldSet used,
+                                         ScannedRecord* out, int capacity);
+
+// The run for this processor and field set, or nullptr where the processor lacks the
+// instructions it needs.
+RecordTokenRunScan recordTokenRunForProcessor(FieldSet used);
+
+// One record on its own, for the tests: the run of one record whose tokens lie within
+// recordTokenSpan bytes from `p`, with the longest number buffered behind them. Returns the end of
+// its last real, or nullptr where the scan leaves it to the careful scan. Converts the fields in
+// `used` and leaves the others as they are.
 inline constexpr long recordTokenSpan = 128;
-
-// Reads the record at `p` and returns the end of its last real, or nullptr where it gives up.
-// Converts the reals in `used` only; the integers are all converted, as that costs less than the
-// tests of which are used.
 using RecordTokenScan = const char* (*)(const char* p, FieldSet used, ComparisonRecord& record);
-
-// The scan for this processor, or nullptr where it lacks the instructions the scan needs.
 RecordTokenScan recordTokenScanForProcessor();
 
 #if WINDOW_WIDE_BYTE_SETS
 
 namespace tokens {
 
-// 128 bits, one for each byte: bit i of `low` for byte i, bit i of `high` for byte 64 + i.
-struct Bits {
-    std::uint64_t low;
-    std::uint64_t high;
+// What a block needs of the byte before it, each as 0 or 1: whether it is part of a token,
+// whether it is "=", whether it is the ">" of an arrow, whether it is a digit or a point, and
+// whether it is a sign. Before the first block stands white space, as the run starts at a record.
+struct BlockCarry {
+    std::uint64_t word = 0;
+    std::uint64_t equals = 0;
+    std::uint64_t arrowEnd = 0;
+    std::uint64_t number = 0;
+    std::uint64_t sign = 0;
 };
 
-inline Bits operator&(Bits a, Bits b) {
-    return {a.low & b.low, a.high & b.high};
-}
-inline Bits operator|(Bits a, Bits b) {
-    return {a.low | b.low, a.high | b.high};
-}
-inline Bits operator~(Bits a) {
-    return {~a.low, ~a.high};
-}
-inline bool none(Bits a) {
-    return (a.low | a.high) == 0;
+// Where the block's tokens start, and where they end: at the white space or the boundary
+// character after each. Taken over the blocks in order, the k-th end belongs to the k-th start.
+// And the bytes that no integer token may hold: any but digits and signs, a sign inside a token,
+// and whatever follows a sign but a digit. A token of integers without any is an optional sign
+// and digits, one at least.
+struct BlockTokens {
+    std::uint64_t starts;
+    std::uint64_t ends;
+    std::uint64_t notInteger;
+};
+
+WINDOW_AVX2_TARGET inline std::uint64_t joinMasks(__m256i low, __m256i high) {
+    return std::uint64_t{maskOf(high)} << 32 | maskOf(low);
 }
 
-// Each bit moved to the next byte: the bit of the byte before. The byte before the record is
-// taken for white space, as the record starts after it.
-inline Bits fromByteBefore(Bits a) {
-    return {a.low << 1, a.high << 1 | a.low >> 63};
-}
-
-// The bits of the bytes before byte n, 0 <= n < 128.
-inline Bits before(int n) {
-    const std::uint64_t ones = ~std::uint64_t{0};
-    return n < 64 ? Bits{~(ones << n), 0} : Bits{ones, ~(ones << (n - 64))};
-}
-
+// The bytes of the class in both halves, as one mask.
 template <__m256i (*test)(__m256i)>
-WINDOW_AVX2_TARGET inline Bits each(const char* p) {
-    return {eachOf64<test>(p), eachOf64<test>(p + 64)};
+WINDOW_AVX2_TARGET inline std::uint64_t maskOfBoth(__m256i low, __m256i high) {
+    return joinMasks(test(low), test(high));
 }
 
-// Where the tokens of the 128 bytes start, and where they end: the white space or the boundary
-// character after each. The k-th end belongs to the k-th start.
-struct Tokens {
-    Bits starts;
-    Bits ends;
-    Bits sign;   // '+' or '-'
-    Bits digit;  // '0' to '9'
-    Bits word;   // not white space
-};
-
-[[gnu::always_inline]] WINDOW_AVX2_TARGET inline Tokens findTokens(const char* p) {
-    const Bits space = each<spaceBytes>(p);
-    const Bits digit = each<digitBytes>(p);
-    const Bits equals = each<equalsBytes>(p);
-    const Bits sign = each<signBytes>(p);
-    const Bits word = ~space;
-    const Bits afterWord = fromByteBefore(word);
-    const Bits afterArrow = fromByteBefore(fromByteBefore(equals) & each<greaterBytes>(p));
-    const Bits signAfterNumber = sign & fromByteBefore(digit | each<pointBytes>(p));
-    const Bits boundary = (equals | afterArrow | signAfterNumber) & word;
-    return {word & (~afterWord | boundary), afterWord & (space | boundary), sign, digit, word};
+[[gnu::always_inline]] WINDOW_AVX2_TARGET inline BlockTokens classifyBlock(const char* q,
+                                                                           BlockCarry& carry) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+    const std::uint64_t space = maskOfBoth<spaceBytes>(low, high);
+    const std::uint64_t digit = maskOfBoth<digitBytes>(low, high);
+    const std::uint64_t point = maskOfBoth<pointBytes>(low, high);
+    const std::uint64_t sign = maskOfBoth<signBytes>(low, high);
+    const std::uint64_t equals = maskOfBoth<equalsBytes>(low, high);
+    const std::uint64_t greater = maskOfBoth<greaterBytes>(low, high);
+    const std::uint64_t word = ~space;
+    const std::uint64_t number = digit | point;
+    const std::uint64_t afterWord = word << 1 | carry.word;
+    const std::uint64_t arrowEnd = greater & (equals << 1 | carry.equals);
+    const std::uint64_t afterArrow = arrowEnd << 1 | carry.arrowEnd;
+    const std::uint64_t signAfterNumber = sign & (number << 1 | carry.number);
+    const std::uint64_t boundary = (equals | afterArrow | signAfterNumber) & word;
+    const std::uint64_t starts = word & (~afterWord | boundary);
+    const std::uint64_t afterSign = sign << 1 | carry.sign;
+    carry = {word >> 63, equals >> 63, arrowEnd >> 63, number >> 63, sign >> 63};
+    return {starts, afterWord & (space | boundary),
+            (word & ~digit & ~sign) | (sign & ~starts) | (afterSign & ~digit)};
 }
 
-WINDOW_AVX2_TARGET inline int bitCount(Bits a) {
-    return static_cast<int>(_mm_popcnt_u64(a.low) + _mm_popcnt_u64(a.high));
+// The places of the set bits of `bits`, each plus `base`, appended to `positions` after its
+// `count` entries. Twelve are written whatever the count, as a block of the other layouts holds
+// fewer nearly always, and a branch on the count would be mispredicted often: the entries past the
+// count are written over by the next block's. So `positions` needs 64 entries of room.
+WINDOW_AVX2_TARGET inline void appendPositions(int* positions, int& count, std::uint64_t bits,
+                                               int base) {
+    constexpr int written = 12;
+    int* const out = positions + count;
+    const auto n = static_cast<int>(_mm_popcnt_u64(bits));
+    for (int i = 0; i < written; ++i) {
+        out[i] = base + static_cast<int>(_tzcnt_u64(bits));
+        bits = _blsr_u64(bits);
+    }
+    for (int i = written; i < n; ++i) {
+        out[i] = base + static_cast<int>(_tzcnt_u64(bits));
+        bits = _blsr_u64(bits);
+    }
+    count += n;
 }
 
-// The byte of the k-th set bit, 0 <= k < 64, where `lowCount` bits are set in the low half and
-// there are more than k in all. Both halves are looked at, and the right one taken without a
-// branch (a bit deposited nowhere counts 64 zeros).
-WINDOW_AVX2_TARGET inline int selectBit(Bits a, int lowCount, int k) {
-    const auto inLow = static_cast<int>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << k, a.low)));
-    const auto inHigh =
-        static_cast<int>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << ((k - lowCount) & 63), a.high)));
-    return k < lowCount ? inLow : 64 + inHigh;
-}
-
-// The value of the token at `p`, n bytes long, an optional sign and n - 1 or n digits, up to
-// eight. The eight bytes from the first digit are loaded whole, those past the token shifted out.
-inline std::int32_t smallInteger(const char* p, int n) {
-    const int hasSign = (p[0] == '+') | (p[0] == '-');
-    const auto negative = static_cast<std::int32_t>(p[0] == '-');
-    const auto magnitude = static_cast<std::int32_t>(
-        digits::leadingDigitsValue(digits::loadEight(p + hasSign), n - hasSign));
+// The value of an integer token, a sign or a digit and then digits only, `digitCount` of them
+// from `digits`, one to eight. Their word is loaded whole, the bytes past them shifted out.
+inline std::int32_t integerValue(const char* token, int digitCount) {
+    const auto magnitude = static_cast<std::int32_t>(digits::leadingDigitsValue(
+        digits::loadEight(token + static_cast<int>(token[0] < '0')), digitCount));
+    const auto negative = static_cast<std::int32_t>(token[0] == '-');
     return (magnitude ^ -negative) + negative;
 }
 

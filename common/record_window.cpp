@@ -1,5 +1,7 @@
 #include "record_window.h"
 
+#include "field_set_builds.h"
+
 namespace scan {
 
 namespace {
@@ -37,38 +39,6 @@ bool processorHasAvx2Set() {
 
 #endif
 
-// The field sets of the fixed programs: the scale, the two losses, and the level field of a
-// ranking, if any. Each has a run of its own, built for it; any other set takes a run that tests
-// the integers of the set as it goes, and its reals too unless they are the two losses.
-constexpr FieldSet outcomeFields = fields::scale | fields::firstLoss | fields::secondLoss;
-constexpr FieldSet programFieldSets[] = {outcomeFields, outcomeFields | fields::generation,
-                                         outcomeFields | fields::balance,
-                                         outcomeFields | fields::initialisation};
-
-template <template <FieldSet> typename Run>
-RecordWindowRunScan runFor(FieldSet used) {
-    static_assert(std::size(programFieldSets) == 4, "one case for each set");
-    if (used == programFieldSets[0]) {
-        return Run<programFieldSets[0]>::scan;
-    }
-    if (used == programFieldSets[1]) {
-        return Run<programFieldSets[1]>::scan;
-    }
-    if (used == programFieldSets[2]) {
-        return Run<programFieldSets[2]>::scan;
-    }
-    if (used == programFieldSets[3]) {
-        return Run<programFieldSets[3]>::scan;
-    }
-    // The general command's tallies of several fields, and any other set with the two losses
-    // and not the third value.
-    constexpr FieldSet losses = fields::firstLoss | fields::secondLoss;
-    if ((used & realFieldBits) == losses) {
-        return Run<integersAtRunTime | losses>::scan;
-    }
-    return Run<anyFieldSet>::scan;
-}
-
 template <FieldSet fixedUsed>
 struct BaselineRun {
     static constexpr RecordWindowRunScan scan = runWithBaselineBytes<fixedUsed>;
@@ -97,10 +67,10 @@ RecordWindowRunScan fastestRecordWindowRun(FieldSet used) {
 #if WINDOW_WIDE_BYTE_SETS
     static const bool avx2 = processorHasAvx2Set();
     if (avx2) {
-        return runFor<Avx2Run>(used);
+        return runBuildFor<Avx2Run>(used);
     }
 #endif
-    return runFor<BaselineRun>(used);
+    return runBuildFor<BaselineRun>(used);
 }
 
 }  // namespace scan

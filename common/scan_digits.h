@@ -38,15 +38,20 @@ inline std::uint64_t loadEight(const char* p) {
     return loadFirstByteLowest<std::uint64_t>(p);
 }
 
-// How many of the word's bytes, from the first, are digits (0 to 8). A byte is a digit when,
-// with '0' taken off by an exclusive or, its high half is zero and its low half is below ten,
-// that is adding 6 to it leaves the high half zero; the halves are masked first, so that no
-// addition carries into the next byte.
-inline int leadingDigitCount(std::uint64_t word) {
+// The word with the high half of each byte that is not a digit nonzero, that of each digit zero.
+// A byte is a digit when, with '0' taken off by an exclusive or, its high half is zero and its
+// low half is below ten, that is adding 6 to it leaves the high half zero; the halves are masked
+// first, so that no addition carries into the next byte.
+inline std::uint64_t nonDigitBytes(std::uint64_t word) {
     constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0;
     constexpr std::uint64_t low = 0x0F0F0F0F0F0F0F0F;
     const std::uint64_t x = word ^ 0x3030303030303030;
-    const std::uint64_t notDigit = (x & high) | (((x & low) + 0x0606060606060606) & high);
+    return (x & high) | (((x & low) + 0x0606060606060606) & high);
+}
+
+// How many of the word's bytes, from the first, are digits (0 to 8).
+inline int leadingDigitCount(std::uint64_t word) {
+    const std::uint64_t notDigit = nonDigitBytes(word);
     return notDigit == 0 ? 8 : __builtin_ctzll(notDigit) / 8;
 }
 

@@ -28,6 +28,9 @@ namespace {
 // The reader calls the scan only with the span and the longest number buffered behind the
 // record's start; here the text after the record is white space, then the NUL and the eight bytes
 // that the number scans may read beyond it.
+// The byte the record is filled with before the scan, so that the fields it leaves show.
+constexpr unsigned char untouched = 0x5A;
+
 struct TokenResult {
     bool taken = false;
     ComparisonRecord record{};
@@ -43,6 +46,7 @@ TokenResult scanWithTokens(scan::RecordTokenScan scanTokens, const std::string& 
     }
     buffered += std::string(9, '\0');
     TokenResult t;
+    std::memset(&t.record, untouched, sizeof t.record);
     const char* after = scanTokens(buffered.data(), used, t.record);
     t.taken = (after != nullptr);
     t.length = t.taken ? after - buffered.data() : 0;
@@ -50,7 +54,7 @@ TokenResult scanWithTokens(scan::RecordTokenScan scanTokens, const std::string& 
 }
 
 // Where the scan takes the text, the fields in `used` must be the scan's, and the scan must end
-// where sscanf ends. Returns whether it took the text.
+// where sscanf ends; the others it leaves as they were. Returns whether it took the text.
 bool expectSameAsScan(scan::RecordTokenScan scanTokens, const std::string& text,
                       FieldSet used = fields::all) {
     SCOPED_TRACE("text: \"" + text + "\"");
@@ -64,11 +68,19 @@ bool expectSameAsScan(scan::RecordTokenScan scanTokens, const std::string& text,
     const ComparisonRecord& e = expected.record;
     const ComparisonRecord& a = actual.record;
     for (int k = 0; k < fields::integerCount; ++k) {
-        EXPECT_EQ(e.*integerFields[k], a.*integerFields[k]) << "integer " << k;
+        if (fields::hasInteger(used, k)) {
+            EXPECT_EQ(e.*integerFields[k], a.*integerFields[k]) << "integer " << k;
+        } else {
+            EXPECT_EQ(static_cast<std::uint32_t>(a.*integerFields[k]), 0x5A5A5A5Au)
+                << "integer " << k << " is not used, but was written";
+        }
     }
     for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
         if (fields::hasReal(used, r)) {
             EXPECT_EQ(bitsOf(e.*realFields[r]), bitsOf(a.*realFields[r])) << "real " << r;
+        } else {
+            EXPECT_EQ(bitsOf(a.*realFields[r]), 0x5A5A5A5Au)
+                << "real " << r << " is not used, but was written";
         }
     }
     return true;
@@ -155,7 +167,7 @@ TEST(RecordTokens, EdgeCaseEndsWhereItShould) {
     EXPECT_EQ(reachingTheEdge.size(), 128u);
 }
 
-TEST(RecordTokens, ConvertsOnlyTheUsedReals) {
+TEST(RecordTokens, ConvertsOnlyTheUsedFields) {
     const scan::RecordTokenScan scanTokens = scan::recordTokenScanForProcessor();
     if (scanTokens == nullptr) {
         GTEST_SKIP() << "this processor has no token scan";
