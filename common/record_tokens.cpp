@@ -59,24 +59,20 @@ template <FieldSet fixedUsed, std::size_t... k>
                           : (fixedUsed & integersAtRunTime) != 0
                               ? (givenUsed & integerFieldBits) | (fixedUsed & realFieldBits)
                               : fixedUsed;
-    // Up to the arrow, every token is an optional sign and digits, one at least; none has more
-    // than eight digits, so that its value is in range. A sign is below '0'. The tests are joined,
-    // so that only one branch depends on them.
-    int digitCounts[integerTokens];
-    unsigned countsLessOne = 0;
-    ((digitCounts[k] = ends[k] - starts[k] - static_cast<int>(p[starts[k]] < '0'),
-      countsLessOne |= static_cast<unsigned>(digitCounts[k] - 1)),
-     ...);
+    // Up to the arrow, every token is an optional sign and one to eight digits; the arrow is "=>",
+    // and ends after its ">", where a token always ends. The tests are joined, so that only one
+    // branch depends on them.
     const char* const arrow = p + starts[arrowToken];
     const bool shaped =
-        (countsLessOne < 8) &
         (notInteger.countBefore(starts[arrowToken]) == notInteger.countBefore(starts[0])) &
-        (ends[arrowToken] - starts[arrowToken] == 2) & (arrow[0] == '=') & (arrow[1] == '>');
+        (arrow[0] == '=') & (arrow[1] == '>');
     if (!shaped) {
         return false;
     }
+    // A sign is below '0'.
     ((fields::hasInteger(used, k)
-          ? void(record.*integerFields[k] = tokens::integerValue(p + starts[k], digitCounts[k]))
+          ? void(record.*integerFields[k] = tokens::integerValue(
+                     p + starts[k], ends[k] - starts[k] - static_cast<int>(p[starts[k]] < '0')))
           : void()),
      ...);
     bool read = true;

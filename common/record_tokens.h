@@ -60,22 +60,31 @@ RecordTokenScan recordTokenScanForProcessor();
 
 namespace tokens {
 
-// What a block needs of the byte before it, each as 0 or 1: whether it is part of a token,
-// whether it is "=", whether it is the ">" of an arrow, whether it is a digit or a point, and
-// whether it is a sign. Before the first block stands white space, as the run starts at a record.
+// What a block needs of the bytes before it: as 0 or 1, whether the last is part of a token,
+// "=", the ">" of an arrow, a digit or a point, a sign; and the last block's runs of digits, as
+// the masks of the bytes that end a run of one, two and four digits.
+// Before the first block stands white space, as the run starts at a record.
 struct BlockCarry {
     std::uint64_t word = 0;
     std::uint64_t equals = 0;
     std::uint64_t arrowEnd = 0;
     std::uint64_t number = 0;
     std::uint64_t sign = 0;
+    std::uint64_t digits1 = 0;
+    std::uint64_t digits2 = 0;
+    std::uint64_t digits4 = 0;
 };
+
+// The mask moved up by n bytes, 0 < n < 64, the top n bits of the block before filling in.
+inline std::uint64_t shiftedIn(std::uint64_t bits, std::uint64_t before, int n) {
+    return bits << n | before >> (64 - n);
+}
 
 // Where the block's tokens start, and where they end: at the white space or the boundary
 // character after each. Taken over the blocks in order, the k-th end belongs to the k-th start.
 // And the bytes that no integer token may hold: any but digits and signs, a sign inside a token,
-// and whatever follows a sign but a digit. A token of integers without any is an optional sign
-// and digits, one at least.
+// whatever follows a sign but a digit, and the ninth digit in a row. A token of integers without
+// any is an optional sign and one to eight digits: the careful scan reads it whole, in range.
 struct BlockTokens {
     std::uint64_t starts;
     std::uint64_t ends;
@@ -111,9 +120,15 @@ WINDOW_AVX2_TARGET inline std::uint64_t maskOfBoth(__m256i low, __m256i high) {
     const std::uint64_t boundary = (equals | afterArrow | signAfterNumber) & word;
     const std::uint64_t starts = word & (~afterWord | boundary);
     const std::uint64_t afterSign = sign << 1 | carry.sign;
-    carry = {word >> 63, equals >> 63, arrowEnd >> 63, number >> 63, sign >> 63};
+    // Bit i of digitsN: the N bytes up to byte i are digits.
+    const std::uint64_t digits2 = digit & shiftedIn(digit, carry.digits1, 1);
+    const std::uint64_t digits4 = digits2 & shiftedIn(digits2, carry.digits2, 2);
+    const std::uint64_t digits8 = digits4 & shiftedIn(digits4, carry.digits4, 4);
+    const std::uint64_t ninthDigit = digits8 & shiftedIn(digit, carry.digits1, 8);
+    carry = {word >> 63, equals >> 63, arrowEnd >> 63, number >> 63,
+             sign >> 63, digit,        digits2,        digits4};
     return {starts, afterWord & (space | boundary),
-            (word & ~digit & ~sign) | (sign & ~starts) | (afterSign & ~digit)};
+            (word & ~digit & ~sign) | (sign & ~starts) | (afterSign & ~digit) | ninthDigit};
 }
 
 // The places of the set bits of `bits`, each plus `base`, appended to `positions` after its
