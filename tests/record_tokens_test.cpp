@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -448,6 +449,199 @@ TEST(PlainReals, AgreeWithStrtofOnRandomTokens) {
 }
 
 #endif
+
+// The run as the reader calls it, over a text of records in every spelling the token scan takes,
+// some glued to the one before, where the careful scan parts them: the start of each record, a
+// record beginning before the text, and where each ends.
+struct RunText {
+    std::string text;          // the records, then room for the longest number, then NULs
+    long length = 0;           // the records' text alone
+    std::vector<long> starts;  // where each record begins
+    std::vector<long> ends;    // where its last real ends
+};
+
+RunText recordsForRun(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char spaces[] = " \t\n\v\f\r";
+    const auto space = [&] {
+        std::string s(static_cast<std::size_t>(1 + pick(pick(8) == 0 ? 70 : 4)), ' ');
+        for (char& c : s) {
+            c = spaces[pick(6)];
+        }
+        return s;
+    };
+    const auto digits = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += static_cast<char>('0' + pick(10));
+        }
+        return s;
+    };
+    const auto sign = [&] { return std::string(pick(4) == 0 ? (pick(2) ? "-" : "+") : ""); };
+    const auto real = [&] {
+        switch (pick(5)) {
+            case 0:
+                return sign() + digits(1 + pick(3)) + "." + digits(1 + pick(25)) + "e" + sign() +
+                       digits(1 + pick(2));
+            case 1:
+                return sign() + digits(1 + pick(40)) + "." + digits(pick(25));
+            default:
+                return sign() + digits(1 + pick(6)) + "." + digits(1 + pick(6));
+        }
+    };
+    RunText run;
+    for (int n = 0; n < count; ++n) {
+        std::string record;
+        for (int k = 0; k < fields::integerCount; ++k) {
+            record += (k > 0 ? space() : "") + sign() + digits(1 + pick(pick(4) == 0 ? 8 : 2));
+        }
+        record += (pick(3) == 0 ? "" : space()) + "=>" + (pick(3) == 0 ? "" : space());
+        for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
+            record += (r > 0 ? space() : "") + real();
+        }
+        // Glued to the record before where the careful scan parts them: a sign after a digit.
+        const bool glued = n > 0 && pick(4) == 0 && (record[0] == '-' || record[0] == '+');
+        if (n > 0 && !glued) {
+            run.text += space();
+        }
+        run.starts.push_back(static_cast<long>(run.text.size()));
+        run.text += record;
+        run.ends.push_back(static_cast<long>(run.text.size()));
+    }
+    run.text += "\n";
+    run.length = static_cast<long>(run.text.size());
+    run.text += std::string(static_cast<std::size_t>(scan::maxNumberLength + 2), ' ');
+    run.text += std::string(64, '\0');
+    return run;
+}
+
+// Runs the token scan from record `first` to the end as the reader does; returns how many it
+// took before it stopped short of `stop` or `lastEnd` (offsets), or at a record it does not
+// take. Each one taken must be sscanf's, begin and end where it does, and hold 0 in the fields
+// outside `used`.
+long runFrom(scan::RecordTokenRunScan runTokens, const RunText& run, std::size_t first, long stop,
+             long lastEnd, FieldSet used) {
+    const char* const text = run.text.data();
+    const auto address = [&](long offset) {
+        return reinterpret_cast<std::uintptr_t>(text + offset);
+    };
+    long taken = 0;
+    std::size_t next = first;
+    while (next < run.starts.size()) {
+        ScannedRecord out[scan::recordTokenRunLength] = {};
+        const scan::WindowRun got =
+            runTokens(text + run.starts[next], {address(stop), address(lastEnd)}, used, out,
+                      scan::recordTokenRunLength);
+        EXPECT_LE(got.count, scan::recordTokenRunLength);
+        for (int i = 0; i < got.count; ++i, ++next) {
+            SCOPED_TRACE("record " + std::to_string(next));
+            EXPECT_EQ(out[i].start - text, run.starts[next]);
+            EXPECT_EQ(out[i].end - text, run.ends[next]);
+            const SscanfRecord expected =
+                scanRecordWithSscanf(run.text.substr(static_cast<std::size_t>(run.starts[next])));
+            EXPECT_TRUE(expected.complete);
+            for (std::size_t f = 0; f < std::size(recordFields); ++f) {
+                std::uint32_t want = 0;
+                std::uint32_t have = 0;
+                if ((used >> f & 1) != 0) {
+                    std::memcpy(&want, reinterpret_cast<const char*>(&expected.record) + 4 * f, 4);
+                }
+                std::memcpy(&have, reinterpret_cast<const char*>(&out[i].record) + 4 * f, 4);
+                EXPECT_EQ(have, want) << recordFields[f].name;
+            }
+        }
+        taken += got.count;
+        if (got.count == 0 || ::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    return taken;
+}
+
+TEST(RecordTokenRun, ReadsRecordAfterRecordAsTheScan) {
+    const RunText run = recordsForRun(2000, 18122026);
+    const FieldSet sets[] = {
+        fields::all, fields::scale | fields::firstLoss | fields::secondLoss,
+        fields::scale | fields::generation | fields::firstLoss | fields::secondLoss,
+        fields::param1 | fields::param6 | fields::firstLoss | fields::secondLoss,
+        fields::thirdValue};
+    for (const FieldSet used : sets) {
+        SCOPED_TRACE("used fields " + std::to_string(used));
+        const scan::RecordTokenRunScan runTokens = scan::recordTokenRunForProcessor(used);
+        if (runTokens == nullptr) {
+            GTEST_SKIP() << "this processor has no token scan";
+        }
+        EXPECT_EQ(runFrom(runTokens, run, 0, run.length, run.length, used),
+                  static_cast<long>(run.starts.size()));
+    }
+}
+
+// A record is taken only where the text after its last token is classified too, so that the
+// token is known to end: before `lastEnd`. One that begins at `stop` or after it is not read.
+TEST(RecordTokenRun, StopsAtItsLimits) {
+    const RunText run = recordsForRun(40, 19122026);
+    const scan::RecordTokenRunScan runTokens = scan::recordTokenRunForProcessor(fields::all);
+    if (runTokens == nullptr) {
+        GTEST_SKIP() << "this processor has no token scan";
+    }
+    const auto before = [&](const std::vector<long>& offsets, long limit) {
+        long n = 0;
+        while (n < static_cast<long>(offsets.size()) &&
+               offsets[static_cast<std::size_t>(n)] < limit) {
+            ++n;
+        }
+        return n;
+    };
+    for (long cut = run.starts[0] + 1; cut <= run.length; ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        // One run from the first record: the ones that end before the cut, up to a run's length.
+        const long ending = std::min<long>(before(run.ends, cut), scan::recordTokenRunLength);
+        ScannedRecord out[scan::recordTokenRunLength] = {};
+        const char* const text = run.text.data();
+        const auto address = [&](long offset) {
+            return reinterpret_cast<std::uintptr_t>(text + offset);
+        };
+        EXPECT_EQ(runTokens(text, {address(run.length), address(cut)}, fields::all, out,
+                            scan::recordTokenRunLength)
+                      .count,
+                  ending);
+        // And those that begin before the stop.
+        const long beginning = std::min<long>(before(run.starts, cut), scan::recordTokenRunLength);
+        EXPECT_EQ(runTokens(text, {address(cut), address(run.length)}, fields::all, out,
+                            scan::recordTokenRunLength)
+                      .count,
+                  beginning);
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+// A record the scan does not take ends the run there: the ones before it are taken, and it is
+// left to the careful scan, whatever comes after it.
+TEST(RecordTokenRun, EndsAtARecordItDoesNotTake) {
+    const scan::RecordTokenRunScan runTokens = scan::recordTokenRunForProcessor(fields::all);
+    if (runTokens == nullptr) {
+        GTEST_SKIP() << "this processor has no token scan";
+    }
+    const char* const others[] = {"1 2 3 4 5 6 7 => 1.5x 2.5 3.5", "1 2 5.3 4 5 6 7 => 1 2 3",
+                                  "1 2 3 4 5 6 7 = 1 2 3", "1 2 3 4 5 6 123456789 => 1 2 3",
+                                  "1 2 3 4 5 6 7 => nan-1 2.5 3.5"};
+    const std::string good = "1\t2 3 4\n5 6 7=>1.5 2.5e3 -3.5\n";
+    for (const char* other : others) {
+        SCOPED_TRACE(other);
+        std::string text = good + good + good + other + "\n" + good;
+        text += std::string(static_cast<std::size_t>(scan::maxNumberLength + 66), ' ');
+        ScannedRecord out[scan::recordTokenRunLength] = {};
+        const auto end =
+            reinterpret_cast<std::uintptr_t>(text.data() + text.size() - 1 - scan::maxNumberLength);
+        const scan::WindowRun run =
+            runTokens(text.data(), {end, end}, fields::all, out, scan::recordTokenRunLength);
+        EXPECT_EQ(run.count, 3);
+        EXPECT_TRUE(run.missed);
+    }
+}
 
 // Through the reader: a file of such records reads as fscanf reads it, and a record the token
 // scan leaves to the careful scan fails on its own line, however many the token scan took before.
