@@ -10,7 +10,8 @@
 // must still be a prefix of the scan's. Read again converting only some fields, the input must
 // give the same records in those fields and the same failure. Read in parts at split points taken
 // from the input, as a large file is read with several jobs, it must give the same records on the
-// same lines and the same failure on the same line.
+// same lines and the same failure on the same line. Read with white space after it, as much as
+// the quick scans want behind a record, it must give the same.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -184,6 +185,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     ::close(fd);
+    // Read again with white space after the text, as much as the quick scans want buffered behind
+    // a record for its longest number: those scans then see every record of a short input too.
+    // The same records on the same lines, and the same failure.
+    const int paddedFd = ::memfd_create("padded", 0);
+    const std::string padding(static_cast<std::size_t>(scan::maxNumberLength) + 200, ' ');
+    if (paddedFd < 0 || ::write(paddedFd, data, size) != static_cast<ssize_t>(size) ||
+        ::write(paddedFd, padding.data(), padding.size()) != static_cast<ssize_t>(padding.size())) {
+        std::abort();
+    }
+    const Reading padded =
+        readWholly(openComparisonFileQuietly, "/proc/self/fd/" + std::to_string(paddedFd));
+    ::close(paddedFd);
+    if (padded.records.size() != whole.records.size() || padded.lines != whole.lines ||
+        padded.failure != whole.failure) {
+        std::abort();
+    }
+    for (std::size_t i = 0; i < whole.records.size(); ++i) {
+        if (!sameRecord(padded.records[i], whole.records[i])) {
+            std::abort();
+        }
+    }
     if (part.size() != records.size() || partFailure != failure) {
         std::abort();
     }
