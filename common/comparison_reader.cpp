@@ -506,11 +506,17 @@ bool ComparisonFile::readMore(ComparisonRecord& record) {
     // a time, and their numbers independently of each other. It reads no further than leaves the
     // longest number buffered, so that no field can have been cut short and no refill is in
     // question; the last records of the buffer are left to the careful scan, which refills.
+    //
+    // Where the window took the records before this one, this is most likely a record of the
+    // usual shape that the window cannot convert (a loss of 16 digits, say): the token scan reads
+    // it alone, and the window the ones after it. Only where the window keeps missing does the
+    // token scan read many records at a time.
     if (runTokens_ != nullptr) {
         const scan::WindowRunLimits limits{stopAddress_,
                                            reinterpret_cast<std::uintptr_t>(end_) - lookahead};
+        const int capacity = windowMisses_ > 1 ? readAheadCapacity : 1;
         const scan::WindowRun run =
-            runTokens_(cursor.position, limits, usedFields_, readAhead_, readAheadCapacity);
+            runTokens_(cursor.position, limits, usedFields_, readAhead_, capacity);
         if (run.count > 0) {
 #if READER_CHECKED
             for (int i = 0; i < run.count; ++i) {

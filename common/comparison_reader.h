@@ -155,7 +155,7 @@ class ComparisonFile {
     const char* recordStart_ = nullptr;  // where the last record began, while it is buffered
     long recordStartLine_ = 0;           // its line, once it is no longer buffered
     ReadingEnd* reportedEnd_ = nullptr;
-    unsigned windowMisses_ = 0;      // records in a row that the window scan did not take
+    unsigned windowMisses_ = 0;      // reads in a row in which the window scan took nothing
     bool windowMissedNext_ = false;  // the last run stopped at a record the window does not take
     // The run of window scans for this processor and field set.
     WindowRunScan runWindow_ = nullptr;
