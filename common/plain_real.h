@@ -15,58 +15,59 @@
 namespace scan {
 namespace tokens {
 
-// The longest real token that plainReal() reads: one 32-byte load.
-inline constexpr int plainRealLength = 32;
+// The longest real token that plainReal() reads: two 32-byte loads.
+inline constexpr int plainRealLength = 64;
 
-// Reads the real token at `token`, `length` bytes, where it has the plain decimal form: an
-// optional sign, digits with at most one point among them, and an optional exponent letter with
-// an optional sign and one to four digits. Returns false, for the careful scan to decide, on any
-// other text (words, hexadecimal, an exponent without digits, more than plainRealLength bytes)
-// and where the product of doubles cannot be sure of the nearest float.
-//
-// A real of 17 to 25 digits costs the careful scan a branch on each run's length and on each
-// form, and those lengths vary from one real to the next. Here nothing depends on them but
-// arithmetic: the form is checked from bit masks of the token's bytes; the point, the exponent
-// letter and the first significant digit are found by counting zeros; the 32 bytes from that
-// digit are loaded twice, the second a byte further on, and blended so that the point drops out;
-// and the first 19 digits are converted at fixed places, those past the significant ones zeroed.
-// That makes the mantissa the careful scan would take, padded with zeros to 19 digits, and the
-// power of ten lowered to match: the same value, and the same product of doubles decides, with the
-// same margin.
-//
-// Without `convert`, only the form is checked and the value reads 0.
-template <bool convert>
-WINDOW_AVX2_TARGET inline bool plainReal(const char* token, int length, float& out) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(token));
+namespace detail {
+
+WINDOW_AVX2_TARGET inline __m256i letterBytes(__m256i b) {
+    return _mm256_cmpeq_epi8(_mm256_or_si256(b, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e'));
+}
+WINDOW_AVX2_TARGET inline __m256i nonZeroDigitBytes(__m256i b) {
+    return window::Avx2Bytes::inRange(b, '1', '9');
+}
+
+// The bits of the first `width` bytes (32 or 64) for which `test` holds, from their two halves.
+template <int width, __m256i (*test)(__m256i)>
+WINDOW_AVX2_TARGET inline std::uint64_t bitsOf(__m256i low, __m256i high) {
+    const std::uint64_t first = maskOf(test(low));
+    return width == 32 ? first : first | std::uint64_t{maskOf(test(high))} << 32;
+}
+
+// plainReal() for tokens of up to `width` bytes.
+template <int width, bool convert>
+WINDOW_AVX2_TARGET inline bool plainRealOf(const char* token, int length, float& out) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(token));
+    const __m256i high =
+        width == 32 ? low : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(token + 32));
     // The bits of the token's bytes; none where it is too long, so that the form fails.
-    length = length <= plainRealLength ? length : 0;
-    const auto inToken = static_cast<std::uint32_t>(_bzhi_u64(~0ull, length));
-    const std::uint32_t digit = maskOf(digitBytes(bytes)) & inToken;
-    const std::uint32_t minus = maskOf(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'))) & inToken;
-    const std::uint32_t sign = maskOf(signBytes(bytes)) & inToken;
-    const std::uint32_t point = maskOf(pointBytes(bytes)) & inToken;
-    const std::uint32_t letter =
-        maskOf(_mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)),
-                                 _mm256_set1_epi8('e'))) &
-        inToken;
+    length = length <= width ? length : 0;
+    const std::uint64_t inToken = _bzhi_u64(~0ull, static_cast<unsigned>(length));
+    const std::uint64_t digit = bitsOf<width, digitBytes>(low, high) & inToken;
+    const std::uint64_t sign = bitsOf<width, signBytes>(low, high) & inToken;
+    const std::uint64_t point = bitsOf<width, pointBytes>(low, high) & inToken;
+    const std::uint64_t letter = bitsOf<width, letterBytes>(low, high) & inToken;
 
     // The exponent letter, or the token's end where there is none: the digits before it are the
-    // mantissa's, those after it the exponent's.
+    // mantissa's, those after it the exponent's. The lowest bit past the token stands for its
+    // end, and none for the end of a token of 64 bytes, where counting zeros gives 64 as well.
     const auto hasLetter = static_cast<int>(letter != 0);
-    const int mantissaEnd = static_cast<int>(_tzcnt_u64(std::uint64_t{letter} | 1ull << length));
-    const auto mantissaBits = static_cast<std::uint32_t>(_bzhi_u64(inToken, mantissaEnd));
-    const std::uint32_t exponentBits = inToken & ~mantissaBits & ~letter;
-    const auto exponentDigits = static_cast<int>(_mm_popcnt_u32(digit & exponentBits));
-    const auto afterLetter = [&](std::uint32_t bits) {
-        return static_cast<int>((std::uint64_t{bits} >> (mantissaEnd + 1) & 1) & hasLetter);
-    };
+    const auto mantissaEnd = static_cast<int>(_tzcnt_u64(letter | ~inToken));
+    const std::uint64_t mantissaBits = _bzhi_u64(inToken, static_cast<unsigned>(mantissaEnd));
+    const std::uint64_t exponentBits = inToken & ~mantissaBits & ~letter;
+    const auto exponentDigits = static_cast<int>(_mm_popcnt_u64(digit & exponentBits));
+    // The byte after the letter, where there is one (64 stands for the letter being last, where
+    // the form fails anyway).
+    const int afterLetter = (mantissaEnd + 1) & 63;
+    const auto signAfterLetter = static_cast<int>(sign >> afterLetter & 1) & hasLetter;
 
     // The tests are joined without short cuts, so that none is a branch of its own.
+    const std::uint64_t mantissaDigits = digit & mantissaBits;
     bool plain = (inToken != 0) & ((digit | sign | point | letter) == inToken);
     plain &= ((letter & (letter - 1)) == 0) & ((point & (point - 1)) == 0);
-    plain &= ((point & ~mantissaBits) == 0) & ((digit & mantissaBits) != 0);
+    plain &= ((point & ~mantissaBits) == 0) & (mantissaDigits != 0);
     // Signs only first and right after the letter.
-    plain &= (sign & ~1u & ~(letter << 1)) == 0;
+    plain &= (sign & ~1ull & ~(letter << 1)) == 0;
     // No letter, or one to four exponent digits after it.
     plain &= static_cast<unsigned>(exponentDigits - hasLetter) < 4;
     if (!convert) {
@@ -74,19 +75,19 @@ WINDOW_AVX2_TARGET inline bool plainReal(const char* token, int length, float& o
         return plain;
     }
 
-    // Leading zeros, before the point or after it, carry no value.
-    const std::uint32_t zero = maskOf(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('0')));
-    const std::uint32_t significantBits =
-        mantissaBits & ~static_cast<std::uint32_t>(_blsmsk_u64(digit & ~zero & mantissaBits));
-    const auto first = static_cast<int>(
-        _tzcnt_u64(std::uint64_t{digit & ~zero & mantissaBits} | 1ull << mantissaEnd));
-    const auto significant = static_cast<int>(_mm_popcnt_u32(significantBits & digit)) +
-                             static_cast<int>((digit & ~zero & mantissaBits) != 0);
-    const int pointAt = static_cast<int>(_tzcnt_u64(std::uint64_t{point} | 1ull << mantissaEnd));
+    // Leading zeros, before the point or after it, carry no value. Only the first 19 digits from
+    // the first significant one are converted: those after them lower the value by less than
+    // 10^-18 of it, which the margin of the product's test allows for.
+    const std::uint64_t leading = bitsOf<width, nonZeroDigitBytes>(low, high) & mantissaBits;
+    const auto first = static_cast<int>(_tzcnt_u64(leading | ~mantissaBits));
+    const auto significant =
+        static_cast<int>(_mm_popcnt_u64(mantissaDigits & (0 - _blsi_u64(leading))));
+    const auto pointAt = static_cast<int>(_tzcnt_u64(point | ~mantissaBits));
     const int fractionDigits = (mantissaEnd - pointAt - 1) & -static_cast<int>(point != 0);
 
     // The digits from the first significant one, the point dropped: bytes before it from the
-    // first load, bytes after it from the second.
+    // first load, bytes after it from the second. Twenty bytes from that digit hold the 19, so
+    // the loads need no more than the reader's room behind the token, wherever the digit lies.
     const char* const from = token + first;
     const int pointInRun = pointAt > first ? pointAt - first : 127;
     const __m256i place =
@@ -96,15 +97,16 @@ WINDOW_AVX2_TARGET inline bool plainReal(const char* token, int length, float& o
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1)),
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)),
         _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(pointInRun)), place));
-    const int kept =
-        significant < static_cast<int>(detail::keptDigits) ? significant : detail::keptDigits;
+    const int kept = significant < static_cast<int>(scan::detail::keptDigits)
+                         ? significant
+                         : scan::detail::keptDigits;
     const __m256i keptPlaces = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(kept)), place);
     const __m256i values =
         _mm256_and_si256(_mm256_sub_epi8(run, _mm256_set1_epi8('0')), keptPlaces);
     const __m256i eights = window::mergeEightDigitGroups(values);
-    const __m128i low = _mm256_castsi256_si128(eights);
-    const auto firstEight = static_cast<std::uint32_t>(_mm_cvtsi128_si32(low));
-    const auto secondEight = static_cast<std::uint32_t>(_mm_extract_epi32(low, 1));
+    const __m128i lowEights = _mm256_castsi256_si128(eights);
+    const auto firstEight = static_cast<std::uint32_t>(_mm_cvtsi128_si32(lowEights));
+    const auto secondEight = static_cast<std::uint32_t>(_mm_extract_epi32(lowEights, 1));
     // Digits 17 to 19 at the top of eight places, five zeros after them.
     const auto lastThree =
         static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(eights, 1))) / 100000;
@@ -113,27 +115,61 @@ WINDOW_AVX2_TARGET inline bool plainReal(const char* token, int length, float& o
     const double mantissa = static_cast<double>(firstEight) * 1e11 +
                             static_cast<double>(std::uint64_t{secondEight} * 1000 + lastThree);
 
-    const int exponentBegin = mantissaEnd + 1 + afterLetter(sign);
+    const int exponentBegin = mantissaEnd + 1 + signAfterLetter;
     // Kept to four digits where the form fails, so that the arithmetic stays in range.
     const int exponentCount = exponentDigits < 4 ? exponentDigits : 4;
     const auto written = static_cast<int>(
         digits::leadingDigitsValue(digits::loadEight(token + exponentBegin), exponentCount));
-    const int negativeExponent = afterLetter(minus);
+    const int negativeExponent = signAfterLetter & static_cast<int>(token[mantissaEnd + 1] == '-');
     const int scale = (written ^ -negativeExponent) + negativeExponent - fractionDigits +
-                      significant - static_cast<int>(detail::keptDigits);
-    const int power = scale - detail::lowestPowerOfTen;
-    const bool inRange =
-        static_cast<unsigned>(power) <= detail::highestPowerOfTen - detail::lowestPowerOfTen;
-    const double d = mantissa * detail::nearestPowersOfTen[power & -static_cast<int>(inRange)];
+                      significant - static_cast<int>(scan::detail::keptDigits);
+    const int power = scale - scan::detail::lowestPowerOfTen;
+    const bool inRange = static_cast<unsigned>(power) <=
+                         scan::detail::highestPowerOfTen - scan::detail::lowestPowerOfTen;
+    const double d =
+        mantissa * scan::detail::nearestPowersOfTen[power & -static_cast<int>(inRange)];
     // A zero keeps only its sign; the sign is set on the bits, as a choice of values would be a
     // branch on the sign of every real.
     const bool isZero = significant == 0;
     const float magnitude = static_cast<float>(d);
     std::uint32_t bits;
     std::memcpy(&bits, &magnitude, sizeof bits);
-    bits = (bits & (static_cast<std::uint32_t>(isZero) - 1)) | (minus & 1) << 31;
+    bits = (bits & (static_cast<std::uint32_t>(isZero) - 1)) |
+           static_cast<std::uint32_t>(token[0] == '-') << 31;
     std::memcpy(&out, &bits, sizeof bits);
-    return plain & (isZero | (inRange & detail::roundsToNearestFloat(d)));
+    return plain & (isZero | (inRange & scan::detail::roundsToNearestFloat(d)));
+}
+
+}  // namespace detail
+
+// Reads the real token at `token`, `length` bytes, where it has the plain decimal form: an
+// optional sign, digits with at most one point among them, and an optional exponent letter with
+// an optional sign and one to four digits. Returns false, for the careful scan to decide, on any
+// other text (words, hexadecimal, an exponent without digits, more than plainRealLength bytes)
+// and where the product of doubles cannot be sure of the nearest float. The reader keeps room
+// behind every token for the loads, which go past its end.
+//
+// A real of 17 to 25 digits costs the careful scan a branch on each run's length and on each
+// form, and those lengths vary from one real to the next. Here nothing depends on them but
+// arithmetic: the form is checked from bit masks of the token's bytes; the point, the exponent
+// letter and the first significant digit are found by counting zeros; the 32 bytes from that
+// digit are loaded twice, the second a byte further on, and blended so that the point drops out;
+// and the first 19 digits are converted at fixed places, those past the significant ones zeroed.
+// That makes the mantissa the careful scan would take, padded with zeros to 19 digits, and the
+// power of ten lowered to match: the same value, and the same product of doubles decides, with the
+// same margin. Digits past the 19 converted ones, up to the token's 64 bytes, are only checked
+// for their form.
+//
+// Without `convert`, only the form is checked and the value reads 0.
+template <bool convert>
+WINDOW_AVX2_TARGET inline bool plainReal(const char* token, int length, float& out) {
+    // Nearly all tokens fit the first 32 bytes. The few longer ones take a branch to the same
+    // tests on 64, rather than every token paying for the second half's tests: that measured
+    // slower than the branch, which the longer ones mispredict.
+    if (length <= 32) {
+        return detail::plainRealOf<32, convert>(token, length, out);
+    }
+    return detail::plainRealOf<64, convert>(token, length, out);
 }
 
 }  // namespace tokens

@@ -333,6 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"9999999999999999999.99999999999", Plain::read},
         RealCase{"0.99999999999999999999999999999", Plain::read},
         RealCase{"123456789.0123456789012345678", Plain::read},
+        RealCase{"1.00000000000000000000000000000001", Plain::read},
         // Leading zeros take no place among the 19 digits.
         RealCase{"0000000000000000000000123.5", Plain::read},
         RealCase{"-0.00000000000000000000000012345", Plain::read},
@@ -356,13 +357,12 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"1e-46", Plain::leftOver}, RealCase{"1.1754942e-38", Plain::leftOver},
         RealCase{"1.17549435e-38", Plain::either}, RealCase{"1e-9999", Plain::leftOver},
         RealCase{"1e9999", Plain::leftOver},
-        // Not of the plain form, or too long for it.
+        RealCase{"0.000000000000000000000000000000000000011754943", Plain::leftOver},
+        // Not of the plain form.
         RealCase{"1e00005", Plain::leftOver}, RealCase{"1e", Plain::leftOver},
         RealCase{"1e+", Plain::leftOver}, RealCase{"1.5e-", Plain::leftOver},
         RealCase{"0x1p3", Plain::leftOver}, RealCase{"0x1.8", Plain::leftOver},
-        RealCase{"inf", Plain::leftOver}, RealCase{"-nan", Plain::leftOver},
-        RealCase{"1.00000000000000000000000000000001", Plain::leftOver},
-        RealCase{"0.000000000000000000000000000000000000011754943", Plain::leftOver}));
+        RealCase{"inf", Plain::leftOver}, RealCase{"-nan", Plain::leftOver}));
 
 // Tokens that are not reals at all, which the careful scan reads otherwise, or not whole: the
 // fixed places must never take them.
