@@ -91,16 +91,6 @@ struct BlockTokens {
     std::uint64_t notInteger;
 };
 
-WINDOW_AVX2_TARGET inline std::uint64_t joinMasks(__m256i low, __m256i high) {
-    return std::uint64_t{maskOf(high)} << 32 | maskOf(low);
-}
-
-// The bytes of the class in both halves, as one mask.
-template <__m256i (*test)(__m256i)>
-WINDOW_AVX2_TARGET inline std::uint64_t maskOfBoth(__m256i low, __m256i high) {
-    return joinMasks(test(low), test(high));
-}
-
 [[gnu::always_inline]] WINDOW_AVX2_TARGET inline BlockTokens classifyBlock(const char* q,
                                                                            BlockCarry& carry) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
@@ -151,8 +141,8 @@ WINDOW_AVX2_TARGET inline void appendPositions(int* positions, int& count, std::
     count += n;
 }
 
-// The value of an integer token, a sign or a digit and then digits only, `digitCount` of them
-// from `digits`, one to eight. Their word is loaded whole, the bytes past them shifted out.
+// The value of an integer token: a sign or a digit, then digits only, `digitCount` digits in all,
+// one to eight. Their word is loaded whole, the bytes past them shifted out.
 inline std::int32_t integerValue(const char* token, int digitCount) {
     const auto magnitude = static_cast<std::int32_t>(digits::leadingDigitsValue(
         digits::loadEight(token + static_cast<int>(token[0] < '0')), digitCount));

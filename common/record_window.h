@@ -117,6 +117,15 @@ inline constexpr FieldSet integerFieldBits = (FieldSet{1} << window::integerCoun
 inline constexpr FieldSet realFieldBits =
     fields::firstLoss | fields::secondLoss | fields::thirdValue;
 
+// The fields that the build for `fixedUsed` converts, where `givenUsed` is asked for.
+template <FieldSet fixedUsed>
+constexpr FieldSet fieldsOfBuild(FieldSet givenUsed) {
+    return fixedUsed == anyFieldSet ? givenUsed
+           : (fixedUsed & integersAtRunTime) != 0
+               ? (givenUsed & integerFieldBits) | (fixedUsed & realFieldBits)
+               : fixedUsed;
+}
+
 //
 // Without `clearsUnused`, the fields outside the set are left as they are, not set to 0.
 template <typename Bytes, FieldSet fixedUsed = anyFieldSet, bool clearsUnused = true>
@@ -124,10 +133,7 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet, bool clearsUnused = 
                                                                ComparisonRecord& record,
                                                                FieldSet givenUsed) {
     using namespace window;
-    const FieldSet used = fixedUsed == anyFieldSet ? givenUsed
-                          : (fixedUsed & integersAtRunTime) != 0
-                              ? (givenUsed & integerFieldBits) | (fixedUsed & realFieldBits)
-                              : fixedUsed;
+    const FieldSet used = fieldsOfBuild<fixedUsed>(givenUsed);
     // The white space alone first: a record spread wider than the window, the common case of
     // the other layouts, is told by it, as fewer tokens than a record's end inside the window.
     const std::uint64_t space = Bytes::spaceBits(p);

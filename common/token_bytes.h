@@ -36,13 +36,15 @@ WINDOW_AVX2_TARGET inline std::uint32_t maskOf(__m256i m) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
 }
 
+// The masks of two halves of 32 bytes, as one of 64.
+WINDOW_AVX2_TARGET inline std::uint64_t joinMasks(__m256i low, __m256i high) {
+    return std::uint64_t{maskOf(high)} << 32 | maskOf(low);
+}
+
+// The bytes of the class in both halves, as one mask.
 template <__m256i (*test)(__m256i)>
-WINDOW_AVX2_TARGET inline std::uint64_t eachOf64(const char* p) {
-    const auto first = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(test(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)))));
-    const auto second = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(test(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)))));
-    return std::uint64_t{second} << 32 | first;
+WINDOW_AVX2_TARGET inline std::uint64_t maskOfBoth(__m256i low, __m256i high) {
+    return joinMasks(test(low), test(high));
 }
 
 }  // namespace tokens
