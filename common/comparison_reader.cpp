@@ -450,6 +450,21 @@ void ComparisonFile::clearUnusedFields(ComparisonRecord& record) const {
     std::abort();
 }
 
+// Queues the `count` records a run of scans read ahead and delivers the first; in the checked
+// build, after the careful scan has read each of them again.
+bool ComparisonFile::readAhead(int count, ComparisonRecord& record, const char* scanName) {
+#if READER_CHECKED
+    for (int i = 0; i < count; ++i) {
+        checkQuickScan(readAhead_[i].start, readAhead_[i].end, readAhead_[i].record, scanName);
+    }
+#else
+    (void)scanName;
+#endif
+    nextReadAhead_ = readAhead_;
+    readAheadEnd_ = readAhead_ + count;
+    return read(record);
+}
+
 // Called once the records read ahead are taken.
 bool ComparisonFile::readMore(ComparisonRecord& record) {
     if (failed_) {
@@ -487,17 +502,9 @@ bool ComparisonFile::readMore(ComparisonRecord& record) {
         const scan::WindowRun run =
             runWindow_(cursor.position, limits, usedFields_, readAhead_, readAheadCapacity);
         if (run.count > 0) {
-#if READER_CHECKED
-            for (int i = 0; i < run.count; ++i) {
-                checkQuickScan(readAhead_[i].start, readAhead_[i].end, readAhead_[i].record,
-                               "window");
-            }
-#endif
             windowMisses_ = 0;
             windowMissedNext_ = run.missed;
-            nextReadAhead_ = readAhead_;
-            readAheadEnd_ = readAhead_ + run.count;
-            return read(record);
+            return readAhead(run.count, record, "window");
         }
     }
     ++windowMisses_;
@@ -518,15 +525,7 @@ bool ComparisonFile::readMore(ComparisonRecord& record) {
         const scan::WindowRun run =
             runTokens_(cursor.position, limits, usedFields_, readAhead_, capacity);
         if (run.count > 0) {
-#if READER_CHECKED
-            for (int i = 0; i < run.count; ++i) {
-                checkQuickScan(readAhead_[i].start, readAhead_[i].end, readAhead_[i].record,
-                               "token");
-            }
-#endif
-            nextReadAhead_ = readAhead_;
-            readAheadEnd_ = readAhead_ + run.count;
-            return read(record);
+            return readAhead(run.count, record, "token");
         }
     }
     const bool complete = readFields(cursor, record);

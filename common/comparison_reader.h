@@ -100,6 +100,7 @@ class ComparisonFile {
                                               ScannedRecord*, int);
 
     bool readMore(ComparisonRecord& record);
+    bool readAhead(int count, ComparisonRecord& record, const char* scanName);
     char* textStart() const;
     long lineAt(const char* p) const;
     bool fail(const std::string& what);

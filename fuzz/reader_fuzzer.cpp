@@ -118,6 +118,19 @@ Reading readWholly(const OpenInput& open, const std::string& path) {
     return reading;
 }
 
+// The same records, bit for bit, on the same lines, and the same failure.
+bool sameReading(const Reading& a, const Reading& b) {
+    if (a.records.size() != b.records.size() || a.lines != b.lines || a.failure != b.failure) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.records.size(); ++i) {
+        if (!sameRecord(a.records[i], b.records[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Reading readInPartsAt(const std::string& path, const std::vector<std::int64_t>& splitPoints) {
     Reading reading;
     const auto readPart = [](const std::string& partPath, const OpenInput& open) {
@@ -173,15 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reading whole = readWholly(openComparisonFileQuietly, path);
     for (const auto& points : {splitPointsOf(data, size),
                                std::vector<std::int64_t>{static_cast<std::int64_t>(size / 2)}}) {
-        const Reading inParts = readInPartsAt(path, points);
-        if (inParts.records.size() != whole.records.size() || inParts.lines != whole.lines ||
-            inParts.failure != whole.failure) {
+        if (!sameReading(readInPartsAt(path, points), whole)) {
             std::abort();
-        }
-        for (std::size_t i = 0; i < whole.records.size(); ++i) {
-            if (!sameRecord(inParts.records[i], whole.records[i])) {
-                std::abort();
-            }
         }
     }
     ::close(fd);
@@ -197,14 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reading padded =
         readWholly(openComparisonFileQuietly, "/proc/self/fd/" + std::to_string(paddedFd));
     ::close(paddedFd);
-    if (padded.records.size() != whole.records.size() || padded.lines != whole.lines ||
-        padded.failure != whole.failure) {
+    if (!sameReading(padded, whole)) {
         std::abort();
-    }
-    for (std::size_t i = 0; i < whole.records.size(); ++i) {
-        if (!sameRecord(padded.records[i], whole.records[i])) {
-            std::abort();
-        }
     }
     if (part.size() != records.size() || partFailure != failure) {
         std::abort();

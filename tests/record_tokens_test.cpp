@@ -87,6 +87,24 @@ bool expectSameAsScan(scan::RecordTokenScan scanTokens, const std::string& text,
     return true;
 }
 
+// Pieces of random record text.
+int pickBelow(std::mt19937& random, int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+}
+
+std::string randomDigits(std::mt19937& random, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) {
+        s += static_cast<char>('0' + pickBelow(random, 10));
+    }
+    return s;
+}
+
+// A sign one time in `oneIn`, else none.
+std::string randomSign(std::mt19937& random, int oneIn) {
+    return pickBelow(random, oneIn) == 0 ? (pickBelow(random, 2) ? "-" : "+") : "";
+}
+
 struct TokenCase {
     const char* name;
     std::string text;
@@ -194,15 +212,9 @@ TEST(RecordTokens, AgreesWithTheScanOnRandomTextInTheOtherLayouts) {
     std::mt19937 random(19122026);
     const char spaces[] = " \t\n\v\f\r";
     const char strays[] = "-+.eE=>xn\x01";
-    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const auto digits = [&](int count) {
-        std::string s;
-        for (int i = 0; i < count; ++i) {
-            s += static_cast<char>('0' + pick(10));
-        }
-        return s;
-    };
-    const auto sign = [&] { return std::string(pick(3) == 0 ? (pick(2) ? "-" : "+") : ""); };
+    const auto pick = [&](int n) { return pickBelow(random, n); };
+    const auto digits = [&](int count) { return randomDigits(random, count); };
+    const auto sign = [&] { return randomSign(random, 3); };
     const auto space = [&](bool glued) {
         std::string s(glued ? 0 : 1 + pick(5), ' ');
         for (char& c : s) {
@@ -462,7 +474,7 @@ struct RunText {
 
 RunText recordsForRun(int count, unsigned seed) {
     std::mt19937 random(seed);
-    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto pick = [&](int n) { return pickBelow(random, n); };
     const char spaces[] = " \t\n\v\f\r";
     const auto space = [&] {
         std::string s(static_cast<std::size_t>(1 + pick(pick(8) == 0 ? 70 : 4)), ' ');
@@ -471,14 +483,8 @@ RunText recordsForRun(int count, unsigned seed) {
         }
         return s;
     };
-    const auto digits = [&](int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) {
-            s += static_cast<char>('0' + pick(10));
-        }
-        return s;
-    };
-    const auto sign = [&] { return std::string(pick(4) == 0 ? (pick(2) ? "-" : "+") : ""); };
+    const auto digits = [&](int n) { return randomDigits(random, n); };
+    const auto sign = [&] { return randomSign(random, 4); };
     const auto real = [&] {
         switch (pick(5)) {
             case 0:
