@@ -60,12 +60,14 @@ template <FieldSet fixedUsed, std::size_t... k>
                               ? (givenUsed & integerFieldBits) | (fixedUsed & realFieldBits)
                               : fixedUsed;
     // Up to the arrow, every token is an optional sign and one to eight digits; the arrow is "=>",
-    // and ends after its ">", where a token always ends. The tests are joined, so that only one
-    // branch depends on them.
+    // and ends after its ">", where a token always ends. A sign that no digit follows is marked
+    // on the byte after it, which for a sign glued to the arrow is the arrow's own "=": so the
+    // byte before the arrow is tested apart. The tests are joined, so that only one branch
+    // depends on them.
     const char* const arrow = p + starts[arrowToken];
     const bool shaped =
         (notInteger.countBefore(starts[arrowToken]) == notInteger.countBefore(starts[0])) &
-        (arrow[0] == '=') & (arrow[1] == '>');
+        (arrow[0] == '=') & (arrow[1] == '>') & (arrow[-1] != '+') & (arrow[-1] != '-');
     if (!shaped) {
         return false;
     }

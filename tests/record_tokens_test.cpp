@@ -168,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"ExponentInIntegerField", "1 2 1e5 4 5 6 7 => 1.5 2.5 3.5\n", false},
         TokenCase{"NanGluedToSign", "1 2 3 4 5 6 7 => nan-1 2.5 3.5\n", false},
         TokenCase{"LoneSign", "1 2 - 3 4 5 6 7 => 1.5 2.5 3.5\n", false},
+        TokenCase{"LoneSignGluedToArrow", "1 2 3 4 5 6 +=> 1.5 2.5 3.5\n", false},
+        TokenCase{"LoneSignGluedToArrowFound", "1-2-3+4 8 6 +=>12-23\n0e+\n", false},
         TokenCase{"DoubleSign", "1 2 +-3 4 5 6 7 => 1.5 2.5 3.5\n", false},
         TokenCase{"SignAtEndOfInteger", "1 2 3- 4 5 6 7 => 1.5 2.5 3.5\n", false},
         TokenCase{"SixIntegers", "1 2 3 4 5 6 => 1.5 2.5 3.5\n", false},
