@@ -34,9 +34,20 @@ WINDOW_AVX2_TARGET inline std::uint64_t bitsOf(__m256i low, __m256i high) {
     return width == 32 ? first : first | std::uint64_t{maskOf(test(high))} << 32;
 }
 
-// plainReal() for tokens of up to `width` bytes.
-template <int width, bool convert>
-WINDOW_AVX2_TARGET inline bool plainRealOf(const char* token, int length, float& out) {
+// What the form check of a real token finds for its conversion. The value is that of the
+// significant digits read as a fraction, 0.ddd..., times 10^decimalExponent.
+struct PlainRealForm {
+    bool plain;           // the token has the plain form
+    const char* first;    // its first significant digit
+    int pointInRun;       // the point's place counted from `first`, 127 where it stands before
+    int significant;      // the digits from `first` on, the point not counted
+    int decimalExponent;  // the power of ten of the fraction's 0.
+    bool negative;
+};
+
+// The form check for tokens of up to `width` bytes (32 or 64).
+template <int width>
+WINDOW_AVX2_TARGET inline PlainRealForm plainRealFormOf(const char* token, int length) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(token));
     const __m256i high =
         width == 32 ? low : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(token + 32));
@@ -70,14 +81,8 @@ WINDOW_AVX2_TARGET inline bool plainRealOf(const char* token, int length, float&
     plain &= (sign & ~1ull & ~(letter << 1)) == 0;
     // No letter, or one to four exponent digits after it.
     plain &= static_cast<unsigned>(exponentDigits - hasLetter) < 4;
-    if (!convert) {
-        out = 0.0f;
-        return plain;
-    }
 
-    // Leading zeros, before the point or after it, carry no value. Only the first 19 digits from
-    // the first significant one are converted: those after them lower the value by less than
-    // 10^-18 of it, which the margin of the product's test allows for.
+    // Leading zeros, before the point or after it, carry no value.
     const std::uint64_t leading = bitsOf<width, nonZeroDigitBytes>(low, high) & mantissaBits;
     const auto first = static_cast<int>(_tzcnt_u64(leading | ~mantissaBits));
     const auto significant =
@@ -85,18 +90,53 @@ WINDOW_AVX2_TARGET inline bool plainRealOf(const char* token, int length, float&
     const auto pointAt = static_cast<int>(_tzcnt_u64(point | ~mantissaBits));
     const int fractionDigits = (mantissaEnd - pointAt - 1) & -static_cast<int>(point != 0);
 
+    const int exponentBegin = mantissaEnd + 1 + signAfterLetter;
+    // Kept to four digits where the form fails, so that the arithmetic stays in range.
+    const int exponentCount = exponentDigits < 4 ? exponentDigits : 4;
+    const auto written =
+        static_cast<int>(digits::leadingFourDigitsValue(token + exponentBegin, exponentCount));
+    const int negativeExponent = signAfterLetter & static_cast<int>(token[mantissaEnd + 1] == '-');
+    return {plain,
+            token + first,
+            pointAt > first ? pointAt - first : 127,
+            significant,
+            (written ^ -negativeExponent) + negativeExponent - fractionDigits + significant,
+            token[0] == '-'};
+}
+
+// The form check of a token of any length, with the branch on it that plainReal() takes.
+WINDOW_AVX2_TARGET inline PlainRealForm plainRealForm(const char* token, int length) {
+    return length <= 32 ? plainRealFormOf<32>(token, length) : plainRealFormOf<64>(token, length);
+}
+
+// Sets the float's sign, and clears all but the sign where the value is zero: on the bits, as a
+// choice of values would be a branch on the sign of every real.
+inline float withSign(float magnitude, bool negative, bool isZero) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    bits = (bits & (static_cast<std::uint32_t>(isZero) - 1)) | static_cast<std::uint32_t>(negative)
+                                                                   << 31;
+    float out;
+    std::memcpy(&out, &bits, sizeof out);
+    return out;
+}
+
+// The conversion of a real of the plain form on its own. Only the first 19 digits from the first
+// significant one are converted: those after them lower the value by less than 10^-18 of it,
+// which the margin of the product's test allows for.
+WINDOW_AVX2_TARGET inline bool plainRealValue(const PlainRealForm& form, float& out) {
     // The digits from the first significant one, the point dropped: bytes before it from the
     // first load, bytes after it from the second. Twenty bytes from that digit hold the 19, so
     // the loads need no more than the reader's room behind the token, wherever the digit lies.
-    const char* const from = token + first;
-    const int pointInRun = pointAt > first ? pointAt - first : 127;
+    const char* const from = form.first;
     const __m256i place =
         _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     const __m256i run = _mm256_blendv_epi8(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1)),
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)),
-        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(pointInRun)), place));
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(form.pointInRun)), place));
+    const int significant = form.significant;
     const int kept = significant < static_cast<int>(scan::detail::keptDigits)
                          ? significant
                          : scan::detail::keptDigits;
@@ -115,29 +155,26 @@ WINDOW_AVX2_TARGET inline bool plainRealOf(const char* token, int length, float&
     const double mantissa = static_cast<double>(firstEight) * 1e11 +
                             static_cast<double>(std::uint64_t{secondEight} * 1000 + lastThree);
 
-    const int exponentBegin = mantissaEnd + 1 + signAfterLetter;
-    // Kept to four digits where the form fails, so that the arithmetic stays in range.
-    const int exponentCount = exponentDigits < 4 ? exponentDigits : 4;
-    const auto written = static_cast<int>(
-        digits::leadingDigitsValue(digits::loadEight(token + exponentBegin), exponentCount));
-    const int negativeExponent = signAfterLetter & static_cast<int>(token[mantissaEnd + 1] == '-');
-    const int scale = (written ^ -negativeExponent) + negativeExponent - fractionDigits +
-                      significant - static_cast<int>(scan::detail::keptDigits);
-    const int power = scale - scan::detail::lowestPowerOfTen;
+    const int power = form.decimalExponent - static_cast<int>(scan::detail::keptDigits) -
+                      scan::detail::lowestPowerOfTen;
     const bool inRange = static_cast<unsigned>(power) <=
                          scan::detail::highestPowerOfTen - scan::detail::lowestPowerOfTen;
     const double d =
         mantissa * scan::detail::nearestPowersOfTen[power & -static_cast<int>(inRange)];
-    // A zero keeps only its sign; the sign is set on the bits, as a choice of values would be a
-    // branch on the sign of every real.
     const bool isZero = significant == 0;
-    const float magnitude = static_cast<float>(d);
-    std::uint32_t bits;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    bits = (bits & (static_cast<std::uint32_t>(isZero) - 1)) |
-           static_cast<std::uint32_t>(token[0] == '-') << 31;
-    std::memcpy(&out, &bits, sizeof bits);
-    return plain & (isZero | (inRange & scan::detail::roundsToNearestFloat(d)));
+    out = withSign(static_cast<float>(d), form.negative, isZero);
+    return form.plain & (isZero | (inRange & scan::detail::roundsToNearestFloat(d)));
+}
+
+// plainReal() for tokens of up to `width` bytes.
+template <int width, bool convert>
+WINDOW_AVX2_TARGET inline bool plainRealOf(const char* token, int length, float& out) {
+    const PlainRealForm form = plainRealFormOf<width>(token, length);
+    if (!convert) {
+        out = 0.0f;
+        return form.plain;
+    }
+    return plainRealValue(form, out);
 }
 
 }  // namespace detail

@@ -1,10 +1,12 @@
 #include "record_tokens.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <utility>
 
 #include "field_set_builds.h"
+#include "plain_real_pair.h"
 #include "scan_real.h"
 
 namespace scan {
@@ -48,6 +50,33 @@ template <bool convert>
     return scanned.status == ScanStatus::ok && scanned.end == end;
 }
 
+// The two losses into losses[0] and losses[1], converted together where both have the plain form.
+// The pair leaves a real that it cannot be sure of to its conversion on its own, and a real of
+// another form to the careful scan.
+[[gnu::always_inline]] WINDOW_AVX2_TARGET inline bool readLossPair(const char* p, const int* starts,
+                                                                   const int* ends, float* losses) {
+    const tokens::detail::PlainRealForm forms[] = {
+        tokens::detail::plainRealForm(p + starts[0], ends[0] - starts[0]),
+        tokens::detail::plainRealForm(p + starts[1], ends[1] - starts[1])};
+    unsigned decided = 0;
+    if (__builtin_expect(forms[0].plain & forms[1].plain, true)) {
+        decided = tokens::plainRealPair(forms[0], forms[1], losses);
+        if (__builtin_expect(decided == 0b11, true)) {
+            return true;
+        }
+    }
+    bool read = true;
+    for (int r = 0; r < 2; ++r) {
+        if ((decided >> r & 1) == 0 &&
+            !(forms[r].plain && tokens::detail::plainRealValue(forms[r], losses[r]))) {
+            const RealScan scanned = scanReal<true>(p + starts[r]);
+            losses[r] = scanned.value;
+            read &= scanned.status == ScanStatus::ok && scanned.end == p + ends[r];
+        }
+    }
+    return read;
+}
+
 // Reads the record of the eleven tokens at `starts` and `ends`, offsets from `p`, into `record`:
 // the fields in the set used, which is that of scanRecordWindowWith(). False where the careful
 // scan is to read it.
@@ -78,7 +107,15 @@ template <FieldSet fixedUsed, std::size_t... k>
           : void()),
      ...);
     bool read = true;
-    for (int r = 0; r < static_cast<int>(std::size(realFields)); ++r) {
+    int r = 0;
+    static_assert(offsetof(ComparisonRecord, secondLoss) ==
+                      offsetof(ComparisonRecord, firstLoss) + sizeof(float),
+                  "the losses side by side");
+    if (fields::hasReal(used, 0) && fields::hasReal(used, 1)) {
+        read = readLossPair(p, starts + arrowToken + 1, ends + arrowToken + 1, &record.firstLoss);
+        r = 2;
+    }
+    for (; r < static_cast<int>(std::size(realFields)); ++r) {
         const int t = arrowToken + 1 + r;
         float unused;
         read &= fields::hasReal(used, r)

@@ -55,8 +55,6 @@ inline int leadingDigitCount(std::uint64_t word) {
     return notDigit == 0 ? 8 : __builtin_ctzll(notDigit) / 8;
 }
 
-// The value of the word's first `count` bytes, digits all, 0 <= count <= 8: the digits are moved
-// to the top of the word and merged.
 // The value of the digits in the top bytes of `word`, the bytes below them zero (they act as
 // leading zeros), the first digit in the lowest of them: neighbouring digits merged into two-digit
 // values, those into four-digit values, and the two halves into the eight-digit value. The first
@@ -68,10 +66,22 @@ inline std::uint32_t mergeEightDigits(std::uint64_t word) {
                                       32);
 }
 
+// The value of the word's first `count` bytes, digits all, 0 <= count <= 8: the digits are moved
+// to the top of the word and merged.
 inline std::uint32_t leadingDigitsValue(std::uint64_t word, int count) {
     word <<= (8 * (8 - count)) & 63;
     word &= count == 0 ? 0 : ~std::uint64_t{0};
     return mergeEightDigits(word);
+}
+
+// The value of the first `count` of the four bytes at p, digits all, 0 <= count <= 4: as
+// leadingDigitsValue() on a word of half the width, one merge fewer. With no digits, the shift
+// moves them all out of the mask.
+inline std::uint32_t leadingFourDigitsValue(const char* p, int count) {
+    std::uint64_t word = loadFirstByteLowest<std::uint32_t>(p);
+    word = (word << (8 * (4 - count))) & 0x0F0F0F0F;
+    word = ((word * (10 * 256 + 1)) >> 8) & 0x00FF00FF;
+    return static_cast<std::uint32_t>((word * (100 * 65536 + 1)) >> 16) & 0xFFFF;
 }
 
 inline constexpr std::uint64_t powersOfTen[9] = {1,      10,      100,      1000,     10000,
