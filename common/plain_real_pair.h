@@ -88,16 +88,15 @@ WINDOW_AVX2_TARGET inline unsigned plainRealPair(const detail::PlainRealForm& a,
         _mm_add_pd(_mm_mul_pd(_mm256_castpd256_pd128(parts), _mm_set1_pd(1e8)),
                    _mm256_extractf128_pd(parts, 1));
 
-    const int powerA = a.decimalExponent - pairedDigits - scan::detail::lowestPowerOfTen;
-    const int powerB = b.decimalExponent - pairedDigits - scan::detail::lowestPowerOfTen;
-    constexpr unsigned powers = scan::detail::highestPowerOfTen - scan::detail::lowestPowerOfTen;
-    const bool inTableA = static_cast<unsigned>(powerA) <= powers;
-    const bool inTableB = static_cast<unsigned>(powerB) <= powers;
-    const __m128d d = _mm_mul_pd(
-        mantissas,
-        _mm_loadh_pd(
-            _mm_load_sd(&scan::detail::nearestPowersOfTen[powerA & -static_cast<int>(inTableA)]),
-            &scan::detail::nearestPowersOfTen[powerB & -static_cast<int>(inTableB)]));
+    // An exponent beyond the table takes its first power, 10^-64: that puts any mantissa of 16
+    // digits far below float's normal range, where the test below refuses it.
+    const auto powerOf = [](const PlainRealForm& real) {
+        const int power = real.decimalExponent - pairedDigits - scan::detail::lowestPowerOfTen;
+        constexpr unsigned last = scan::detail::highestPowerOfTen - scan::detail::lowestPowerOfTen;
+        return &scan::detail::nearestPowersOfTen[power & -static_cast<int>(
+                                                             static_cast<unsigned>(power) <= last)];
+    };
+    const __m128d d = _mm_mul_pd(mantissas, _mm_loadh_pd(_mm_load_sd(powerOf(a)), powerOf(b)));
 
     // roundsToNearestFloat() for both, with the wider margin: the 29 bits beyond float's
     // precision more than pairedMargin away from a midpoint, and d in float's normal range.
@@ -121,10 +120,7 @@ WINDOW_AVX2_TARGET inline unsigned plainRealPair(const detail::PlainRealForm& a,
             (static_cast<std::uint32_t>(zeroA) - 1);
     bits |= std::uint64_t{b.negative} << 63 | std::uint64_t{a.negative} << 31;
     std::memcpy(out, &bits, sizeof bits);
-    const unsigned inTables = static_cast<unsigned>(inTableA) | static_cast<unsigned>(inTableB)
-                                                                    << 1;
-    const unsigned zeros = static_cast<unsigned>(zeroA) | static_cast<unsigned>(zeroB) << 1;
-    return (rounded & inTables) | zeros;
+    return rounded | static_cast<unsigned>(zeroA) | static_cast<unsigned>(zeroB) << 1;
 }
 
 }  // namespace tokens

@@ -3,7 +3,8 @@
 // digits it converts, leading zeros that put the first significant digit past the first load,
 // values on and next to the midpoints between floats, and the edges of float's normal range.
 // Where it refuses a token of the plain form, the careful scan must be the one to decide: the value
-// lies next to a midpoint or outside the normal range.
+// lies next to a midpoint or outside the normal range. Every token of the plain form is also read
+// as either of the two losses that plain_real_pair.h converts together, with its own margin.
 #include "plain_real.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include "plain_real_pair.h"
 #include "record_tokens.h"
 #include "scan_real.h"
 #include "scan_status.h"
@@ -37,19 +39,24 @@ bool outsideNormalRange(const std::string& token) {
     return d < 0x1p-126 * (1 + 0x1p-40) || d > 0x1.fffffep127 * (1 - 0x1p-40);
 }
 
+// How near a float midpoint, in double ulps of the value, a token may be left to the careful
+// scan. On its own, a real's product of 19 digits is within 3.01 ulps of the value and its test
+// keeps 4 from the midpoint pattern; in a pair, the product of 16 digits is within 12.1 and the
+// test keeps 16. And strtod is within half of one.
+constexpr std::int64_t singleUnits = 8;
+constexpr std::int64_t pairedUnits = 29;
+
 // Whether only the careful scan can decide `token`: outside the normal range, or so close to a
 // float midpoint that the product of doubles may fall on either side of it.
-bool onlyTheCarefulScanDecides(const std::string& token) {
+bool onlyTheCarefulScanDecides(const std::string& token, std::int64_t units) {
     if (outsideNormalRange(token)) {
         return true;
     }
     const double d = std::fabs(std::strtod(token.c_str(), nullptr));
     std::uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
-    // The product is within 3.01 double ulps of the value, strtod within half of one, and the
-    // product's test keeps 4 from the midpoint pattern: anything further off must be read.
     const auto beyondFloat = static_cast<std::int64_t>(bits & ((std::uint64_t{1} << 29) - 1));
-    return std::llabs(beyondFloat - (std::int64_t{1} << 28)) <= 8;
+    return std::llabs(beyondFloat - (std::int64_t{1} << 28)) <= units;
 }
 
 struct Reading {
@@ -73,10 +80,45 @@ Reading readPlain(const std::string& token, char filler = ' ') {
     return r;
 }
 
-// Where `token` is read, its value is strtof's; the form check agrees with the careful scan; and
-// a refusal of a plain token is left to where only the careful scan decides. Returns whether it
-// was read.
-bool expectAsStrtof(const std::string& token) {
+// Reads `token` as the first and as the second of two losses converted together, beside "2.5",
+// which the pair always decides. Where the pair decides the token, its float must be strtof's;
+// where it does not, only the careful scan may decide. Returns whether it decided the token in
+// both places.
+bool expectPairAsStrtof(const std::string& token) {
+    const std::string padded = token + std::string(room, ' ');
+    const std::string partner = "2.5" + std::string(room, ' ');
+    const scan::tokens::detail::PlainRealForm form =
+        scan::tokens::detail::plainRealForm(padded.data(), static_cast<int>(token.size()));
+    const scan::tokens::detail::PlainRealForm other =
+        scan::tokens::detail::plainRealForm(partner.data(), 3);
+    bool decided = true;
+    for (int place = 0; place < 2; ++place) {
+        float out[2] = {-1.0f, -1.0f};
+        const unsigned bits = place == 0 ? scan::tokens::plainRealPair(form, other, out)
+                                         : scan::tokens::plainRealPair(other, form, out);
+        EXPECT_EQ(bits >> (1 - place) & 1, 1u) << "the partner left undecided";
+        EXPECT_EQ(bitsOf(out[1 - place]), bitsOf(2.5f)) << "the partner's float";
+        if ((bits >> place & 1) != 0) {
+            EXPECT_EQ(bitsOf(out[place]), bitsOf(std::strtof(token.c_str(), nullptr)))
+                << "in the pair's place " << place;
+        } else {
+            EXPECT_TRUE(onlyTheCarefulScanDecides(token, pairedUnits))
+                << "the pair refused it in place " << place << ", yet it is surely decided";
+            decided = false;
+        }
+    }
+    return decided;
+}
+
+struct Decided {
+    bool alone;   // by the conversion of the real on its own
+    bool paired;  // by the pair, in both places
+};
+
+// Where `token` is read, its value is strtof's, on its own and in a pair; the form check agrees
+// with the careful scan; and a refusal of a plain token is left to where only the careful scan
+// decides.
+Decided expectAsStrtof(const std::string& token) {
     SCOPED_TRACE("token: \"" + token + "\" (" + std::to_string(token.size()) + " bytes)");
     const Reading spaces = readPlain(token, ' ');
     const Reading nuls = readPlain(token, '\0');
@@ -93,10 +135,12 @@ bool expectAsStrtof(const std::string& token) {
         EXPECT_EQ(careful.end, padded.data() + token.size())
             << "the careful scan reads it otherwise";
         if (!spaces.read) {
-            EXPECT_TRUE(onlyTheCarefulScanDecides(token)) << "refused, yet surely decided";
+            EXPECT_TRUE(onlyTheCarefulScanDecides(token, singleUnits))
+                << "refused, yet surely decided";
         }
+        return {spaces.read, expectPairAsStrtof(token)};
     }
-    return spaces.read;
+    return {spaces.read, false};
 }
 
 bool skipped() {
@@ -188,7 +232,7 @@ TEST(PlainReal, ReadsLongTokensAsStrtofOrLeavesThemToTheCarefulScan) {
         GTEST_SKIP() << "this processor has no token scan";
     }
     for (const Case& c : longTokens) {
-        const bool read = expectAsStrtof(c.token);
+        const bool read = expectAsStrtof(c.token).alone;
         if (c.plain != Plain::either) {
             EXPECT_EQ(read, c.plain == Plain::read) << c.token;
         }
@@ -289,9 +333,11 @@ TEST(PlainReal, AgreesWithStrtofNextToMidpoints) {
                 if (token.empty() || token.size() > 64) {
                     continue;
                 }
-                const bool read = expectAsStrtof(token);
+                const Decided read = expectAsStrtof(token);
                 if (v == digits) {
-                    EXPECT_FALSE(read) << "an exact midpoint decided without the careful scan";
+                    EXPECT_FALSE(read.alone)
+                        << "an exact midpoint decided without the careful scan";
+                    EXPECT_FALSE(read.paired) << "an exact midpoint decided by the pair";
                 }
                 ++checked;
                 if (HasFailure()) {
@@ -316,6 +362,7 @@ TEST(PlainReal, AgreesWithStrtofOnRandomTokens) {
     const auto digit = [&] { return static_cast<char>('0' + pick(10)); };
     long ordinary = 0;
     long ordinaryRead = 0;
+    long ordinaryPaired = 0;
     long long longTokens = 0;
     const long long rounds = testRounds(400000);
     for (long long n = 0; n < rounds; ++n) {
@@ -359,10 +406,11 @@ TEST(PlainReal, AgreesWithStrtofOnRandomTokens) {
             continue;
         }
         longTokens += token.size() > 32;
-        const bool read = expectAsStrtof(token);
+        const Decided read = expectAsStrtof(token);
         if (!isMidpoint && !outsideNormalRange(token)) {
             ++ordinary;
-            ordinaryRead += read;
+            ordinaryRead += read.alone;
+            ordinaryPaired += read.paired;
         }
         if (HasFailure()) {
             return;
@@ -370,6 +418,7 @@ TEST(PlainReal, AgreesWithStrtofOnRandomTokens) {
     }
     EXPECT_GT(longTokens, rounds / 4);
     EXPECT_GT(ordinaryRead, ordinary - ordinary / 100) << "refused too often";
+    EXPECT_GT(ordinaryPaired, ordinary - ordinary / 100) << "refused too often in a pair";
 }
 
 }  // namespace

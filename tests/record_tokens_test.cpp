@@ -163,6 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         TokenCase{"InfinityAndNan", "1 2 3 4 5 6 7 => inf -INFINITY +NAN\n", true},
         TokenCase{"HexadecimalReal", "1 2 3 4 5 6 7 => 0x1.2a1eb8p+7 0x1P-3 1.5\n", true},
+        // The losses are converted together where both are plain; otherwise, and where the pair
+        // cannot be sure (12 double ulps off a float midpoint, within its margin of 16 but not
+        // the lone conversion's 4; an exact midpoint), each is read on its own.
+        TokenCase{"OneLossPlainOneNot", "1 2 3 4 5 6 7 => 2.5 0x1P-3 1.5\n", true},
+        TokenCase{"OtherLossPlainOneNot", "1 2 3 4 5 6 7 => -inf 1.25e-3 1.5\n", true},
+        TokenCase{"LossNearAMidpoint", "1 2 3 4 5 6 7 => 1.00000005960464743992588410038 2.5 1.5\n",
+                  true},
+        TokenCase{"OtherLossNearAMidpoint",
+                  "1 2 3 4 5 6 7 => 2.5 -1.00000005960464211085536589962 1.5\n", true},
+        TokenCase{"LossOnAMidpoint", "1 2 3 4 5 6 7 => 2.5 1.000000059604644775390625 1.5\n", true},
         TokenCase{"ExponentWithoutDigits", "1 2 3 4 5 6 7 => 1.5e- 2e 3E+ \n", true},
         TokenCase{"PointInIntegerField", "1 2 5.3 4 5 6 7 => 1.5 2.5 3.5\n", false},
         TokenCase{"ExponentInIntegerField", "1 2 1e5 4 5 6 7 => 1.5 2.5 3.5\n", false},
