@@ -65,20 +65,17 @@ WINDOW_AVX2_TARGET inline PlainRealForm plainRealFormOf(const char* token, int l
     const auto hasLetter = static_cast<int>(letter != 0);
     const auto mantissaEnd = static_cast<int>(_tzcnt_u64(letter | ~inToken));
     const std::uint64_t mantissaBits = _bzhi_u64(inToken, static_cast<unsigned>(mantissaEnd));
-    const std::uint64_t exponentBits = inToken & ~mantissaBits & ~letter;
-    const auto exponentDigits = static_cast<int>(_mm_popcnt_u64(digit & exponentBits));
-    // The byte after the letter, where there is one (64 stands for the letter being last, where
-    // the form fails anyway).
-    const int afterLetter = (mantissaEnd + 1) & 63;
-    const auto signAfterLetter = static_cast<int>(sign >> afterLetter & 1) & hasLetter;
+    const auto exponentDigits = static_cast<int>(_mm_popcnt_u64(digit & ~mantissaBits));
+    const auto signAfterLetter = static_cast<int>((sign & letter << 1) != 0);
 
     // The tests are joined without short cuts, so that none is a branch of its own.
     const std::uint64_t mantissaDigits = digit & mantissaBits;
-    bool plain = (inToken != 0) & ((digit | sign | point | letter) == inToken);
-    plain &= ((letter & (letter - 1)) == 0) & ((point & (point - 1)) == 0);
-    plain &= ((point & ~mantissaBits) == 0) & (mantissaDigits != 0);
-    // Signs only first and right after the letter.
-    plain &= (sign & ~1ull & ~(letter << 1)) == 0;
+    // Digits, points, letters, and signs only first and right after the letter. A token too
+    // long for `width` has no bits, and fails for want of a digit before the letter.
+    bool plain = (digit | point | letter | (sign & (1 | letter << 1))) == inToken;
+    plain &= mantissaDigits != 0;
+    // One letter at most, one point at most, and not after the letter.
+    plain &= ((letter & (letter - 1)) | (point & (point - 1)) | (point & ~mantissaBits)) == 0;
     // No letter, or one to four exponent digits after it.
     plain &= static_cast<unsigned>(exponentDigits - hasLetter) < 4;
 
