@@ -101,11 +101,25 @@ template <FieldSet fixedUsed, std::size_t... k>
         return false;
     }
     // A sign is below '0'.
-    ((fields::hasInteger(used, k)
-          ? void(record.*integerFields[k] = tokens::integerValue(
-                     p + starts[k], ends[k] - starts[k] - static_cast<int>(p[starts[k]] < '0')))
-          : void()),
-     ...);
+    const auto digitCount = [&](int token) {
+        return ends[token] - starts[token] - static_cast<int>(p[starts[token]] < '0');
+    };
+    constexpr FieldSet knownIntegers =
+        fixedUsed == anyFieldSet || (fixedUsed & integersAtRunTime) != 0
+            ? 0
+            : fixedUsed & integerFieldBits;
+    if constexpr (__builtin_popcount(knownIntegers) == 2) {
+        // The scale and the ranked field of the fixed programs' rankings, converted together.
+        constexpr int a = __builtin_ctz(knownIntegers);
+        constexpr int b = __builtin_ctz(knownIntegers & (knownIntegers - 1));
+        tokens::integerPairValues(p + starts[a], digitCount(a), p + starts[b], digitCount(b),
+                                  record.*integerFields[a], record.*integerFields[b]);
+    } else {
+        ((fields::hasInteger(used, k)
+              ? void(record.*integerFields[k] = tokens::integerValue(p + starts[k], digitCount(k)))
+              : void()),
+         ...);
+    }
     bool read = true;
     int r = 0;
     static_assert(offsetof(ComparisonRecord, secondLoss) ==

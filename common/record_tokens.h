@@ -150,6 +150,30 @@ inline std::int32_t integerValue(const char* token, int digitCount) {
     return (magnitude ^ -negative) + negative;
 }
 
+// The values of two integer tokens as integerValue() gives them, at once: the eight bytes from
+// each token's first digit in one half of a register, each moved up by its own count so that only
+// its digits are left, at the top, and both merged as mergeEightDigits() merges one word.
+WINDOW_AVX2_TARGET inline void integerPairValues(const char* a, int aDigits, const char* b,
+                                                 int bDigits, std::int32_t& aValue,
+                                                 std::int32_t& bValue) {
+    const bool aSigned = a[0] < '0';
+    const bool bSigned = b[0] < '0';
+    const __m128i words = _mm_castpd_si128(_mm_loadh_pd(
+        _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + aSigned))),
+        reinterpret_cast<const double*>(b + bSigned)));
+    const __m128i digits =
+        _mm_and_si128(_mm_sllv_epi64(words, _mm_set_epi64x(8 * (8 - bDigits), 8 * (8 - aDigits))),
+                      _mm_set1_epi8(0x0F));
+    const __m128i pairs = _mm_maddubs_epi16(digits, _mm_set1_epi16(1 << 8 | 10));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
+    const __m128i eights =
+        _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(1 << 16 | 10000));
+    const auto aNegative = static_cast<std::int32_t>(a[0] == '-');
+    const auto bNegative = static_cast<std::int32_t>(b[0] == '-');
+    aValue = (_mm_cvtsi128_si32(eights) ^ -aNegative) + aNegative;
+    bValue = (_mm_extract_epi32(eights, 1) ^ -bNegative) + bNegative;
+}
+
 }  // namespace tokens
 
 #endif
