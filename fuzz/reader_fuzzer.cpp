@@ -200,11 +200,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ::write(paddedFd, padding.data(), padding.size()) != static_cast<ssize_t>(padding.size())) {
         std::abort();
     }
-    const Reading padded =
-        readWholly(openComparisonFileQuietly, "/proc/self/fd/" + std::to_string(paddedFd));
+    const std::string paddedPath = "/proc/self/fd/" + std::to_string(paddedFd);
+    const Reading padded = readWholly(openComparisonFileQuietly, paddedPath);
+    // And with only the rankings' fields converted, which the quick scans have builds of their
+    // own for: the same as without the white space.
+    std::string paddedPartFailure;
+    const std::vector<ComparisonRecord> paddedPart =
+        readAll(paddedPath, size + padding.size(), someFields, paddedPartFailure);
     ::close(paddedFd);
     if (!sameReading(padded, whole)) {
         std::abort();
+    }
+    if (paddedPart.size() != part.size() || paddedPartFailure != partFailure) {
+        std::abort();
+    }
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (!sameRecord(paddedPart[i], part[i])) {
+            std::abort();
+        }
     }
     if (part.size() != records.size() || partFailure != failure) {
         std::abort();

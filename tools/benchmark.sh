@@ -3,7 +3,9 @@
 # each program beside the plain C reference, the peers (mawk, DuckDB at one thread and at every
 # core, where installed) and the floor of reading the same bytes with read() alone, all measured
 # side by side in this one run as medians over RUNS runs; the ratios are the others' time over
-# ours. Then memory from 1M to 10M records, and the reader and simulation micro-benchmarks.
+# ours. Ours and the reference run in turn, and their ratio is the median over those pairs, as
+# the machine's speed drifts more between two measurements than between two neighbouring runs.
+# Then memory from 1M to 10M records, and the reader and simulation micro-benchmarks.
 # usage: tools/benchmark.sh [--peers] [--jobs] [RUNS]   (default 5; inputs are kept in bench-data/)
 #   --peers  installs DuckDB (npm's @duckdb/node-api) into bench-data/peers first; without it, a
 #            peer that is not installed is skipped with a note.
@@ -107,6 +109,31 @@ median() {  # median DIR PROGRAM [ARGUMENT...]: the median seconds
     "$timer" "$runs" "$dir" "$@" | cut -d' ' -f1
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1fx", a / b }'; }
+# The median of the numbers on standard input, one a line (of an even count, the upper middle, as
+# time_command takes it).
+median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int(NR / 2) + 1] }'; }
+# in_turn DIR A... -- B...: runs A and B one after the other, RUNS times, so that the machine's
+# drift from one moment to the next falls on both alike. Prints A's median seconds, A's peak RSS,
+# B's median seconds, and the median over the pairs of B's time over A's.
+in_turn() {
+    local dir=$1 a=() b=() i ta ra tb peak=0 pairs=""
+    shift
+    while [ "$1" != -- ]; do
+        a+=("$1")
+        shift
+    done
+    shift
+    b=("$@")
+    for ((i = 0; i < runs; i++)); do
+        read -r ta ra < <("$timer" 1 "$dir" "${a[@]}")
+        read -r tb _ < <("$timer" 1 "$dir" "${b[@]}")
+        [ "$ra" -gt "$peak" ] && peak=$ra
+        pairs+="$ta $tb"$'\n'
+    done
+    printf '%s %s %s %s\n' "$(printf '%s' "$pairs" | cut -d' ' -f1 | median_of)" "$peak" \
+        "$(printf '%s' "$pairs" | cut -d' ' -f2 | median_of)" \
+        "$(printf '%s' "$pairs" | awk '{ print $2 / $1 }' | median_of)"
+}
 if [ "$jobs_only" = 1 ]; then
     if [ "$install_peers" = 1 ] && [ ! -d "$peers/node_modules/@duckdb/node-api" ]; then
         mkdir -p "$peers"
@@ -180,9 +207,8 @@ printf '|---|---|---|---|---|---|---|---|---|\n'
 row() {
     local label=$1 dir=$2 program=$3 reference=$4 mode=$5
     shift 5
-    local ours rss theirs mawk_cell="-" one_cell="-" all_cell="-" floor_s
-    read -r ours rss < <("$timer" "$runs" "$dir" "$program")
-    theirs=$(median "$dir" "$reference" "${reference_args[@]}")
+    local ours rss theirs paired mawk_cell="-" one_cell="-" all_cell="-" floor_s
+    read -r ours rss theirs paired < <(in_turn "$dir" "$program" -- "$reference" "${reference_args[@]}")
     floor_s=$(median "$dir" "$floor" "$@")
     if [ "$mode" != none ] && [ "$have_mawk" = 1 ]; then
         local tokens=0 mawk_check=all checked
@@ -205,7 +231,7 @@ row() {
             if [ "$threads" = 1 ]; then one_cell=$cell; else all_cell=$cell; fi
         done
     fi
-    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$label" "$ours" "$(ratio "$theirs" "$ours")" \
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$label" "$ours" "$(ratio "$paired" 1)" \
         "$mawk_cell" "$one_cell" "$all_cell" "$floor_s" "$(ratio "$ours" "$floor_s")" "$rss"
 }
 reference_args=(3 5 generation $family_args)
@@ -221,15 +247,16 @@ for layout in documented varied exotic; do
     [ $layout = documented ] || dir=$data/$layout-1m
     row "outcome test, 1M records, $layout" "$dir" "$ot" "$ref_ot" none my_test_comp_loss.txt
 done
-# The general command beside the fixed program it generalises, measured side by side (at most 5 %
+# The general command beside the fixed program it generalises, measured in turn (at most 5 %
 # slower); on one job, as the fixed program runs.
-read -r cs_s cs_rss < <("$timer" "$runs" "$data/family-1m" "$PWD/$build/comparison_summary/comparison_summary" --jobs 1 rank --family EM --field generation)
-read -r lr_s _ < <("$timer" "$runs" "$data/family-1m" "$lr")
+read -r lr_s _ cs_s cs_ratio < <(in_turn "$data/family-1m" "$lr" -- "$PWD/$build/comparison_summary/comparison_summary" --jobs 1 rank --family EM --field generation)
+cs_rss=$("$timer" 1 "$data/family-1m" "$PWD/$build/comparison_summary/comparison_summary" --jobs 1 rank --family EM --field generation | cut -d' ' -f2)
 printf '| comparison_summary --jobs 1 rank --family EM --field generation, 4 x 1M records, documented | %s | level_rank_em_generation %s s: %s | - | - | - | - | - | %s |\n' \
-    "$cs_s" "$lr_s" "$(awk -v a="$cs_s" -v b="$lr_s" 'BEGIN { printf "%.3fx its time", a / b }')" "$cs_rss"
+    "$cs_s" "$lr_s" "$(awk -v r="$cs_ratio" 'BEGIN { printf "%.3fx its time", r }')" "$cs_rss"
 echo
 echo "Ratios: the other's median time over ours (above 1x: ours is faster), except ours / read(),"
-echo "our time over the time of reading the same files and nothing else. (ok): the peer's numbers"
+echo "our time over the time of reading the same files and nothing else; for the reference, ours and"
+echo "its runs alternate, and the ratio is the median over the pairs. (ok): the peer's numbers"
 echo "equal ours: every share and the total, or for mawk reading tokens the total only. The peers"
 echo "read the documented layout a line at a time, the varied one as a stream of tokens."
 for note in "${notes[@]}"; do
@@ -270,13 +297,21 @@ if [ ! -f "$report_dir/.done" ]; then
     touch "$report_dir/.done"
 fi
 cs=$PWD/$build/comparison_summary/comparison_summary
-read -r report_s report_rss < <("$timer" "$runs" "$report_dir" "$cs" --jobs 1 report)
-ranks_s=0
-for name in EM HMeans KMeans; do
-    read -r rank_s _ < <("$timer" "$runs" "$report_dir" "$cs" --jobs 1 rank --family "$name" --field generation)
-    ranks_s=$(awk -v a="$ranks_s" -v b="$rank_s" 'BEGIN { printf "%.4f", a + b }')
+# The page and the three rankings in turn, round after round, as in_turn() runs two commands.
+report_rss=0
+rounds=""
+for ((i = 0; i < runs; i++)); do
+    read -r report_s rss < <("$timer" 1 "$report_dir" "$cs" --jobs 1 report)
+    [ "$rss" -gt "$report_rss" ] && report_rss=$rss
+    ranks_s=0
+    for name in EM HMeans KMeans; do
+        read -r rank_s _ < <("$timer" 1 "$report_dir" "$cs" --jobs 1 rank --family "$name" --field generation)
+        ranks_s=$(awk -v a="$ranks_s" -v b="$rank_s" 'BEGIN { printf "%.4f", a + b }')
+    done
+    rounds+="$report_s $ranks_s"$'\n'
 done
 echo "The page of a folder against one ranking per family (at most 1.3x):"
 printf '| command | input | median s | 3 ranks s | time ratio | peak RSS KiB |\n|---|---|---|---|---|---|\n'
 printf '| comparison_summary --jobs 1 report | 3 families x 4 x 1M records, 3 fields each | %s | %s | %s | %s |\n' \
-    "$report_s" "$ranks_s" "$(awk -v a="$report_s" -v b="$ranks_s" 'BEGIN { printf "%.2f", a / b }')" "$report_rss"
+    "$(printf '%s' "$rounds" | cut -d' ' -f1 | median_of)" "$(printf '%s' "$rounds" | cut -d' ' -f2 | median_of)" \
+    "$(printf '%s' "$rounds" | awk '{ printf "%.4f\n", $1 / $2 }' | median_of | awk '{ printf "%.2f", $1 }')" "$report_rss"
