@@ -39,7 +39,7 @@ WINDOW_AVX2_TARGET inline std::uint64_t bitsOf(__m256i low, __m256i high) {
 struct PlainRealForm {
     bool plain;           // the token has the plain form
     const char* first;    // its first significant digit
-    int pointInRun;       // the point's place counted from `first`, 127 where it stands before
+    int pointInRun;       // the point's place from `first`, 127 if none comes after `first`
     int significant;      // the digits from `first` on, the point not counted
     int decimalExponent;  // the power of ten of the fraction's 0.
     bool negative;

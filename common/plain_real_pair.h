@@ -13,8 +13,9 @@
 // each within half a unit of the last place) puts the product within 12.1 units of the last
 // place of the decimal value. The test of the product keeps 16 units from a float midpoint, so
 // that wherever it passes, no midpoint lies between the value and the product, and the product
-// rounds to the float nearest to the value. Where it does not pass (about one real in ten
-// million, and every exact midpoint), the careful scan decides.
+// rounds to the float nearest to the value. Where it does not pass (about one real in sixteen
+// million, and every exact midpoint), the real is converted again on its own, with 19 digits and
+// a narrower margin, and by the careful scan where that cannot decide either.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +64,7 @@ WINDOW_AVX2_TARGET inline __m256i twoHalves(const void* high, const void* low) {
 
 // Converts the two reals of the plain form `a` and `b` into out[0] and out[1]. Returns a bit for
 // each, bit 0 for `a`: set where its float is certainly the nearest to its decimal value; where it
-// is not, that real is left to the careful scan (its value in `out` is then some float).
+// is not, the caller reads that real again (its value in `out` is then some float).
 WINDOW_AVX2_TARGET inline unsigned plainRealPair(const detail::PlainRealForm& a,
                                                  const detail::PlainRealForm& b, float* out) {
     using namespace detail;
