@@ -39,15 +39,19 @@ struct NotIntegerBytes {
     }
 };
 
+// The careful scan of a real token, which must end where the token ends.
 template <bool convert>
-[[gnu::always_inline]] WINDOW_AVX2_TARGET inline bool readReal(const char* token, const char* end,
-                                                               float& out) {
-    if (tokens::plainReal<convert>(token, static_cast<int>(end - token), out)) {
-        return true;
-    }
+[[gnu::always_inline]] inline bool scanRealToken(const char* token, const char* end, float& out) {
     const RealScan scanned = scanReal<convert>(token);
     out = scanned.value;
     return scanned.status == ScanStatus::ok && scanned.end == end;
+}
+
+template <bool convert>
+[[gnu::always_inline]] WINDOW_AVX2_TARGET inline bool readReal(const char* token, const char* end,
+                                                               float& out) {
+    return tokens::plainReal<convert>(token, static_cast<int>(end - token), out) ||
+           scanRealToken<convert>(token, end, out);
 }
 
 // The two losses into losses[0] and losses[1], converted together where both have the plain form.
@@ -67,12 +71,9 @@ template <bool convert>
     }
     bool read = true;
     for (int r = 0; r < 2; ++r) {
-        if ((decided >> r & 1) == 0 &&
-            !(forms[r].plain && tokens::detail::plainRealValue(forms[r], losses[r]))) {
-            const RealScan scanned = scanReal<true>(p + starts[r]);
-            losses[r] = scanned.value;
-            read &= scanned.status == ScanStatus::ok && scanned.end == p + ends[r];
-        }
+        read &= (decided >> r & 1) != 0 ||
+                (forms[r].plain && tokens::detail::plainRealValue(forms[r], losses[r])) ||
+                scanRealToken<true>(p + starts[r], p + ends[r], losses[r]);
     }
     return read;
 }
@@ -84,10 +85,7 @@ template <FieldSet fixedUsed, std::size_t... k>
 [[gnu::always_inline]] WINDOW_AVX2_TARGET inline bool readRecord(
     const char* p, const int* starts, const int* ends, const NotIntegerBytes& notInteger,
     FieldSet givenUsed, ComparisonRecord& record, std::index_sequence<k...>) {
-    const FieldSet used = fixedUsed == anyFieldSet ? givenUsed
-                          : (fixedUsed & integersAtRunTime) != 0
-                              ? (givenUsed & integerFieldBits) | (fixedUsed & realFieldBits)
-                              : fixedUsed;
+    const FieldSet used = fieldsOfBuild<fixedUsed>(givenUsed);
     // Up to the arrow, every token is an optional sign and one to eight digits; the arrow is "=>",
     // and ends after its ">", where a token always ends. A sign that no digit follows is marked
     // on the byte after it, which for a sign glued to the arrow is the arrow's own "=": so the
@@ -104,10 +102,9 @@ template <FieldSet fixedUsed, std::size_t... k>
     const auto digitCount = [&](int token) {
         return ends[token] - starts[token] - static_cast<int>(p[starts[token]] < '0');
     };
-    constexpr FieldSet knownIntegers =
-        fixedUsed == anyFieldSet || (fixedUsed & integersAtRunTime) != 0
-            ? 0
-            : fixedUsed & integerFieldBits;
+    // The integers the build converts whatever it is asked for: none where they are known only
+    // at run time.
+    constexpr FieldSet knownIntegers = fieldsOfBuild<fixedUsed>(0) & integerFieldBits;
     if constexpr (__builtin_popcount(knownIntegers) == 2) {
         // The scale and the ranked field of the fixed programs' rankings, converted together.
         constexpr int a = __builtin_ctz(knownIntegers);

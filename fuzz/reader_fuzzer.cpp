@@ -211,19 +211,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!sameReading(padded, whole)) {
         std::abort();
     }
-    if (paddedPart.size() != part.size() || paddedPartFailure != partFailure) {
-        std::abort();
-    }
-    for (std::size_t i = 0; i < part.size(); ++i) {
-        if (!sameRecord(paddedPart[i], part[i])) {
-            std::abort();
-        }
-    }
-    if (part.size() != records.size() || partFailure != failure) {
+    if (part.size() != records.size() || partFailure != failure ||
+        paddedPart.size() != records.size() || paddedPartFailure != failure) {
         std::abort();
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!sameRecord(part[i], onlySomeFields(records[i]))) {
+        const ComparisonRecord kept = onlySomeFields(records[i]);
+        if (!sameRecord(part[i], kept) || !sameRecord(paddedPart[i], kept)) {
             std::abort();
         }
     }
