@@ -17,8 +17,9 @@
 #include "html_report.h"
 #include "level_tally_parts.h"
 #include "outcome_tally_parts.h"
+#include "output_file.h"
 #include "run_failure.h"
-#include "write_plots.h"
+#include "usage_errors.h"
 
 namespace {
 
@@ -137,6 +138,18 @@ int runFolderReport(const char* program, const Request& request) {
         return failureStatus;
     }
 
+    // The page never takes the place of a file it reports on (a link to one, say).
+    std::vector<std::string> inputs = contents.outcomeFiles;
+    for (const Family& family : contents.families) {
+        inputs.insert(inputs.end(), family.paths.begin(), family.paths.end());
+    }
+    const auto input =
+        request.reportOutput.empty() ? std::nullopt : inputReplacedBy(request.reportOutput, inputs);
+    if (input) {
+        return printUsageError(program,
+                               "-o " + request.reportOutput + " would replace the input " + *input);
+    }
+
     FolderReport report;
     report.directory = shownDirectory;
     for (const Family& family : contents.families) {
@@ -151,11 +164,8 @@ int runFolderReport(const char* program, const Request& request) {
     std::ostringstream page;
     writeFolderReportHtml(page, report);
     int status = 0;
-    if (request.reportOutput.empty()) {
-        const std::string html = page.str();
-        std::fwrite(html.data(), 1, html.size(), stdout);
-        status = finishOutput(program);
-    } else if (const auto failure = writeWholeFile(request.reportOutput, page.str())) {
+    if (const auto failure =
+            writeWholeFile(request.reportOutput.empty() ? "-" : request.reportOutput, page.str())) {
         std::fprintf(stderr, "%s: %s: %s\n", program, failure->path.c_str(), failure->what.c_str());
         status = failureStatus;
     }
