@@ -31,7 +31,9 @@ TEST(MakeComparisonFileArguments, UsageErrors) {
         {"--layout fancy f.txt", "--layout: unknown layout 'fancy' (documented, varied or exotic)"},
         {"--records 5", "no output path"},
         {"a.txt b.txt", "one output path, not 2"},
-        {"--records", "--records: 1 required TEXT missing"},
+        {"--records", "--records needs a value"},
+        {"--records 5 --records 6 f.txt", "--records given twice"},
+        {"--seeds 5 f.txt", "unknown option --seeds; did you mean --seed?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
