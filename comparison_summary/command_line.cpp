@@ -39,7 +39,8 @@ Format formatNamed(const std::string& name) {
     if (name == "markdown") {
         return Format::markdown;
     }
-    throw UsageError{"--format: unknown format '" + name + "' (text, csv, json or markdown)"};
+    throw UsageError{
+        unknownChoice("--format", "format", name, {"text", "csv", "json", "markdown"})};
 }
 
 // --levels: a count from 1 to maxLevelCount, or "auto".
@@ -71,8 +72,11 @@ LevelField levelField(const std::string& name, const std::string& levels, bool l
             return level;
         }
     }
-    throw UsageError{"--field: unknown field '" + name +
-                     "' (param1, param2, generation, balance, scale, param6 or initialisation)"};
+    std::vector<std::string> names;
+    for (const FieldName& field : fieldNames) {
+        names.push_back(field.name);
+    }
+    throw UsageError{unknownChoice("--field", "field", name, names)};
 }
 
 std::string familyPath(const std::string& root, const std::string& family, const char* size) {

@@ -196,6 +196,13 @@ std::string describeMistake(const CLI::App& app, const std::vector<std::string>&
     return std::string("the command line is not understood (") + error.get_name() + ")";
 }
 
+std::string unknownChoice(const std::string& option, const std::string& what,
+                          const std::string& value, const std::vector<std::string>& choices) {
+    const std::string near = nearestName(value, choices);
+    return option + ": unknown " + what + " '" + value + "'" +
+           (near.empty() ? " (" + listOfChoices(choices) + ")" : "; did you mean '" + near + "'?");
+}
+
 std::string listOfChoices(const std::vector<std::string>& choices) {
     std::string text;
     for (std::size_t k = 0; k < choices.size(); ++k) {

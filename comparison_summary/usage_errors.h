@@ -25,6 +25,11 @@ int printUsageError(const char* program, const std::string& what);
 std::string describeMistake(const CLI::App& app, const std::vector<std::string>& words,
                             const CLI::ParseError& error);
 
+// The value of `option` that is none of `choices`: "--field: unknown field 'balanse'; did you
+// mean 'balance'?", or with the choices listed where none is near.
+std::string unknownChoice(const std::string& option, const std::string& what,
+                          const std::string& value, const std::vector<std::string>& choices);
+
 // "a", "a or b", "a, b or c".
 std::string listOfChoices(const std::vector<std::string>& choices);
 

@@ -29,6 +29,7 @@ TEST(MakeComparisonFileArguments, UsageErrors) {
          "--records: expected a whole number, 0 or more, found '99999999999999999999'"},
         {"--seed x f.txt", "--seed: expected a whole number, 0 or more, found 'x'"},
         {"--layout fancy f.txt", "--layout: unknown layout 'fancy' (documented, varied or exotic)"},
+        {"--layout vareid f.txt", "--layout: unknown layout 'vareid'; did you mean 'varied'?"},
         {"--records 5", "no output path"},
         {"a.txt b.txt", "one output path, not 2"},
         {"--records", "--records needs a value"},

@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
     } else if (layoutName == "exotic") {
         layout = Layout::exotic;
     } else {
-        return usageError("--layout: unknown layout '" + layoutName +
-                          "' (documented, varied or exotic)");
+        return usageError(
+            unknownChoice("--layout", "layout", layoutName, {"documented", "varied", "exotic"}));
     }
     if (paths.empty()) {
         return usageError("no output path");
