@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "columns.h"
+#include "run_failure.h"
 #include "writers.h"
 
 namespace {
@@ -30,7 +31,7 @@ void put(Json& object, const std::vector<Column<Part>>& columns, const Part& par
 void writeJson(std::FILE* out, const Json& document) {
     const std::string text =
         document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    std::fwrite(text.data(), 1, text.size(), out);
+    writeOutput(out, text.data(), text.size());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "columns.h"
 #include "number_text.h"
+#include "run_failure.h"
 #include "writers.h"
 
 namespace {
@@ -35,7 +36,7 @@ std::string markdownCell(const Cell& cell) {
 }
 
 void put(std::FILE* out, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), out);
+    writeOutput(out, text.data(), text.size());
 }
 
 // A table with one row per part; with `numbered`, a first column "position" counts the rows.

@@ -60,12 +60,17 @@ TEST(WriteErrors, EveryProgramSaysWhy) {
     const std::string summary = "comparison_summary";
     const std::string onStandardOutput = noSpace(summary, "standard output");
     const std::string family = "-C " + quoted(examples) + " rank --family EM --field balance ";
+    const std::string many =
+        "-C " + quoted(examples) + " rank --family EM --field param6 --levels 20000";
     for (const std::string& arguments :
          {std::string("--help"), std::string("--version"), family, family + "--detail",
           "--format csv --quiet " + family, "--format json --quiet " + family,
           "--format markdown --quiet " + family,
           "-C " + quoted(examples) + " outcome --quiet my_test_comp_max_loss.txt",
-          "-C " + quoted(examples) + " report"}) {
+          "-C " + quoted(examples) + " report",
+          // Documents far larger than a stream's buffer, written to the system in one go.
+          "--format json --quiet " + many, "--format markdown --quiet " + many,
+          "--format csv --quiet " + many}) {
         cases.push_back({"", summaryCommand, arguments, full, "", onStandardOutput, 255});
     }
     // Charts and pages through a link to /dev/full: written in place, as a device is.
