@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, one preset after another: g++ and clang++ (warnings as
-# errors), AddressSanitizer and UndefinedBehaviorSanitizer, a build without SIMD, the AArch64 and
-# s390x cross builds under qemu-user, and a bounded fuzz run of the reader (FUZZ_SECONDS, default
-# 60; 0 skips it).
+# Builds everything and runs every test, one preset after another: a check that the C and C++
+# files are as clang-format writes them, g++ and clang++ (warnings as errors), AddressSanitizer and
+# UndefinedBehaviorSanitizer, a build without SIMD, the AArch64 and s390x cross builds under
+# qemu-user, and a bounded fuzz run of the reader (FUZZ_SECONDS, default 60; 0 skips it).
 #
-# usage: tools/run_tests.sh [PRESET...]   (default: all of them; "fuzz" is the fuzz run)
+# usage: tools/run_tests.sh [PRESET...]   (default: all of them; "format" is the format check,
+#                                          "fuzz" the fuzz run)
 #
 # It prints one line per preset, and the failures; the whole output of each preset stays in
-# build/PRESET/run_tests.log, ctest's results in build/PRESET/run_tests.junit.xml. The last line is "tests: N passed, M failed"; the exit status is
-# non-zero if anything failed. JOBS sets the parallel jobs (default: the processors, at most 8).
+# build/PRESET/run_tests.log, ctest's results in build/PRESET/run_tests.junit.xml. The last line
+# is "tests: N passed, M failed"; the exit status is non-zero if anything failed. JOBS sets the
+# parallel jobs (default: the processors, at most 8).
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(ci ci-clang sanitize nosimd aarch64 s390x fuzz)
+[ ${#presets[@]} -gt 0 ] || presets=(format ci ci-clang sanitize nosimd aarch64 s390x fuzz)
 processors=$(nproc 2>/dev/null || echo 2)
 jobs=${JOBS:-$((processors < 8 ? processors : 8))}
 fuzz_seconds=${FUZZ_SECONDS:-60}
@@ -86,6 +88,32 @@ run_preset() {
         "(build $((built - started)) s, tests $((SECONDS - built)) s); log $log"
 }
 
+# The tracked C and C++ files must be as clang-format (.clang-format) writes them.
+run_format() {
+    local log=build/format/run_tests.log started=$SECONDS files=()
+    mkdir -p build/format
+    : >"$log"
+    mapfile -d '' files < <(git ls-files -z -- '*.c' '*.cpp' '*.h')
+    if [ ${#files[@]} -eq 0 ]; then
+        echo "format: no tracked C++ files found (is this a git checkout?)"
+        failed=$((failed + 1))
+        return
+    fi
+    local version
+    version=$(clang-format --version 2>/dev/null | sed -n 's/.*clang-format version \([0-9]*\).*/\1/p')
+    if clang-format --dry-run --Werror "${files[@]}" >>"$log" 2>&1; then
+        echo "format: ${#files[@]} files as clang-format ${version:-?} writes them" \
+            "($((SECONDS - started)) s); log $log"
+        return
+    fi
+    head -n 40 "$log"
+    local unformatted=()
+    mapfile -t unformatted < <(sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/\1/p' "$log" | sort -u)
+    echo "format: ${#unformatted[@]} of ${#files[@]} files differ from clang-format ${version:-?}:" \
+        "clang-format -i ${unformatted[*]}; log $log"
+    failed=$((failed + 1))
+}
+
 run_fuzz() {
     local log=build/fuzz/run_tests.log started=$SECONDS
     if [ "$fuzz_seconds" -le 0 ]; then
@@ -133,6 +161,8 @@ run_fuzz() {
 for preset in "${presets[@]}"; do
     if [ "$preset" = fuzz ]; then
         run_fuzz
+    elif [ "$preset" = format ]; then
+        run_format
     else
         run_preset "$preset"
     fi
