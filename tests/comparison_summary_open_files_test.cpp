@@ -3,7 +3,6 @@
 // succeeds.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,11 +33,6 @@ ProgramRun run(const ScratchDirectory& dir, int limit, const std::string& argume
     const std::string lowered = limit > 0 ? "ulimit -n " + std::to_string(limit) + " && " : "";
     return runShell(dir.path(), lowered + "COMPARISON_SUMMARY_PART_BYTES=997 exec " +
                                     programCommand(summaryCommand) + " " + arguments);
-}
-
-// The page but for the time the run took, which it gives.
-std::string withoutRunTime(const std::string& page) {
-    return std::regex_replace(page, std::regex("took [0-9.]+ s"), "took");
 }
 
 struct Case {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -211,9 +210,7 @@ TEST(Outputs, PageOnStandardOutput) {
         runProgram(summaryCommand, dir.path(), "report " + quoted(examples) + " -o page.HTM");
     ASSERT_EQ(piped.status, 0) << piped.err;
     ASSERT_EQ(written.status, 0) << written.err;
-    const std::regex runTime("took [0-9.]+ s");
-    EXPECT_EQ(std::regex_replace(piped.out, runTime, ""),
-              std::regex_replace(readWholeFile(dir.path() + "/page.HTM"), runTime, ""));
+    EXPECT_EQ(withoutRunTime(piped.out), withoutRunTime(readWholeFile(dir.path() + "/page.HTM")));
     EXPECT_EQ(written.out, "");
 }
 
