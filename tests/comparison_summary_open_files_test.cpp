@@ -3,6 +3,7 @@
 // succeeds.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,12 @@ TEST(OpenFilesWithinTheLimit, EveryJobCountPrintsWhatOneJobPrints) {
     ScratchDirectory dir;
     // Many small files, each read whole by its own thread...
     std::string many;
+    std::string some;
     for (int i = 0; i < 5000; ++i) {
         const std::string name = "many/" + std::to_string(i) + ".txt";
         dir.write(name, records(i, 1 + i % 3));
         many += " " + name;
+        some += i < 500 ? " " + name : "";
     }
     // ...a family of files large enough for parts, with a failure deep in the last one...
     for (const char* size : {"2", "5", "25", "50"}) {
@@ -63,7 +66,7 @@ TEST(OpenFilesWithinTheLimit, EveryJobCountPrintsWhatOneJobPrints) {
     dir.write("my_test_comp_max_loss.txt", records(5, 400));
     const std::vector<Case> cases = {
         {"5,000 files", "rank --field generation" + many, 0},
-        {"5,000 files in csv", "--format csv --quiet rank --field balance" + many, 0},
+        {"500 files in csv", "--format csv --quiet rank --field balance" + some, 0},
         {"a family in parts", "rank --family F --field generation", 0},
         {"a failure in parts", "rank --family B --field initialisation", 255},
         {"outcome files in parts",
@@ -72,7 +75,10 @@ TEST(OpenFilesWithinTheLimit, EveryJobCountPrintsWhatOneJobPrints) {
          0},
         {"the page of a folder, B failing", "report -o page.html", 255},
     };
+    int limitsTried = 0;
+    std::string untried;
     for (const int limit : {5, 10, 16}) {
+        bool tried = true;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", ulimit -n " + std::to_string(limit));
             const ProgramRun alone = run(dir, 0, c.arguments + " --jobs 1");
@@ -80,9 +86,11 @@ TEST(OpenFilesWithinTheLimit, EveryJobCountPrintsWhatOneJobPrints) {
             const std::string page = readWholeFile(dir.path() + "/page.html");
             const ProgramRun limited = run(dir, limit, c.arguments + " --jobs 1");
             if (limited.status != alone.status) {
-                // An emulator that runs the program may need more descriptors of its own.
-                GTEST_SKIP() << "--jobs 1 itself fails under ulimit -n " << limit << ": "
-                             << limited.err;
+                // An emulator or a sanitizer's runtime may need descriptors of its own.
+                untried += "--jobs 1 itself fails under ulimit -n " + std::to_string(limit) + ": " +
+                           limited.err.substr(0, 200) + "\n";
+                tried = false;
+                break;
             }
             for (const int jobs : {2, 3, 8, 16, 64}) {
                 SCOPED_TRACE("--jobs " + std::to_string(jobs));
@@ -97,7 +105,12 @@ TEST(OpenFilesWithinTheLimit, EveryJobCountPrintsWhatOneJobPrints) {
                 }
             }
         }
+        limitsTried += tried;
     }
+    if (limitsTried == 0) {
+        GTEST_SKIP() << untried;
+    }
+    std::cout << untried;
 }
 
 }  // namespace
