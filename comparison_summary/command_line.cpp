@@ -49,10 +49,14 @@ Format formatNamed(const std::string& name) {
     throw UsageError{"--format: unknown format '" + name + "' (text, csv, json or markdown)"};
 }
 
-// --levels: a count from 1 to maxLevelCount, or "auto".
+// --levels: a count from 1 to maxLevelCount, "auto" or "seen".
 void readLevels(const std::string& text, LevelField& level) {
     if (text == "auto") {
         level.automaticCount = true;
+        return;
+    }
+    if (text == "seen") {
+        level.seenLevels = true;
         return;
     }
     const bool digits =
@@ -61,7 +65,7 @@ void readLevels(const std::string& text, LevelField& level) {
     const long count = digits ? std::stol(text) : 0;
     if (count < 1 || count > maxLevelCount) {
         throw UsageError{"--levels: expected a level count from 1 to " +
-                         std::to_string(maxLevelCount) + " or auto, found '" + text + "'"};
+                         std::to_string(maxLevelCount) + ", auto or seen, found '" + text + "'"};
     }
     level.levelCount = static_cast<int>(count);
 }
