@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "compare_command_line.h"
 #include "comparison_record.h"
 
 namespace {
@@ -247,6 +248,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     outcome->add_option("FILE", outcomeFiles);
     outcome->add_option("--plot", request.plotPath)->allow_extra_args(false);
 
+    CompareArguments compareArguments;
+    CLI::App* compare = addCompareSubcommand(app, compareArguments);
+
     CLI::App* report = app.add_subcommand("report");
     report->set_help_flag();
     report->add_option("DIR", request.reportDirectory)->allow_extra_args(false);
@@ -268,10 +272,11 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (!first.empty() && first[0] == '-' && first != "-") {
                 throw UsageError{"unknown option '" + first + "'"};
             }
-            if (rank->parsed() || outcome->parsed() || report->parsed()) {
+            if (rank->parsed() || outcome->parsed() || report->parsed() || compare->parsed()) {
                 throw UsageError{oneLine(error.what())};
             }
-            throw UsageError{"unknown subcommand '" + first + "' (rank, outcome or report)"};
+            throw UsageError{"unknown subcommand '" + first +
+                             "' (rank, outcome, report or compare)"};
         } catch (const CLI::ParseError& error) {
             throw UsageError{oneLine(error.what())};
         }
@@ -289,8 +294,18 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             readFigureOptions(detail, trialsOption, trials, request);
         } else if (report->parsed()) {
             readReport(request);
+        } else if (compare->parsed()) {
+            if (compareArguments.fieldOption->count() == 0) {
+                throw UsageError{"compare needs --field NAME"};
+            }
+            request.level = levelField(compareArguments.field, compareArguments.levels,
+                                       compareArguments.levelsOption->count() > 0);
+            const std::string wrong = readCompareSets(compareArguments, request);
+            if (!wrong.empty()) {
+                throw UsageError{wrong};
+            }
         } else {
-            throw UsageError{"no subcommand (rank, outcome or report)"};
+            throw UsageError{"no subcommand (rank, outcome, report or compare)"};
         }
     } catch (const UsageError& error) {
         line.action = CommandLine::Action::usageError;

@@ -7,7 +7,7 @@
 #include "level_tally.h"
 #include "prop.h"
 
-enum class Subcommand { rank, outcome, report };
+enum class Subcommand { rank, outcome, report, compare };
 enum class Format { text, csv, json, markdown };
 
 struct Request {
@@ -22,6 +22,9 @@ struct Request {
     // Of a ranking only:
     LevelField level = {nullptr, "", 0};
     std::string title;  // the family's name, or the files' paths joined by ", "
+    // Of a comparison only: the second set's inputs and title (the first set's are the above).
+    std::vector<std::string> inputsB;
+    std::string titleB;
     // The figures after the text report (--detail); the machine formats always carry them.
     bool detail = false;
     // Of an outcome test only: the configurations simulated per scale value (--trials).
