@@ -34,6 +34,7 @@ struct Request {
     // output).
     std::string plotPath;
     std::string reportDirectory;
+    std::string againstDirectory;  // report --against DIR: the folder to compare with
     std::string reportOutput;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_comparison.h"
 #include "summary.h"
 
 // Why a section has no result: the file, the line (0 where there is none, as for a file that could
@@ -43,4 +44,6 @@ struct FolderReport {
     std::vector<OutcomeSection> outcomes;
     std::vector<FileRead> files;  // every file read, once each, with its records
     double seconds = 0;           // how long the run took, reading and tallying included
+    // With --against, the comparison with the other folder.
+    std::optional<FolderComparison> comparison;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "comparison_section.h"
 #include "markup_text.h"
 #include "outcome_chart.h"
 #include "ranking_chart.h"
@@ -180,6 +181,10 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
         out << "</section>\n";
     }
     out << "</section>\n";
+
+    if (report.comparison) {
+        writeComparisonSection(out, *report.comparison);
+    }
 
     out << "<section class=\"files\">\n<h2>Files read</h2>\n<table class=\"files\">\n"
         << "<thead><tr><th class=\"text\">file</th><th>records</th></tr></thead>\n<tbody>\n";
