@@ -12,6 +12,7 @@ usage: check_two_proportions.py TWO_PROPORTIONS_PROBE COMPARISON_SUMMARY EXAMPLE
 import json
 import math
 import os
+import random
 import shutil
 import sys
 import tempfile
@@ -136,6 +137,18 @@ for (ga, na, gb, nb), (*_, p) in zip(small, probe_lines([f"table {t[0]} {t[1]} {
     check(close(p, exact, 1e-12), f"table {ga}/{na} against {gb}/{nb}: Fisher p {p!r}, exact {exact!r}")
     expected = fisher(ga, na, gb, nb)
     check(close(p, expected, 1e-12), f"table {ga}/{na} against {gb}/{nb}: Fisher p {p!r}, scipy {expected!r}")
+
+# Random tables of every size class, shares near each other as in real comparisons.
+generator = random.Random(5)
+tables = []
+for _ in range(300):
+    records_a, records_b = (generator.choice([5, 50, 500, 5000, 50000, 200000]) for _ in "ab")
+    share_a = generator.random()
+    share_b = min(max(share_a + generator.gauss(0, 0.05), 0.0), 1.0)
+    tables.append((int(share_a * records_a), records_a, int(share_b * records_b), records_b))
+for table, (*_, p) in zip(tables, probe_lines(["table %d %d %d %d" % t for t in tables])):
+    expected = fisher(*table)
+    check(close(p, expected, 1e-12, 1e-300), f"table {table}: Fisher p {p!r}, scipy {expected!r}")
 
 HOLM = [[0.01, 0.04, 0.03, 0.2], [0.5], [0.02, 0.02, 0.02], [0.3, math.nan, 0.001, 0.04, math.nan],
         [0.9, 0.8, 0.7, 0.6], [1e-300, 0.5, 1.0], []]
