@@ -9,6 +9,8 @@ counts taken here from a small file with negative and sparse levels.
 
 usage: check_two_proportions.py TWO_PROPORTIONS_PROBE COMPARISON_SUMMARY EXAMPLES_DIR
 """
+import csv
+import io
 import json
 import math
 import os
@@ -252,6 +254,29 @@ with tempfile.TemporaryDirectory() as scratch:
                     ranked[i], ranked[j] = ranked[j], ranked[i]
         sides.append({level: counts[level] + (ranked.index(level) + 1,) for level in counts})
     check_comparison(document, sides, "compare --levels seen a.txt b.txt")
+
+    # CSV and Markdown carry the JSON's numbers, read back by Python's csv module.
+    arguments = ["compare", "--field", "param2", "--levels", "seen", "--quiet", "--a", "a.txt",
+                 "--b", "b.txt", "--format"]
+    table = program_runner.run(summary, arguments + ["csv"], cwd=scratch, capture_output=True)
+    rows = list(csv.DictReader(io.StringIO(table.stdout.decode(), newline="")))
+    check([row["kind"] for row in rows] == ["file", "file", "comparison"] + ["level"] * 5,
+          f"CSV kinds {[row['kind'] for row in rows]}")
+    check(rows[0]["side"] == "a" and rows[1]["side"] == "b" and rows[1]["path"] == "b.txt",
+          f"CSV file rows {rows[:2]}")
+    for row, entry in zip(rows[3:], document["levels"]):
+        for key, value in entry.items():
+            cell = row[key]
+            if value is None:
+                check(cell in ("", "null"), f"CSV level {entry['level']} {key}: {cell!r}")
+            else:
+                check(type(value)(cell) == value, f"CSV level {entry['level']} {key}: {cell!r}, "
+                                                  f"JSON {value!r}")
+    markdown = program_runner.run(summary, arguments + ["markdown"], cwd=scratch,
+                                  capture_output=True, text=True).stdout
+    level_lines = markdown[markdown.index("## Levels"):].splitlines()[2:]
+    check(len(level_lines) == 2 + 5 and level_lines[0].startswith("| level | records_a |"),
+          f"Markdown levels {level_lines}")
 
 if failures:
     print("\n".join(failures))
