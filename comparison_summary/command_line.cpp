@@ -247,6 +247,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     report->set_help_flag();
     report->add_option("DIR", request.reportDirectory)->allow_extra_args(false);
     report->add_option("-o", request.reportOutput)->allow_extra_args(false);
+    report->add_flag("--timestamp", request.timestamp);
 
     try {
         try {

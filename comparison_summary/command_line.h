@@ -32,6 +32,8 @@ struct Request {
     std::string plotPath;
     std::string reportDirectory;
     std::string reportOutput;
+    // Whether the page shows when it was made (report --timestamp); SOURCE_DATE_EPOCH also does.
+    bool timestamp = false;
 };
 
 // The most jobs --jobs takes: far more threads than any machine has cores gain nothing.

@@ -51,8 +51,8 @@ def ranking_rows(ranking):
         if level["records"] == 0:
             row.append("no records")
         else:
-            row.append(f"{100 * level['good'] / level['records']:.2f}")
-            row += ["n/a" if svg_checks.is_nan(level[key]) else f"{100 * level[key]:.2f}"
+            row.append(f"{100 * level['good'] / level['records']:.4g}")
+            row += ["n/a" if svg_checks.is_nan(level[key]) else f"{100 * level[key]:.4g}"
                     for key in ("exactLow", "exactHigh", "hoeffdingHalfWidth")]
         rows.append(row)
     return rows
@@ -67,7 +67,7 @@ def outcome_rows(outcome):
         if total == 0:
             row.append("no records")
         else:
-            row += [f"{100 * scale[k] / total:.2f}" for k in ("good", "bad", "id")]
+            row += [f"{100 * scale[k] / total:.4g}" for k in ("good", "bad", "id")]
             row += [svg_checks.probability_text(scale["fraction"]), f"{scale['trials']:,}",
                     svg_checks.probability_text(scale["exactProbability"])]
             p = scale["exactProbability"]
@@ -99,7 +99,7 @@ def check_section(section, heading, content, kind, where):
         check_table_rows(tables[0], ranking_rows(content["ranking"]), where)
         closing = [text_of(p) for p in children(section, "p")]
         hw = content["ranking"]["halfWidth"]
-        shown = f"\u00b1{100 * hw:.2f} %" if content["ranking"]["recordCount"] else "none"
+        shown = f"\u00b1{100 * hw:.4g} %" if content["ranking"]["recordCount"] else "none"
         expect(any(p.endswith(shown) or shown in p for p in closing),
                f"{where}: overall half-width {closing}")
     else:
