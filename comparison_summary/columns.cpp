@@ -18,7 +18,8 @@ const std::vector<Column<RankingSummary>> rankingColumns = {
     {"field", [](const RankingSummary& r) { return Cell(r.field); }},
     {"records", [](const RankingSummary& r) { return count(r.recordCount); }},
     {"half_width", [](const RankingSummary& r) { return Cell(r.halfWidth); }},
-    {"delta", [](const RankingSummary& r) { return Cell(r.delta); }},
+    // Widened from its single-precision setting, so narrowing it back is exact.
+    {"delta", [](const RankingSummary& r) { return Cell(static_cast<float>(r.delta)); }},
 };
 
 const std::vector<Column<LevelSummary>> levelColumns = {

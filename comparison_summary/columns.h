@@ -10,8 +10,9 @@
 
 #include "summary.h"
 
-// One value: a count, a real (NaN and infinities allowed) or a text.
-using Cell = std::variant<std::int64_t, double, std::string>;
+// One value: a count, a computed real (NaN and infinities allowed), a single-precision setting or
+// a text.
+using Cell = std::variant<std::int64_t, double, float, std::string>;
 
 template <typename Part>
 struct Column {

@@ -256,6 +256,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     report->add_option("DIR", request.reportDirectory)->allow_extra_args(false);
     report->add_option("-o", request.reportOutput)->allow_extra_args(false);
     report->add_option("--against", request.againstDirectory)->allow_extra_args(false);
+    report->add_flag("--timestamp", request.timestamp);
 
     try {
         try {

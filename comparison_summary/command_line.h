@@ -36,6 +36,8 @@ struct Request {
     std::string reportDirectory;
     std::string againstDirectory;  // report --against DIR: the folder to compare with
     std::string reportOutput;
+    // Whether the page shows when it was made (report --timestamp); SOURCE_DATE_EPOCH also does.
+    bool timestamp = false;
 };
 
 // The most jobs --jobs takes: far more threads than any machine has cores gain nothing.

@@ -16,6 +16,7 @@
 #include "level_tally_parts.h"
 #include "opening_notice.h"
 #include "outcome_tally_parts.h"
+#include "quoted_path.h"
 #include "run_comparison.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
     // folder that cannot be entered is a mistake in the command, so it is a usage error.
     for (const std::string& directory : request.directories) {
         if (::chdir(directory.c_str()) != 0) {
-            return usageError("-C " + directory + ": " + std::strerror(errno));
+            return usageError("-C " + quotedPath(directory) + ": " + std::strerror(errno));
         }
     }
     switch (request.subcommand) {

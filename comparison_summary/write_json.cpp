@@ -1,10 +1,14 @@
 // One JSON document for a whole summary, keys in the order of the column tables. An infinity or a
-// NaN is null. Text is UTF-8: a byte of a path that is not part of valid UTF-8 is written as
-// U+FFFD, so that the document is valid whatever the path holds.
+// NaN is null; a single-precision setting is the double nearest its shortest text, which the
+// document then spells with as few digits. Text is UTF-8: a byte of a path that is not part of
+// valid UTF-8 is written as U+FFFD, so that the document is valid whatever the path holds.
+#include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "columns.h"
 #include "comparison_columns.h"
+#include "number_text.h"
 #include "writers.h"
 
 namespace {
@@ -17,6 +21,10 @@ Json jsonCell(const Cell& cell) {
     }
     if (const auto* real = std::get_if<double>(&cell)) {
         return std::isfinite(*real) ? Json(*real) : Json(nullptr);
+    }
+    if (const auto* setting = std::get_if<float>(&cell)) {
+        return std::isfinite(*setting) ? Json(std::strtod(shortestText(*setting).c_str(), nullptr))
+                                       : Json(nullptr);
     }
     return std::get<std::string>(cell);
 }

@@ -15,10 +15,12 @@ import math
 import os
 import re
 import shutil
+import struct
 import sys
 import tempfile
 
 import program_runner
+from path_quoting import quoted_path
 
 summary, make_file, examples = sys.argv[1:4]
 failures = []
@@ -65,7 +67,75 @@ def csv_rows(raw):
 
 
 def number(cell):
-    return math.nan if cell in ("null", None) else float(cell)
+    """A real of CSV (empty for an infinity or a NaN) or of JSON (null)."""
+    check(cell != "null", "the word null in CSV")
+    return math.nan if cell in ("", None) else float(cell)
+
+
+def reading(value):
+    """A real as Markdown shows it: four significant digits, as printf's "%.4g"."""
+    if value is None:  # JSON's null: an infinity or a NaN
+        return ("nan", "-nan", "inf", "-inf")
+    return ("%.4g" % value,)
+
+
+def markdown_text(text):
+    return text.replace("\\", "\\\\").replace("|", "\\|").replace("\n", " ").replace("\r", " ")
+
+
+def check_markdown(name, markdown, rows):
+    """The Markdown document line by line against the expected lines; a line of alternatives
+    (a NaN that printf spells nan or -nan) as a tuple of cells."""
+    lines = markdown.splitlines()
+    check(len(lines) == len(rows), f"{name}: Markdown has {len(lines)} lines, {len(rows)} expected")
+    for line, row in zip(lines, rows):
+        if isinstance(row, str):
+            check(line == row, f"{name}: Markdown line {line!r}, expected {row!r}")
+            continue
+        cells = line[2:-2].split(" | ") if line.startswith("| ") else None
+        check(cells is not None and len(cells) == len(row) and
+              all(cell in (want if isinstance(want, tuple) else (want,))
+                  for cell, want in zip(cells, row)),
+              f"{name}: Markdown row {line!r}, expected {row!r}")
+
+
+def table_rows(header, rows):
+    return ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)] + rows
+
+
+def expected_ranking_markdown(document, paths, family):
+    shown = [markdown_text(quoted_path(p)) for p in paths]
+    title = markdown_text(family) if family else ", ".join(shown)
+    rows = [f"# Ranking of {document['field']}: {title}", ""]
+    rows += table_rows(["title", "field", "records", "half_width", "delta"],
+                       [[title, document["field"], str(document["records"]),
+                         reading(document["half_width"]), "0.01"]])
+    rows += ["", "## Files", ""]
+    rows += table_rows(["path", "records"],
+                       [[p, str(f["records"])] for p, f in zip(shown, document["files"])])
+    rows += ["", "## Levels", ""]
+    keys = ("share", "hoeffding_half_width", "exact_low", "exact_high")
+    rows += table_rows(["position", "level", "records", "good"] + list(keys),
+                       [[str(level[k]) for k in ("position", "level", "records", "good")] +
+                        [reading(level[k]) for k in keys] for level in document["levels"]])
+    return rows
+
+
+SCALE_KEYS = ("scale", "total", "good", "bad", "id", "good_percent", "bad_percent", "id_percent",
+              "observed_ratio", "fraction", "trials", "exact_probability", "standard_error")
+
+
+def expected_outcome_markdown(document, paths):
+    shown = [markdown_text(quoted_path(p)) for p in paths]
+    rows = ["# Outcome test", "", "## Files", ""]
+    rows += table_rows(["path", "records"],
+                       [[p, str(f["records"])] for p, f in zip(shown, document["files"])])
+    for path, file in zip(shown, document["files"]):
+        rows += ["", f"## {path}", ""]
+        rows += table_rows(list(SCALE_KEYS), [
+            [str(s[k]) if isinstance(s[k], int) else reading(s[k]) for k in SCALE_KEYS]
+            for s in file["scales"]])
+    return rows
 
 
 LEVEL_DETAIL = re.compile(r"Pos (\d+): \[(\d+)\] (?:no records: no share, no interval|Good (\d+) "
@@ -159,13 +229,18 @@ def check_ranking(arguments, cwd, paths):
         level_records += int(row["records"])
     check(level_records == count, f"{name}: level records add up")
 
-    markdown = text_of(run(arguments + ["--format", "markdown", "--quiet"], cwd).stdout)
-    check(sum(1 for line in markdown.splitlines() if re.match(r"\| \d+ \| \d+ \|", line))
-          == len(levels), f"{name}: Markdown level rows")
+    # The single-precision setting as the shortest text that reads back as the same float.
+    check(total["delta"] == "0.01" and document["delta"] == 0.01, f"{name}: delta {total['delta']}")
+    check(struct.unpack("f", struct.pack("f", 0.01))[0] == 0.009999999776482582,
+          "delta is 0.01 in single precision")
+    markdown = run(arguments + ["--format", "markdown", "--quiet"], cwd).stdout.decode("utf-8")
+    check_markdown(name, markdown, expected_ranking_markdown(
+        document, paths, document["title"] if "--family" in arguments else None))
 
     detail = parse_level_detail(text_of(run(arguments + ["--quiet", "--detail"], cwd).stdout))
     check(len(detail) == len(levels), f"{name}: detail lines")
-    delta = document["delta"]
+    # A setting of single precision, as the programs widen it.
+    delta = struct.unpack("f", struct.pack("f", document["delta"]))[0]
     for line, row, entry in zip(detail, csv_levels, document["levels"]):
         position, level, figures = line
         records, good = entry["records"], entry["good"]
@@ -259,9 +334,8 @@ def check_outcome(arguments, cwd, paths, trials=514):
     check(len(scale_lines) == len(blocks), f"{name}: detail lines")
     for line, row, entry in zip(scale_lines, csv_scales, json_scales):
         check_scale_figures(name, row, entry, line, trials)
-    markdown = text_of(run(arguments + ["--format", "markdown", "--quiet"], cwd).stdout)
-    check(sum(1 for line in markdown.splitlines() if re.match(r"\| (2|4|8|16|32) \| \d+ \|", line))
-          == len(blocks), f"{name}: Markdown scale rows")
+    markdown = run(arguments + ["--format", "markdown", "--quiet"], cwd).stdout.decode("utf-8")
+    check_markdown(name, markdown, expected_outcome_markdown(document, paths))
 
 
 with tempfile.TemporaryDirectory() as scratch:
@@ -298,6 +372,26 @@ with tempfile.TemporaryDirectory() as scratch:
                   [empty])
     check_outcome(["outcome", exotic.decode(errors="surrogateescape"),
                    empty.decode(errors="surrogateescape")], scratch, [exotic, empty])
+
+    # A diagnostic is one line whatever the path holds, the path quoted; the notice keeps its
+    # bytes.
+    broken = os.path.join(awkward, b"broken\x1b[31m.txt")
+    with open(os.path.join(scratch, broken), "wb") as f:
+        f.write(b"1 2 3 4 8 6 0 -> 1 2 3\n")
+    absent = os.path.join(awkward, b"absent.txt")
+    for arguments, line in (
+            ([b"rank", b"--field", b"balance", absent], b": cannot open: No such file or directory"),
+            ([b"outcome", broken], b":1: expected \"=>\" after initialisation, found \"->\"")):
+        path = arguments[-1]
+        result = program_runner.run(summary, arguments, cwd=scratch, capture_output=True)
+        expected_err = b"comparison_summary: " + quoted_path(path).encode() + line + b"\n"
+        check((result.returncode, result.stderr) == (255, expected_err),
+              f"diagnostic of {path!r}: {result.returncode} {result.stderr!r}")
+        check(result.stdout == b"Opening file:" + path + b"\nPlease wait...\nProblem: stopping\n",
+              f"notice of {path!r}: {result.stdout!r}")
+    result = program_runner.run(summary, [b"report", absent], cwd=scratch, capture_output=True)
+    check(result.stderr == b"comparison_summary: " + quoted_path(absent).encode() +
+          b": cannot list: No such file or directory\n", f"report: {result.stderr!r}")
 
 if failures:
     print("\n".join(failures))

@@ -11,7 +11,7 @@ std::string cell(const std::string& text) {
     return "<td>" + escapeMarkup(text) + "</td>";
 }
 
-// A share or a difference in percent with two decimals; "n/a" where there is none.
+// A share or a difference in percent, as the page writes percentages; "n/a" where there is none.
 std::string percent(double fraction) {
     return std::isnan(fraction) ? std::string("n/a") : formatPercent(fraction);
 }

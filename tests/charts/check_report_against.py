@@ -31,7 +31,7 @@ def run(arguments, cwd):
 
 
 def percent(fraction):
-    return "n/a" if fraction is None else "%.2f" % (100 * fraction)
+    return "n/a" if fraction is None else "%.4g" % (100 * fraction)
 
 
 def probability(p):
