@@ -228,18 +228,28 @@ double fisherExactTwoSided(std::int64_t goodA, std::int64_t recordsA, std::int64
                                                 static_cast<std::uint64_t>(recordsA + 1) /
                                                 static_cast<std::uint64_t>(total + 2));
     const double observed = count.pmf(goodA);
-    const double atMode = count.pmf(mode);
-    if (std::abs(observed - atMode) / std::max(observed, atMode) <= relativeTolerance) {
-        return 1.0;
+    const double logObserved = count.estimatedLogPmf(goodA);
+    // Where the estimates are this far apart in ln, so are the probabilities: the exact value is
+    // needed only near the edge.
+    constexpr double clearMargin = 1.0;
+    if (count.estimatedLogPmf(mode) - logObserved < clearMargin) {
+        const double atMode = count.pmf(mode);
+        if (std::abs(observed - atMode) / std::max(observed, atMode) <= relativeTolerance) {
+            return 1.0;
+        }
     }
     const double bound = observed * (1.0 + relativeTolerance);
     const double logBound = std::log(bound);
+    const auto atMostBound = [&](std::int64_t x) {
+        return x < count.lowest() || x > count.highest() ||
+               count.estimatedLogPmf(x) < logBound - clearMargin || count.pmf(x) <= bound;
+    };
     double p = 0;
     if (goodA < mode) {
         // Above the mode the probabilities fall: the far tail is every table past the last one
         // at least as probable as the bound.
         p = count.cdf(goodA, false);
-        if (count.pmf(column) <= bound) {
+        if (atMostBound(column)) {
             const std::int64_t end = std::min(column, count.highest());
             const std::int64_t last =
                 lastHolding([&count, bound](std::int64_t x) { return count.pmf(x) >= bound; }, mode,
@@ -250,7 +260,7 @@ double fisherExactTwoSided(std::int64_t goodA, std::int64_t recordsA, std::int64
         // Below the mode they rise: the far tail is every table up to the last one no more
         // probable than the bound.
         p = count.cdf(goodA - 1, true);
-        if (count.pmf(0) <= bound) {
+        if (atMostBound(0)) {
             const std::int64_t start = count.lowest();
             const std::int64_t hint =
                 start <= mode ? estimatedEdge(count, logBound, start, mode, false) : start;
