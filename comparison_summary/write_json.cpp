@@ -17,6 +17,9 @@ Json jsonCell(const Cell& cell) {
     if (const auto* real = std::get_if<double>(&cell)) {
         return std::isfinite(*real) ? Json(*real) : Json(nullptr);
     }
+    if (const auto* flag = std::get_if<Flag>(&cell)) {
+        return flag->value;
+    }
     return std::get<std::string>(cell);
 }
 
@@ -60,7 +63,7 @@ void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files)
     for (const OutcomeSummary& file : files) {
         records += file.file.records;
         Json entry = Json::object();
-        put(entry, fileColumns, file.file);
+        put(entry, outcomeFileColumns, file);
         entry["scales"] = Json::array();
         for (const ScaleSummary& scale : file.scales) {
             Json scaleEntry = Json::object();

@@ -31,6 +31,9 @@ std::string markdownCell(const Cell& cell) {
     if (const auto* real = std::get_if<double>(&cell)) {
         return numberText(*real);
     }
+    if (const auto* flag = std::get_if<Flag>(&cell)) {
+        return flag->value ? "true" : "false";
+    }
     return markdownText(std::get<std::string>(cell));
 }
 
@@ -72,11 +75,7 @@ void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary) {
 
 void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files) {
     put(out, "# Outcome test\n\n## Files\n\n");
-    std::vector<FileRead> read;
-    for (const OutcomeSummary& file : files) {
-        read.push_back(file.file);
-    }
-    table(out, fileColumns, read);
+    table(out, outcomeFileColumns, files);
     for (const OutcomeSummary& file : files) {
         put(out, "\n## " + markdownText(file.file.path) + "\n\n");
         table(out, scaleColumns, file.scales);
