@@ -65,7 +65,7 @@ def csv_rows(raw):
 
 
 def number(cell):
-    return math.nan if cell in ("null", None) else float(cell)
+    return math.nan if cell in ("null", None, "") else float(cell)
 
 
 LEVEL_DETAIL = re.compile(r"Pos (\d+): \[(\d+)\] (?:no records: no share, no interval|Good (\d+) "
@@ -187,7 +187,10 @@ BLOCK = re.compile(r"(\d+): Good:(\d+) \(= *(\S+) %\) // Bad:(\d+) \(= *(\S+) %\
 
 
 SCALE_DETAIL = re.compile(r"(\d+): exact probability (\S+); simulated fraction (\S+) of (\d+) "
-                          r"trials; standard error (\S+)")
+                          r"trials; standard error (\S+)(?: \((\S+) standard errors from the "
+                          r"exact probability\))?")
+RECORDS_DETAIL = re.compile(r"(\d+) records read, (\d+) skipped: their scale value is none of 2, "
+                            r"4, 8, 16, 32")
 
 
 def favourable_probability(n, ratio):
@@ -202,7 +205,7 @@ def favourable_probability(n, ratio):
 
 
 def check_scale_figures(name, row, entry, line, trials):
-    scale, probability, fraction, line_trials, error = line
+    scale, probability, fraction, line_trials, error, distance_shown = line
     # null stands for both +inf (no Bad) and NaN (neither): no configuration reaches either.
     ratio = entry["observed_ratio"]
     exact = favourable_probability(int(entry["total"]), math.nan if ratio is None else ratio)
@@ -216,17 +219,37 @@ def check_scale_figures(name, row, entry, line, trials):
               f"{values[0]} against {exact}")
         check(math.isclose(values[2], math.sqrt(exact * (1 - exact) / trials), rel_tol=1e-9,
                            abs_tol=1e-300), f"{name}: standard error of {scale}")
+        # How far the fraction lies from the exact probability, in standard errors; more than 3
+        # makes it suspect, in every format.
+        simulated = values[1]
+        exact_error = math.sqrt(exact * (1 - exact) / trials)
+        distance = (0.0 if simulated == exact else
+                    math.inf if exact_error == 0 else abs(simulated - exact) / exact_error)
+        got_distance = number(got["standard_errors"]) if isinstance(got["standard_errors"], str) \
+            else got["standard_errors"]
+        check(math.isclose(got_distance, distance, rel_tol=1e-6, abs_tol=1e-6),
+              f"{name}: standard errors of {scale}: {got_distance} against {distance}")
+        suspect = got["suspect"]
+        check(suspect in (True, False, "true", "false"), f"{name}: suspect of {scale}: {suspect!r}")
+        check(suspect in (True, "true") if distance > 3 else suspect in (False, "false"),
+              f"{name}: suspect of {scale} at {distance} standard errors")
+    check(distance_shown == (f"{distance:.1f}" if distance > 3 else None),
+          f"{name}: detail of {scale} at {distance} standard errors: {distance_shown!r}")
 
 
-def check_outcome(arguments, cwd, paths, trials=514):
+def check_outcome(arguments, cwd, paths, trials=514, skipped=None, generator="rand", seed=None):
+    """`skipped`: the records each file skips, where known."""
     name = " ".join(arguments)
     text = text_of(run(arguments + ["--quiet"], cwd).stdout)
     detail = text_of(run(arguments + ["--quiet", "--detail"], cwd).stdout)
-    if trials == 514:
+    if trials == 514 and generator == "rand":
         check(detail.startswith(text), f"{name}: the detail follows the report")
     else:
-        check(detail == text, f"{name}: --trials {trials} turns the detail on")
-    check(text.count("Detail of ") == (0 if trials == 514 else len(paths)), f"{name}: detail heads")
+        check(detail == text, f"{name}: --trials {trials} or {generator} turns the detail on")
+    check(text.count("Detail of ") == (0 if detail != text else len(paths)),
+          f"{name}: detail heads")
+    records_lines = [tuple(map(int, RECORDS_DETAIL.fullmatch(line).groups()))
+                     for line in detail.splitlines() if RECORDS_DETAIL.fullmatch(line)]
     scale_lines = [SCALE_DETAIL.fullmatch(line).groups() for line in detail.splitlines()
                    if SCALE_DETAIL.fullmatch(line)]
     blocks = BLOCK.findall(text)
@@ -239,6 +262,21 @@ def check_outcome(arguments, cwd, paths, trials=514):
           f"{name}: CSV paths")
     check([p.decode("utf-8", errors="replace") for p in paths] ==
           [f["path"] for f in document["files"]], f"{name}: JSON paths")
+    # Records of other scale values: read, not tested.
+    csv_files = [row for row in rows if row["kind"] == "file"]
+    for k, (row, entry) in enumerate(zip(csv_files, document["files"])):
+        tested = sum(scale["total"] for scale in entry["scales"])
+        expected = entry["records"] - tested if skipped is None else skipped[k]
+        check(entry["records"] - tested == expected, f"{name}: records of file {k} add up")
+        check((int(row["records"]), int(row["skipped"])) == (entry["records"], expected) and
+              entry["skipped"] == expected, f"{name}: skipped of file {k}")
+        check(k < len(records_lines) and records_lines[k] == (entry["records"], expected),
+              f"{name}: detail of the records of file {k}: {records_lines}")
+        check(row["generator"] == entry["generator"] == generator, f"{name}: generator of {k}")
+        row_seed = number(row["seed"])
+        check(entry["seed"] == seed and (math.isnan(row_seed) if seed is None else row_seed == seed),
+              f"{name}: seed of file {k}: {row['seed']!r}, {entry['seed']!r}")
+    check(len(records_lines) == len(paths), f"{name}: detail lines of the records")
     check(len(csv_scales) == len(json_scales) == len(blocks), f"{name}: scale rows")
     for block, row, entry in zip(blocks, csv_scales, json_scales):
         scale, good, good_pc, bad, bad_pc, ident, id_pc, fraction = block
@@ -262,6 +300,9 @@ def check_outcome(arguments, cwd, paths, trials=514):
     markdown = text_of(run(arguments + ["--format", "markdown", "--quiet"], cwd).stdout)
     check(sum(1 for line in markdown.splitlines() if re.match(r"\| (2|4|8|16|32) \| \d+ \|", line))
           == len(blocks), f"{name}: Markdown scale rows")
+    check(sum(1 for line in markdown.splitlines()
+              if re.fullmatch(r"\| .* \| \d+ \| \d+ \| (rand|mt19937) \| \S+ \|", line))
+          == len(paths), f"{name}: Markdown file rows")
 
 
 with tempfile.TemporaryDirectory() as scratch:
@@ -276,6 +317,13 @@ with tempfile.TemporaryDirectory() as scratch:
     for trials in (1, 515, 10000):
         check_outcome(["outcome", "--trials", str(trials), "my_test_comp_max_loss.txt"], examples,
                       [b"my_test_comp_max_loss.txt"], trials)
+    check_outcome(["outcome", "--generator", "mt19937", "--seed", "3", "my_test_comp_loss.txt"],
+                  examples, [b"my_test_comp_loss.txt"], generator="mt19937", seed=3)
+    # 10,000,000 configurations of rand(): its fractions are suspect (check_simulation_bias.py).
+    # Seconds under an emulator, which runs fewer rounds of the tests.
+    if int(os.environ.get("TEST_ROUND_DIVISOR", "1")) <= 1:
+        check_outcome(["outcome", "--trials", "10000000", "my_test_comp_loss.txt"], examples,
+                      [b"my_test_comp_loss.txt"], 10000000)
 
     # An awkward folder name, a generated exotic file in it (infinite and NaN losses), and an
     # empty file: levels without records, scale values without records.
@@ -298,6 +346,20 @@ with tempfile.TemporaryDirectory() as scratch:
                   [empty])
     check_outcome(["outcome", exotic.decode(errors="surrogateescape"),
                    empty.decode(errors="surrogateescape")], scratch, [exotic, empty])
+
+    # Records of other scale values before and after the examples' records: counted as skipped.
+    with open(os.path.join(examples, "my_test_comp_max_loss.txt"), "rb") as f:
+        records = f.read()
+    other = [b"1\t 2\t 3\t 1\t %d\t 6\t 1\t =>\t  2.0  1.0\t 0.5\n" % scale
+             for scale in (0, 3, 64, -8, 2147483647)]
+    with open(os.path.join(scratch, b"mixed.txt"), "wb") as f:
+        f.write(b"".join(other[:3]) + records + b"\n" + b"".join(other[3:]))
+    check_outcome(["outcome", "mixed.txt"], scratch, [b"mixed.txt"], skipped=[5])
+    # The text report does not change for them.
+    plain = run(["outcome", "--quiet", os.path.join(examples, "my_test_comp_max_loss.txt")],
+                scratch).stdout
+    check(run(["outcome", "--quiet", "mixed.txt"], scratch).stdout == plain,
+          "skipped records change the text report")
 
 if failures:
     print("\n".join(failures))
