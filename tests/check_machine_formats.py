@@ -19,6 +19,7 @@ import sys
 import tempfile
 
 import program_runner
+from outcome_probability import favourable_probability, standard_errors
 
 summary, make_file, examples = sys.argv[1:4]
 failures = []
@@ -193,17 +194,6 @@ RECORDS_DETAIL = re.compile(r"(\d+) records read, (\d+) skipped: their scale val
                             r"4, 8, 16, 32")
 
 
-def favourable_probability(n, ratio):
-    """The exact probability, from exact integer counts of the outcome sequences: the sequences
-    with b Bad and g Good outcomes number n! / (b! g! (n - b - g)!), out of 3^n."""
-    favourable = 0
-    for bad in range(1, n + 1):
-        for good in range(0, n - bad + 1):
-            if good / bad >= ratio:
-                favourable += math.comb(n, bad) * math.comb(n - bad, good)
-    return favourable / 3 ** n
-
-
 def check_scale_figures(name, row, entry, line, trials):
     scale, probability, fraction, line_trials, error, distance_shown = line
     # null stands for both +inf (no Bad) and NaN (neither): no configuration reaches either.
@@ -221,10 +211,7 @@ def check_scale_figures(name, row, entry, line, trials):
                            abs_tol=1e-300), f"{name}: standard error of {scale}")
         # How far the fraction lies from the exact probability, in standard errors; more than 3
         # makes it suspect, in every format.
-        simulated = values[1]
-        exact_error = math.sqrt(exact * (1 - exact) / trials)
-        distance = (0.0 if simulated == exact else
-                    math.inf if exact_error == 0 else abs(simulated - exact) / exact_error)
+        distance = standard_errors(values[1], exact, trials)
         got_distance = number(got["standard_errors"]) if isinstance(got["standard_errors"], str) \
             else got["standard_errors"]
         check(math.isclose(got_distance, distance, rel_tol=1e-6, abs_tol=1e-6),
