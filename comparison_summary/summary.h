@@ -75,9 +75,10 @@ struct ScaleSummary {
     // fraction's standard error sqrt(p (1 - p) / trials) for that p.
     double exactProbability = 0;
     double standardError = 0;
-    // |fraction - exactProbability| / standardError: 0 where the two are equal, NaN where the
-    // exact probability could not be computed. More than 3 makes the fraction suspect: the
-    // simulation rarely strays that far by chance, a biased generator does.
+    // |fraction - exactProbability| / standardError: 0 where the two are equal, +infinity where
+    // they differ with a standard error of 0, NaN where a figure is not known. More than 3 makes
+    // the fraction suspect: the simulation rarely strays that far by chance, a biased generator
+    // does.
     double standardErrors = 0;
     bool suspect = false;
 };

@@ -107,8 +107,8 @@ void writeOutcomeTable(std::ostream& out, const OutcomeSummary& outcome) {
                                      [](const ScaleSummary& scale) { return scale.suspect; });
     if (suspect) {
         out << "<p class=\"suspect\">A simulated fraction marked suspect lies more than 3 standard "
-               "errors from the exact probability, further than chance takes it: the exact "
-               "probability is the figure to use.</p>\n";
+               "errors from the exact probability, as chance alone rarely puts it: "
+               "the exact probability is the figure to use.</p>\n";
     }
 }
 
