@@ -123,7 +123,7 @@ int testOutcomes(const Request& request) {
             printOpeningNotice(notices, paths[i]);
         }
         files.push_back(untouchedOutcomeSummary(paths[i], tallies[i], text ? stdout : nullptr,
-                                                request.trials, request.jobs));
+                                                request.trials, request.jobs, request.generator));
     }
     if (!request.plotPath.empty()) {
         if (const auto failure = writeOutcomePlots(request.plotPath, files)) {

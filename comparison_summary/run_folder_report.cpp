@@ -124,7 +124,8 @@ FamilyReport reportFamily(const Family& family, int jobs, std::vector<FileRead>&
     return report;
 }
 
-OutcomeSection reportOutcome(const std::string& path, int jobs, std::vector<FileRead>& files) {
+OutcomeSection reportOutcome(const std::string& path, int jobs, const Generator& generator,
+                             std::vector<FileRead>& files) {
     OutcomeSection section;
     section.path = path;
     std::vector<OutcomeTally> tallies(1);
@@ -143,7 +144,8 @@ OutcomeSection reportOutcome(const std::string& path, int jobs, std::vector<File
     }
     files.push_back({path, tallies.front().recordCount});
     // Each file from the untouched generator, as outcome_test_loss reads it alone.
-    section.outcome = untouchedOutcomeSummary(path, tallies.front(), nullptr, trialCount(), jobs);
+    section.outcome =
+        untouchedOutcomeSummary(path, tallies.front(), nullptr, trialCount(), jobs, generator);
     return section;
 }
 
@@ -279,7 +281,8 @@ int runFolderReport(const char* program, const Request& request) {
         report.families.push_back(reportFamily(family, request.jobs, report.files));
     }
     for (const std::string& path : contents.outcomeFiles) {
-        report.outcomes.push_back(reportOutcome(path, request.jobs, report.files));
+        report.outcomes.push_back(
+            reportOutcome(path, request.jobs, request.generator, report.files));
     }
     if (!request.againstDirectory.empty()) {
         const std::string against = quotedPath(request.againstDirectory);

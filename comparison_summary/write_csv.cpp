@@ -38,6 +38,9 @@ std::string csvCell(const Cell& cell) {
     if (const auto* setting = std::get_if<float>(&cell)) {
         return std::isfinite(*setting) ? shortestText(*setting) : std::string();
     }
+    if (const auto* flag = std::get_if<Flag>(&cell)) {
+        return flag->value ? "true" : "false";
+    }
     return csvText(std::get<std::string>(cell));
 }
 
@@ -118,11 +121,11 @@ void writeRankingCsv(std::FILE* out, const RankingSummary& summary) {
 void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files) {
     CsvTable table;
     table.declare("kind");
-    table.declare(fileColumns);
+    table.declare(outcomeFileColumns);
     table.declare(scaleColumns);
     for (const OutcomeSummary& file : files) {
         Row row = {{"kind", "file"}};
-        put(row, fileColumns, file.file);
+        put(row, outcomeFileColumns, file);
         table.add(row);
         for (const ScaleSummary& scale : file.scales) {
             Row scaleRow = {{"kind", "scale"}, {"path", csvText(file.file.path)}};

@@ -26,6 +26,9 @@ Json jsonCell(const Cell& cell) {
         return std::isfinite(*setting) ? Json(std::strtod(shortestText(*setting).c_str(), nullptr))
                                        : Json(nullptr);
     }
+    if (const auto* flag = std::get_if<Flag>(&cell)) {
+        return flag->value;
+    }
     return std::get<std::string>(cell);
 }
 
@@ -69,7 +72,7 @@ void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files)
     for (const OutcomeSummary& file : files) {
         records += file.file.records;
         Json entry = Json::object();
-        put(entry, fileColumns, file.file);
+        put(entry, outcomeFileColumns, file);
         entry["scales"] = Json::array();
         for (const ScaleSummary& scale : file.scales) {
             Json scaleEntry = Json::object();

@@ -39,6 +39,9 @@ std::string markdownCell(const Cell& cell) {
     if (const auto* setting = std::get_if<float>(&cell)) {
         return readingText(*setting);
     }
+    if (const auto* flag = std::get_if<Flag>(&cell)) {
+        return flag->value ? "true" : "false";
+    }
     return markdownText(quotedPath(std::get<std::string>(cell)));
 }
 
@@ -83,11 +86,7 @@ void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary) {
 
 void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files) {
     put(out, "# Outcome test\n\n## Files\n\n");
-    std::vector<FileRead> read;
-    for (const OutcomeSummary& file : files) {
-        read.push_back(file.file);
-    }
-    table(out, fileColumns, read);
+    table(out, outcomeFileColumns, files);
     for (const OutcomeSummary& file : files) {
         put(out, "\n## " + markdownText(quotedPath(file.file.path)) + "\n\n");
         table(out, scaleColumns, file.scales);

@@ -1,5 +1,6 @@
 #include "html_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,7 @@ constexpr const char* pageStyle =
     "table{border-collapse:collapse;margin:0.5em 0 1em}"
     "th,td{border:1px solid #999;padding:0.15em 0.5em;text-align:right}"
     "th{background:#eee}td.text,th.text{text-align:left}"
+    "td.suspect{font-weight:bold;color:#D55E00}"
     ".failure{border:2px solid #D55E00;padding:0.5em;font-family:monospace;"
     "white-space:pre-wrap;max-width:70em}"
     // The charts have a view box: they shrink to a narrow window instead of overflowing it.
@@ -84,13 +86,13 @@ void writeOutcomeTable(std::ostream& out, const OutcomeSummary& outcome) {
     out << "<table class=\"outcome\">\n<thead><tr><th>scale</th><th>Good</th><th>Bad</th>"
            "<th>Id</th><th>records</th><th>Good %</th><th>Bad %</th><th>Id %</th>"
            "<th>simulated fraction</th><th>configurations</th><th>exact probability</th>"
-           "<th>standard error</th></tr></thead>\n<tbody>\n";
+           "<th>standard error</th><th>standard errors from exact</th></tr></thead>\n<tbody>\n";
     for (const ScaleSummary& scale : outcome.scales) {
         out << "<tr>" << cell(std::to_string(scale.scale)) << cell(formatCount(scale.good))
             << cell(formatCount(scale.bad)) << cell(formatCount(scale.id))
             << cell(formatCount(scale.total));
         if (scale.total <= 0) {
-            out << "<td class=\"text\" colspan=\"7\">no records</td>";
+            out << "<td class=\"text\" colspan=\"8\">no records</td>";
         } else {
             out << cell(formatFixed(scale.goodPercent, "%.4g"))
                 << cell(formatFixed(scale.badPercent, "%.4g"))
@@ -98,10 +100,32 @@ void writeOutcomeTable(std::ostream& out, const OutcomeSummary& outcome) {
                 << cell(formatProbability(scale.fraction)) << cell(formatCount(scale.trials))
                 << cell(formatProbability(scale.exactProbability))
                 << cell(formatProbability(scale.standardError));
+            // Marked in words as well as in colour, for a page printed in grey.
+            const std::string distance = formatFixed(scale.standardErrors, "%.1f");
+            out << (scale.suspect ? cell(distance + " suspect", "suspect") : cell(distance));
         }
         out << "</tr>\n";
     }
     out << "</tbody>\n</table>\n";
+    const bool suspect = std::any_of(outcome.scales.begin(), outcome.scales.end(),
+                                     [](const ScaleSummary& scale) { return scale.suspect; });
+    if (suspect) {
+        out << "<p class=\"suspect\">A simulated fraction marked suspect lies more than 3 standard "
+               "errors from the exact probability, as chance alone rarely puts it: "
+               "the exact probability is the figure to use.</p>\n";
+    }
+}
+
+// What of the file the test took, and where its random outcomes came from.
+void writeOutcomeRecords(std::ostream& out, const OutcomeSummary& outcome) {
+    out << "<p class=\"records\">" << formatCount(outcome.file.records) << " records read, "
+        << formatCount(outcome.skipped)
+        << " skipped: their scale value is none of 2, 4, 8, 16, 32.";
+    if (outcome.generator.kind != GeneratorKind::rand) {
+        out << " Outcomes simulated with " << generatorName(outcome.generator.kind) << ", seed "
+            << outcome.generator.seed << ".";
+    }
+    out << "</p>\n";
 }
 
 std::size_t failureCount(const FolderReport& report) {
@@ -318,6 +342,7 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
             ChartOptions options;
             options.standalone = false;
             options.idPrefix = "outcome" + std::to_string(outcomeIndex);
+            writeOutcomeRecords(out, *section.outcome);
             out << "<div class=\"chart\">\n";
             writeOutcomeChart(out, *section.outcome, options);
             out << "</div>\n";

@@ -81,12 +81,18 @@ ScaleSummary scale(int value, std::int64_t good, std::int64_t bad, std::int64_t 
     summary.exactProbability = probability;
     summary.standardError =
         std::isnan(probability) ? notANumber : std::sqrt(probability * (1 - probability) / 514);
+    summary.standardErrors =
+        fraction == probability ? 0 : std::fabs(fraction - probability) / summary.standardError;
+    summary.suspect = summary.standardErrors > 3;
     return summary;
 }
 
-OutcomeSummary outcome(std::string path, std::vector<ScaleSummary> scales) {
+OutcomeSummary outcome(std::string path, std::vector<ScaleSummary> scales,
+                       std::int64_t skipped = 0) {
     OutcomeSummary summary;
     summary.file.path = std::move(path);
+    summary.skipped = skipped;
+    summary.file.records = skipped;
     for (const ScaleSummary& scale : scales) {
         summary.file.records += scale.total;
     }
@@ -130,6 +136,9 @@ nlohmann::json toJson(const OutcomeSummary& summary) {
     return {{"kind", "outcome"},
             {"path", summary.file.path},
             {"records", summary.file.records},
+            {"skipped", summary.skipped},
+            {"generator", generatorName(summary.generator.kind)},
+            {"seed", summary.generator.seed},
             {"scales", scales}};
 }
 
@@ -239,9 +248,10 @@ int main(int argc, char** argv) {
     const std::vector<std::pair<std::string, OutcomeSummary>> outcomes = {
         {"outcome_loss.svg",
          outcome("my_test_comp_loss.txt",
-                 {scale(2, 3, 1, 0, 0.0564202, 0.0573), scale(4, 1, 2, 1, 0.6575875, 0.6543),
+                 {scale(2, 3, 1, 0, 0.0564202, 0.0573), scale(4, 1, 2, 1, 0.5817121, 0.6543),
                   scale(8, 0, 0, 0, notANumber, notANumber), scale(16, 0, 0, 5, 1, 1),
-                  scale(32, 123456, 120000, 7, 0.0019455, notANumber)})},
+                  scale(32, 123456, 120000, 7, 0.0019455, notANumber)},
+                 3)},
         {"outcome_widest_labels.svg",
          outcome(std::string(200, 'p') + ".txt",
                  {scale(2, 999999999999999, 999999999999999, 999999999999999, 0.123456789,

@@ -60,6 +60,9 @@ def outcome_summary(file):
     return {
         "path": file["path"],
         "records": file["records"],
+        "skipped": file["skipped"],
+        "generator": file["generator"],
+        "seed": file["seed"],
         "scales": [{"scale": s["scale"], "total": s["total"], "good": s["good"], "bad": s["bad"],
                     "id": s["id"], "fraction": value(s, "fraction"), "trials": s["trials"],
                     "exactProbability": value(s, "exact_probability")}

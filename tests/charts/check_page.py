@@ -8,6 +8,7 @@ usage: check_page.py SAMPLES_DIR
 
 import html.parser
 import json
+import math
 import os
 import sys
 import xml.etree.ElementTree as ET
@@ -73,6 +74,9 @@ def outcome_rows(outcome):
             p = scale["exactProbability"]
             row.append(svg_checks.probability_text(
                 None if svg_checks.is_nan(p) else (p * (1 - p) / scale["trials"]) ** 0.5))
+            distance = standard_errors(scale)
+            row.append("n/a" if math.isnan(distance) else f"{distance:.1f}" +
+                       (" suspect" if distance > 3 else ""))
         rows.append(row)
     return rows
 
@@ -130,6 +134,31 @@ def summary_rows(page):
     return rows
 
 
+def standard_errors(scale):
+    """How many standard errors the simulated fraction lies from the exact probability."""
+    p, fraction = scale["exactProbability"], scale["fraction"]
+    if svg_checks.is_nan(p) or svg_checks.is_nan(fraction):
+        return math.nan
+    if fraction == p:
+        return 0.0
+    error = math.sqrt(p * (1 - p) / scale["trials"])
+    return math.inf if error == 0 else abs(fraction - p) / error
+
+
+def check_outcome_notes(section, outcome, where):
+    """The records read and skipped, the generator where it is not rand(), and the note under the
+    table where a fraction is suspect."""
+    notes = {" ".join(p.get("class", "").split()): text_of(p) for p in children(section, "p")}
+    records = (f"{outcome['records']:,} records read, {outcome['skipped']:,} skipped: their scale "
+               "value is none of 2, 4, 8, 16, 32.")
+    if outcome.get("generator", "rand") != "rand":
+        records += f" Outcomes simulated with {outcome['generator']}, seed {outcome['seed']}."
+    expect(notes.get("records") == records,
+           f"{where}: records note {notes.get('records')!r}, expected {records!r}")
+    suspect = any(standard_errors(scale) > 3 for scale in outcome["scales"])
+    expect(("suspect" in notes) == suspect, f"{where}: the note on suspect fractions")
+
+
 def check_section(section, heading, content, kind, where):
     """One section: its heading, then its chart and table, or its failure and nothing else."""
     headings = children(section, "h3")
@@ -158,6 +187,7 @@ def check_section(section, heading, content, kind, where):
     else:
         svg_checks.check_outcome(svgs[0], content["outcome"])
         check_table_rows(tables[0], outcome_rows(content["outcome"]), where)
+        check_outcome_notes(section, content["outcome"], where)
     return 0
 
 
