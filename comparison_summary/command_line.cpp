@@ -3,11 +3,14 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <thread>
 
+#include "compare_command_line.h"
 #include "comparison_record.h"
 #include "output_file.h"
+#include "quoted_path.h"
 #include "usage_errors.h"
 
 namespace {
@@ -43,10 +46,14 @@ Format formatNamed(const std::string& name) {
         unknownChoice("--format", "format", name, {"text", "csv", "json", "markdown"})};
 }
 
-// --levels: a count from 1 to maxLevelCount, or "auto".
+// --levels: a count from 1 to maxLevelCount, "auto" or "seen".
 void readLevels(const std::string& text, LevelField& level) {
     if (text == "auto") {
         level.automaticCount = true;
+        return;
+    }
+    if (text == "seen") {
+        level.seenLevels = true;
         return;
     }
     const bool digits =
@@ -55,7 +62,7 @@ void readLevels(const std::string& text, LevelField& level) {
     const long count = digits ? std::stol(text) : 0;
     if (count < 1 || count > maxLevelCount) {
         throw UsageError{"--levels: expected a level count from 1 to " +
-                         std::to_string(maxLevelCount) + " or auto, found '" + text + "'"};
+                         std::to_string(maxLevelCount) + ", auto or seen, found '" + text + "'"};
     }
     level.levelCount = static_cast<int>(count);
 }
@@ -151,6 +158,36 @@ int readTrials(const std::string& text) {
     return static_cast<int>(count);
 }
 
+// --generator and --seed. rand() is never seeded: the fixed programs' fractions come from its
+// untouched sequence, so a seed for it would be a mistake.
+Generator readGenerator(const CLI::Option* generatorOption, const std::string& name,
+                        const CLI::Option* seedOption, const std::string& seed) {
+    Generator generator;
+    if (generatorOption->count() > 0) {
+        if (name == "mt19937") {
+            generator.kind = GeneratorKind::mt19937;
+        } else if (name != "rand") {
+            throw UsageError{"--generator: unknown generator '" + name + "' (rand or mt19937)"};
+        }
+    }
+    if (seedOption->count() > 0) {
+        if (generator.kind != GeneratorKind::mt19937) {
+            throw UsageError{"--seed is for --generator mt19937: rand() is never seeded"};
+        }
+        const bool digits =
+            !seed.empty() && seed.size() <= 10 &&
+            std::all_of(seed.begin(), seed.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const unsigned long long value = digits ? std::stoull(seed) : 0;
+        if (!digits || value > std::numeric_limits<std::uint32_t>::max()) {
+            throw UsageError{"--seed: expected a seed from 0 to " +
+                             std::to_string(std::numeric_limits<std::uint32_t>::max()) +
+                             ", found '" + seed + "'"};
+        }
+        generator.seed = static_cast<std::uint32_t>(value);
+    }
+    return generator;
+}
+
 // The text report is defined without these figures, so they follow it on request; the machine
 // formats always carry them, where asking for them would mean nothing.
 void readFigureOptions(bool detailGiven, const CLI::Option* trialsOption, const std::string& trials,
@@ -162,6 +199,8 @@ void readFigureOptions(bool detailGiven, const CLI::Option* trialsOption, const 
         // report's own, so the detail lines say how many.
         request.detail = request.detail || request.trials != trialCount();
     }
+    // Nor one of another generator: the detail lines name it.
+    request.detail = request.detail || request.generator.kind != GeneratorKind::rand;
     if (detailGiven && request.format != Format::text) {
         throw UsageError{
             "--detail is for the text format: csv, json and markdown always carry "
@@ -198,7 +237,7 @@ void readPlot(const CLI::Option* option, const std::string& path) {
             "--plot -: the report goes to standard output; the chart needs a FILE.svg"};
     }
     if (!hasExtension(path, {".svg"})) {
-        throw UsageError{"--plot " + path + ": the chart's file name must end in .svg"};
+        throw UsageError{"--plot " + quotedPath(path) + ": the chart's file name must end in .svg"};
     }
 }
 
@@ -212,7 +251,7 @@ void readReport(const CLI::Option* outputOption, Request& request) {
         request.reportOutput.clear();
     } else if (outputOption->count() > 0 &&
                !hasExtension(request.reportOutput, {".html", ".htm"})) {
-        throw UsageError{"-o " + request.reportOutput +
+        throw UsageError{"-o " + quotedPath(request.reportOutput) +
                          ": the page's file name must end in .html or .htm"};
     }
 }
@@ -228,7 +267,7 @@ void collectFolders(const CLI::App& app, const CLI::Option* changeDirectory, Req
                 continue;  // the working directory, as no folder at all
             }
             const std::string words = option->nonpositional() ? option->get_name() : app.get_name();
-            request.folders.push_back({words + " " + path, path});
+            request.folders.push_back({words + " " + quotedPath(path), path});
         }
     }
     for (const CLI::App* subcommand : app.get_subcommands()) {
@@ -247,6 +286,8 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     bool detail = false;
     std::string trials;
     CLI::Option* trialsOption = nullptr;
+    std::string generator;
+    std::string seed;
 
     CLI::App app("comparison_summary", "comparison_summary");
     app.set_help_flag("-h,--help");
@@ -280,12 +321,25 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     outcome->add_option("FILE", outcomeFiles);
     const CLI::Option* outcomePlot =
         outcome->add_option("--plot", request.plotPath)->allow_extra_args(false);
+    const CLI::Option* outcomeGenerator =
+        outcome->add_option("--generator", generator)->allow_extra_args(false);
+    const CLI::Option* outcomeSeed = outcome->add_option("--seed", seed)->allow_extra_args(false);
+
+    CompareArguments compareArguments;
+    CLI::App* compare = addCompareSubcommand(app, compareArguments);
 
     CLI::App* report = app.add_subcommand("report");
     report->set_help_flag();
     report->add_option("DIR", request.reportDirectory)->allow_extra_args(false)->type_name("DIR");
     const CLI::Option* reportOutput =
         report->add_option("-o", request.reportOutput)->allow_extra_args(false);
+    report->add_option("--against", request.againstDirectory)
+        ->allow_extra_args(false)
+        ->type_name("DIR");
+    report->add_flag("--timestamp", request.timestamp);
+    const CLI::Option* reportGenerator =
+        report->add_option("--generator", generator)->allow_extra_args(false);
+    const CLI::Option* reportSeed = report->add_option("--seed", seed)->allow_extra_args(false);
 
     try {
         try {
@@ -312,10 +366,22 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (request.inputs.empty()) {
                 request.inputs.push_back("my_test_comp_loss.txt");
             }
+            request.generator = readGenerator(outcomeGenerator, generator, outcomeSeed, seed);
             readFigureOptions(detail, trialsOption, trials, request);
             readPlot(outcomePlot, request.plotPath);
         } else if (report->parsed()) {
+            request.generator = readGenerator(reportGenerator, generator, reportSeed, seed);
             readReport(reportOutput, request);
+        } else if (compare->parsed()) {
+            if (compareArguments.fieldOption->count() == 0) {
+                throw UsageError{"compare needs --field NAME"};
+            }
+            request.level = levelField(compareArguments.field, compareArguments.levels,
+                                       compareArguments.levelsOption->count() > 0);
+            const std::string wrong = readCompareSets(compareArguments, request);
+            if (!wrong.empty()) {
+                throw UsageError{wrong};
+            }
         } else {
             throw UsageError{"no subcommand (" + listOfChoices(subcommandNames(app)) + ")"};
         }

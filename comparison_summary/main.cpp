@@ -18,6 +18,8 @@
 #include "opening_notice.h"
 #include "outcome_tally_parts.h"
 #include "output_file.h"
+#include "quoted_path.h"
+#include "run_comparison.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
 #include "usage_errors.h"
@@ -52,7 +54,8 @@ std::string outputsOverInputs(const std::string& words, const std::vector<std::s
                               const std::vector<std::string>& inputs) {
     for (const std::string& output : outputs) {
         if (const auto input = inputReplacedBy(output, inputs)) {
-            return words + " " + output + " would replace the input " + *input;
+            return words + " " + quotedPath(output) + " would replace the input " +
+                   quotedPath(*input);
         }
     }
     return "";
@@ -151,7 +154,7 @@ int testOutcomes(const Request& request) {
             printOpeningNotice(notices, paths[i]);
         }
         files.push_back(untouchedOutcomeSummary(paths[i], tallies[i], text ? stdout : nullptr,
-                                                request.trials, request.jobs));
+                                                request.trials, request.jobs, request.generator));
     }
     if (!request.plotPath.empty()) {
         if (const auto failure = writeOutcomePlots(request.plotPath, files)) {
@@ -171,7 +174,7 @@ int main(int argc, char** argv) {
     const CommandLine line = readCommandLine(argc, argv);
     switch (line.action) {
         case CommandLine::Action::help:
-            std::fputs(usageText, stdout);
+            writeOutput(stdout, usageText, std::strlen(usageText));
             return finishOutput(program);
         case CommandLine::Action::version:
             std::printf("%s %s\n", program, COMPARISON_SUMMARY_VERSION);
@@ -186,7 +189,7 @@ int main(int argc, char** argv) {
     // folder that cannot be entered is a mistake in the command, so it is a usage error.
     for (const std::string& directory : request.directories) {
         if (::chdir(directory.c_str()) != 0) {
-            return usageError("-C " + directory + ": " + std::strerror(errno));
+            return usageError("-C " + quotedPath(directory) + ": " + std::strerror(errno));
         }
     }
     for (const FolderArgument& folder : request.folders) {
@@ -212,6 +215,8 @@ int main(int argc, char** argv) {
             return testOutcomes(request);
         case Subcommand::report:
             return runFolderReport(program, request);
+        case Subcommand::compare:
+            return runComparison(program, request);
     }
     return usageStatus;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "output_file.h"
+#include "quoted_path.h"
 #include "record_generator.h"
 #include "usage_errors.h"
 
@@ -86,7 +87,8 @@ int usageError(const std::string& what) {
 constexpr int writeFailureStatus = 1;
 
 int writeFailure(const OutputFailure& failure) {
-    std::fprintf(stderr, "%s: %s: %s\n", program, failure.path.c_str(), failure.what.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", program, quotedPath(failure.path).c_str(),
+                 failure.what.c_str());
     return writeFailureStatus;
 }
 
