@@ -249,6 +249,20 @@ std::string utcText(std::time_t time) {
     return text;
 }
 
+// The page never takes the place of a file it reports on (a link to one, say): the usage error
+// that says so, if -o names one.
+std::optional<std::string> pageOverInput(const std::string& output, const FolderContents& folder) {
+    std::vector<std::string> inputs = folder.outcomeFiles;
+    for (const Family& family : folder.families) {
+        inputs.insert(inputs.end(), family.paths.begin(), family.paths.end());
+    }
+    const auto input = output.empty() ? std::nullopt : inputReplacedBy(output, inputs);
+    if (!input) {
+        return std::nullopt;
+    }
+    return "-o " + quotedPath(output) + " would replace the input " + quotedPath(*input);
+}
+
 }  // namespace
 
 int runFolderReport(const char* program, const Request& request) {
@@ -276,16 +290,8 @@ int runFolderReport(const char* program, const Request& request) {
         return failureStatus;
     }
 
-    // The page never takes the place of a file it reports on (a link to one, say).
-    std::vector<std::string> inputs = contents.outcomeFiles;
-    for (const Family& family : contents.families) {
-        inputs.insert(inputs.end(), family.paths.begin(), family.paths.end());
-    }
-    const auto input =
-        request.reportOutput.empty() ? std::nullopt : inputReplacedBy(request.reportOutput, inputs);
-    if (input) {
-        return printUsageError(program, "-o " + quotedPath(request.reportOutput) +
-                                            " would replace the input " + quotedPath(*input));
+    if (const auto input = pageOverInput(request.reportOutput, contents)) {
+        return printUsageError(program, *input);
     }
 
     FolderReport report;
@@ -306,6 +312,9 @@ int runFolderReport(const char* program, const Request& request) {
             std::fprintf(stderr, "%s: %s: cannot list: %s\n", program, against.c_str(),
                          error.code().message().c_str());
             return failureStatus;
+        }
+        if (const auto input = pageOverInput(request.reportOutput, other)) {
+            return printUsageError(program, *input);
         }
         // Only the families both folders hold are read from the other one.
         std::vector<FamilyReport> otherFamilies;

@@ -177,6 +177,11 @@ TEST(Outputs, NeverOverAnInputByAnotherName) {
     dir.write("my_test_comp_loss.txt", records);
     fs::create_symlink("my_test_comp_loss.txt", dir.path() + "/chart.svg");
     fs::create_hard_link(dir.path() + "/my_test_comp_loss.txt", dir.path() + "/page.html");
+    dir.write("EM2/my_test_comp_loss.txt", records);
+    for (const char* size : {"2", "5", "25", "50"}) {
+        dir.write(std::string("B/EM") + size + "/my_test_comp_loss.txt", records);
+    }
+    fs::create_symlink("B/EM2/my_test_comp_loss.txt", dir.path() + "/b.html");
     const std::set<std::string> before = namesIn(dir.path());
     struct Case {
         const char* arguments;
@@ -187,6 +192,8 @@ TEST(Outputs, NeverOverAnInputByAnotherName) {
         {"rank --field balance --plot chart.svg ./my_test_comp_loss.txt",
          "--plot chart.svg would replace the input ./my_test_comp_loss.txt"},
         {"report -o page.html", "-o page.html would replace the input my_test_comp_loss.txt"},
+        {"report -o b.html --against B",
+         "-o b.html would replace the input B/EM2/my_test_comp_loss.txt"},
         {"report -o chart.svg", "-o chart.svg: the page's file name must end in .html or .htm"},
     };
     for (const Case& c : cases) {
