@@ -115,6 +115,11 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
     allocateBuffer(pipeBufferSize);
 }
 
+ComparisonFile::ComparisonFile(std::unique_ptr<InputSource> source, std::string name, FieldSet used)
+    : ComparisonFile(-1, std::move(name), used) {
+    source_ = std::move(source);
+}
+
 // Zeroed, margins included.
 void ComparisonFile::allocateBuffer(long size) {
     bufferSize_ = size;
@@ -125,6 +130,11 @@ void ComparisonFile::allocateBuffer(long size) {
 
 // Chosen before the first read, once the descriptor is known to be open.
 void ComparisonFile::sizeBufferForDescriptor() {
+    if (source_ != nullptr) {
+        // A decoder has its text ready in large blocks.
+        allocateBuffer(regularFileBufferSize);
+        return;
+    }
     struct stat status;
     if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
         return;
@@ -227,18 +237,27 @@ bool ComparisonFile::refill() {
     char* const limit = start + bufferSize_;
     bool ok = true;
     while (fill != limit) {
-        const ssize_t got = ::read(descriptor_, fill, static_cast<std::size_t>(limit - fill));
+        const long got = source_ != nullptr
+                             ? source_->read(fill, limit - fill)
+                             : ::read(descriptor_, fill, static_cast<std::size_t>(limit - fill));
         if (got > 0) {
             fill += got;
         } else if (got == 0) {
             atEndOfInput_ = true;
             break;
-        } else if (errno != EINTR) {
+        } else if (source_ != nullptr || errno != EINTR) {
             ok = false;
             break;
         }
     }
     const int error = errno;
+    // A source stays failed: the text it delivered before its failure is read first, so that a
+    // record amiss in it is reported as it would be in the plain file, and the failure comes at
+    // the next fill.
+    const bool sourceFailedNow = !ok && source_ != nullptr;
+    if (sourceFailedNow && fill != start + unread) {
+        ok = true;
+    }
     position_ = start;
     end_ = fill;
     *fill = '\0';
@@ -249,6 +268,11 @@ bool ComparisonFile::refill() {
             static_cast<std::uintptr_t>(std::max<std::int64_t>(stopOffset_ - bufferOffset_, 0));
     } else {
         stopAddress_ = std::numeric_limits<std::uintptr_t>::max();
+    }
+    if (sourceFailedNow && !ok) {
+        fail(source_->failure());
+        failureLine_ = 0;
+        return false;
     }
     return ok || fail(std::string("read error: ") + std::strerror(error));
 }
@@ -566,4 +590,9 @@ std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path, Fiel
 std::unique_ptr<ComparisonFile> readComparisonDescriptor(int descriptor, const char* name,
                                                          FieldSet used) {
     return std::make_unique<ComparisonFile>(descriptor, name, used);
+}
+
+std::unique_ptr<ComparisonFile> readComparisonSource(std::unique_ptr<InputSource> source,
+                                                     const char* name, FieldSet used) {
+    return std::make_unique<ComparisonFile>(std::move(source), name, used);
 }

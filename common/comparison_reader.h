@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "comparison_record.h"
+#include "input_source.h"
 #include "scan_status.h"
 
 namespace scan {
@@ -40,6 +41,9 @@ class ComparisonFile {
     ComparisonFile(std::string path, FieldSet used);
     // Reads from `descriptor`, shown as `name`; the descriptor stays open, it is the caller's.
     ComparisonFile(int descriptor, std::string name, FieldSet used);
+    // Reads the text that `source` delivers, shown as `name`: a decoder, say. A failure of the
+    // source is the file's failure, in the source's words, with no line.
+    ComparisonFile(std::unique_ptr<InputSource> source, std::string name, FieldSet used);
     // Reads the regular file at `path` from byte `start`, which is taken for the start of a line:
     // line numbers count from 1 there. Reads the records that begin before byte `stop`; the last
     // of them may run past it. read() returns false, with no failure, at a record that would begin
@@ -141,12 +145,13 @@ class ComparisonFile {
     std::uint32_t keptWords_[std::size(recordFields)];
     int descriptor_;
     bool ownsDescriptor_;
-    std::unique_ptr<char[]> buffer_;  // the text and a NUL, with margins around them
-    long bufferSize_ = 0;             // room for text in buffer_
-    bool bufferSized_ = false;        // sized for the kind of file, at the first refill
-    const char* position_;            // next unread character
-    const char* end_;                 // one past the last buffered character; *end_ == '\0'
-    bool atEndOfInput_ = false;       // no more text beyond end_
+    std::unique_ptr<InputSource> source_;  // read in place of the descriptor where there is one
+    std::unique_ptr<char[]> buffer_;       // the text and a NUL, with margins around them
+    long bufferSize_ = 0;                  // room for text in buffer_
+    bool bufferSized_ = false;             // sized for the kind of file, at the first refill
+    const char* position_;                 // next unread character
+    const char* end_;                      // one past the last buffered character; *end_ == '\0'
+    bool atEndOfInput_ = false;            // no more text beyond end_
     long lineAtBufferStart_ = 1;
     std::int64_t bufferOffset_ = 0;  // the file offset of the buffer's first character
     // Records that begin at or after this offset are not read; kept as the address in the buffer
@@ -186,6 +191,10 @@ std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path,
 // diagnostics. The descriptor stays open: it belongs to the caller.
 std::unique_ptr<ComparisonFile> readComparisonDescriptor(int descriptor, const char* name,
                                                          FieldSet used = fields::all);
+
+// Reads the text that `source` delivers, shown as `name` in diagnostics.
+std::unique_ptr<ComparisonFile> readComparisonSource(std::unique_ptr<InputSource> source,
+                                                     const char* name, FieldSet used = fields::all);
 
 inline bool readRecord(ComparisonFile& file, ComparisonRecord& record) {
     return file.read(record);

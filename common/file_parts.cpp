@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compression_format.h"
+
 namespace {
 
 std::vector<FilePart> wholeFile(std::size_t file) {
@@ -37,6 +39,18 @@ std::int64_t lineStartFrom(int descriptor, std::int64_t from, std::int64_t limit
         at += got;
     }
     return -1;
+}
+
+// A compressed file is one stream from its start: it cannot be read from a byte in its middle.
+bool compressed(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    unsigned char magic[compressionMagicBytes];
+    const ssize_t got = ::pread(descriptor, magic, sizeof magic, 0);
+    ::close(descriptor);
+    return got > 0 && compressionOf(magic, static_cast<std::size_t>(got)) != Compression::none;
 }
 
 }  // namespace
@@ -94,7 +108,8 @@ std::vector<FilePart> planFileParts(const std::vector<std::string>& paths, int j
     for (std::size_t i = 0; i < paths.size(); ++i) {
         struct stat status {};
         const bool large = jobs > 1 && paths[i] != "-" && ::stat(paths[i].c_str(), &status) == 0 &&
-                           S_ISREG(status.st_mode) && status.st_size > partBytes;
+                           S_ISREG(status.st_mode) && status.st_size > partBytes &&
+                           !compressed(paths[i]);
         if (!large) {
             parts.push_back(wholeFile(i).front());
             continue;

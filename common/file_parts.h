@@ -25,7 +25,7 @@ inline constexpr std::int64_t defaultPartBytes = 8 * 1024 * 1024;
 
 // Parts for every file in order: each regular file larger than `partBytes` in about 4 x jobs parts
 // (so that a thread that finishes early finds more work), but none smaller than `partBytes`; every
-// other file, "-" among them, whole. `jobs` below 2 reads every file whole.
+// other file, "-" and compressed files among them, whole. `jobs` below 2 reads every file whole.
 std::vector<FilePart> planFileParts(const std::vector<std::string>& paths, int jobs,
                                     std::int64_t partBytes = defaultPartBytes);
 

@@ -136,6 +136,7 @@ void readRank(const RankArguments& given, Request& request) {
             request.inputs.push_back(familyPath(given.root, given.family, size));
         }
         request.title = given.family;
+        request.familyInputs = true;
     } else if (!given.files.empty()) {
         request.inputs = given.files;
         request.title = joined(given.files);

@@ -30,6 +30,9 @@ struct Request {
     // the sequential run. The output is the same whatever the count.
     int jobs = 1;
     std::vector<std::string> inputs;  // the paths to read, in order; "-" is standard input
+    // The inputs (and inputsB) are a family's files, named plain: each is read compressed
+    // (".gz", ".zst") where only that form is there, found once the -C folders are entered.
+    bool familyInputs = false;
     // Of a ranking only:
     LevelField level = {nullptr, "", 0};
     std::string title;  // the family's name, or the files' paths joined by ", "

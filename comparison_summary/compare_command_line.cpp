@@ -44,6 +44,7 @@ std::string readCompareSets(const CompareArguments& given, Request& request) {
         }
         request.inputs = familyPaths(given.folders[0], given.family);
         request.inputsB = familyPaths(given.folders[1], given.family);
+        request.familyInputs = true;
         request.title = given.folders[0];
         request.titleB = given.folders[1];
         return "";

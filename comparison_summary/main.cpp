@@ -12,6 +12,7 @@
 
 #include "build_summary.h"
 #include "command_line.h"
+#include "compressed_input.h"
 #include "draw_source.h"
 #include "file_parts.h"
 #include "level_tally_parts.h"
@@ -61,11 +62,9 @@ std::string outputsOverInputs(const std::string& words, const std::vector<std::s
     return "";
 }
 
+// Plain, gzip or zstd, whatever the name; "-" is standard input.
 std::unique_ptr<ComparisonFile> openInput(const char* path, FieldSet used) {
-    if (std::strcmp(path, "-") == 0) {
-        return readComparisonDescriptor(STDIN_FILENO, path, used);
-    }
-    return openComparisonFileQuietly(path, used);
+    return openComparisonInput(path, used);
 }
 
 // The failure contract of the fixed programs. In the machine formats standard output holds the
@@ -171,7 +170,7 @@ int testOutcomes(const Request& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const CommandLine line = readCommandLine(argc, argv);
+    CommandLine line = readCommandLine(argc, argv);
     switch (line.action) {
         case CommandLine::Action::help:
             writeOutput(stdout, usageText, std::strlen(usageText));
@@ -190,6 +189,13 @@ int main(int argc, char** argv) {
     for (const std::string& directory : request.directories) {
         if (::chdir(directory.c_str()) != 0) {
             return usageError("-C " + quotedPath(directory) + ": " + std::strerror(errno));
+        }
+    }
+    if (line.request.familyInputs) {
+        for (auto* paths : {&line.request.inputs, &line.request.inputsB}) {
+            for (std::string& path : *paths) {
+                path = presentForm(path);
+            }
         }
     }
     for (const FolderArgument& folder : request.folders) {

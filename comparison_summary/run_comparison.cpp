@@ -1,12 +1,10 @@
 #include "run_comparison.h"
 
-#include <unistd.h>
-
-#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "build_comparison.h"
+#include "compressed_input.h"
 #include "file_parts.h"
 #include "level_tally_parts.h"
 #include "run_failure.h"
@@ -14,19 +12,12 @@
 
 namespace {
 
-std::unique_ptr<ComparisonFile> openInput(const char* path, FieldSet used) {
-    if (std::strcmp(path, "-") == 0) {
-        return readComparisonDescriptor(STDIN_FILENO, path, used);
-    }
-    return openComparisonFileQuietly(path, used);
-}
-
 std::optional<InputFailure> tallySet(const Request& request, const std::vector<std::string>& paths,
                                      std::FILE* notices, LevelTally& tally) {
     if (request.jobs == 1) {
-        return tallyLevels(paths, request.level, notices, openInput, tally);
+        return tallyLevels(paths, request.level, notices, openComparisonInput, tally);
     }
-    return tallyLevelsInParts(paths, request.level, notices, openInput,
+    return tallyLevelsInParts(paths, request.level, notices, openComparisonInput,
                               planFileParts(paths, request.jobs, partBytesFromEnvironment()),
                               request.jobs, tally);
 }

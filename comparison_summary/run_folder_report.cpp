@@ -15,6 +15,7 @@
 
 #include "build_summary.h"
 #include "compare_folders.h"
+#include "compressed_input.h"
 #include "file_parts.h"
 #include "folder_contents.h"
 #include "folder_report.h"
@@ -99,8 +100,8 @@ FamilyReport reportFamily(const Family& family, int jobs, std::vector<FileRead>&
     }
     const std::vector<FieldTally> tallies =
         jobs == 1
-            ? tallyLevelFields(paths, reportedFields, nullptr, openComparisonFileQuietly)
-            : tallyLevelFieldsInParts(paths, reportedFields, nullptr, openComparisonFileQuietly,
+            ? tallyLevelFields(paths, reportedFields, nullptr, openComparisonInput)
+            : tallyLevelFieldsInParts(paths, reportedFields, nullptr, openComparisonInput,
                                       planFileParts(paths, jobs, partBytesFromEnvironment()), jobs);
     fileStates(tallies, present);
     for (const FamilyFile* file : present) {
@@ -131,12 +132,12 @@ OutcomeSection reportOutcome(const std::string& path, int jobs, const Generator&
     section.path = path;
     std::vector<OutcomeTally> tallies(1);
     const std::vector<std::string> paths = {path};
-    const auto failure =
-        jobs == 1 ? tallyOutcomes(path, nullptr, openComparisonFileQuietly, tallies.front())
-                  : [&]() -> std::optional<InputFailure> {
+    const auto failure = jobs == 1
+                             ? tallyOutcomes(path, nullptr, openComparisonInput, tallies.front())
+                             : [&]() -> std::optional<InputFailure> {
         const auto failed = tallyOutcomeFilesInParts(
-            paths, openComparisonFileQuietly,
-            planFileParts(paths, jobs, partBytesFromEnvironment()), jobs, tallies);
+            paths, openComparisonInput, planFileParts(paths, jobs, partBytesFromEnvironment()),
+            jobs, tallies);
         return failed ? std::optional<InputFailure>(failed->failure) : std::nullopt;
     }();
     if (failure) {

@@ -7,6 +7,8 @@
 #include <set>
 #include <system_error>
 
+#include "compressed_input.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,7 +38,7 @@ FolderContents findFolderContents(const std::string& directory) {
         Family family{name, {}, {}};
         for (const char* suffix : familySuffixes) {
             family.paths.push_back(
-                (fs::path(directory) / (name + suffix) / familyFileName).string());
+                presentForm((fs::path(directory) / (name + suffix) / familyFileName).string()));
             family.present.push_back(present(family.paths.back()));
         }
         return family;
@@ -60,7 +62,7 @@ FolderContents findFolderContents(const std::string& directory) {
     // 25, not EM2's 5), name the families that lack a file.
     for (const std::string& entry : entries) {
         if (claimed.count(entry) > 0 ||
-            !present(joined(joined(directory, entry), familyFileName))) {
+            !present(presentForm(joined(joined(directory, entry), familyFileName)))) {
             continue;
         }
         for (const char* suffix : {"25", "50", "2", "5"}) {
@@ -77,7 +79,7 @@ FolderContents findFolderContents(const std::string& directory) {
         contents.families.push_back(std::move(named.second));
     }
     for (const char* fileName : outcomeFileNames) {
-        const std::string path = joined(directory, fileName);
+        const std::string path = presentForm(joined(directory, fileName));
         if (present(path)) {
             contents.outcomeFiles.push_back(path);
         }

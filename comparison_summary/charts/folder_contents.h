@@ -5,7 +5,8 @@
 // together). A folder of that form that holds the file but belongs to no such family is part of a
 // family that lacks some of its four: that family is found too, so that the page can say what it
 // lacks (a run that has not finished, say). The outcome files are my_test_comp_loss.txt and
-// my_test_comp_max_loss.txt in the folder itself.
+// my_test_comp_max_loss.txt in the folder itself. Each file counts also compressed, as NAME.gz or
+// NAME.zst, where the plain one is not there; its path is then the compressed one's.
 #pragma once
 
 #include <string>

@@ -1,0 +1,59 @@
+// The text of a compressed file, decoded by a thread of its own while the reader reads the text
+// decoded before: the two run side by side, as a decompressor piped into the reader would, and
+// through a few fixed blocks, so that memory stays the same whatever the size of the file.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "input_source.h"
+#include "stream_decoder.h"
+
+class BackgroundDecoding : public InputSource {
+  public:
+    // Decodes what `descriptor` holds from where it stands, after the `consumed` bytes that were
+    // already read from it, in the format `compression`. Closes the descriptor at the end if it
+    // `owned` it.
+    BackgroundDecoding(int descriptor, bool owned, std::string consumed, Compression compression,
+                       std::unique_ptr<StreamDecoder> decoder);
+    ~BackgroundDecoding() override;
+    BackgroundDecoding(const BackgroundDecoding&) = delete;
+    BackgroundDecoding& operator=(const BackgroundDecoding&) = delete;
+
+    long read(char* into, long size) override;
+    std::string failure() const override;
+
+  private:
+    struct Block {
+        std::unique_ptr<char[]> text;
+        std::size_t size = 0;
+    };
+
+    void decodeAll();
+    bool handOver(Block& block);
+    std::string readFailure(int error) const;
+
+    int descriptor_;
+    bool owned_;
+    std::string consumed_;
+    Compression compression_;
+    std::unique_ptr<StreamDecoder> decoder_;
+
+    // Blocks go round: the thread fills block `filled_ % count`, the reader empties block
+    // `taken_ % count`; each waits for the other where the ring is full or empty.
+    std::vector<Block> blocks_;
+    std::uint64_t filled_ = 0;
+    std::uint64_t taken_ = 0;
+    std::size_t takenFrom_ = 0;  // how much of the block being emptied the reader has taken
+    bool finished_ = false;      // no block will follow those filled
+    bool stopping_ = false;      // the reader has let go: the thread stops
+    std::string failure_;        // why the text ended short, or ""
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+};

@@ -1,0 +1,153 @@
+#include "compressed_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "background_decoding.h"
+#include "compression_format.h"
+#include "input_source.h"
+#include "stream_decoder.h"
+
+namespace {
+
+// The text of a pipe whose first bytes were read to see what it holds: those bytes, then the
+// rest as it comes.
+class PlainAfterBeginning : public InputSource {
+  public:
+    PlainAfterBeginning(int descriptor, bool owned, std::string beginning, int error)
+        : descriptor_(descriptor), owned_(owned), beginning_(std::move(beginning)), error_(error) {}
+    ~PlainAfterBeginning() override {
+        if (owned_) {
+            ::close(descriptor_);
+        }
+    }
+    PlainAfterBeginning(const PlainAfterBeginning&) = delete;
+    PlainAfterBeginning& operator=(const PlainAfterBeginning&) = delete;
+
+    long read(char* into, long size) override {
+        if (given_ < beginning_.size()) {
+            const std::size_t count =
+                std::min(beginning_.size() - given_, static_cast<std::size_t>(size));
+            std::memcpy(into, beginning_.data() + given_, count);
+            given_ += count;
+            return static_cast<long>(count);
+        }
+        while (error_ == 0) {
+            const ssize_t got = ::read(descriptor_, into, static_cast<std::size_t>(size));
+            if (got >= 0) {
+                return got;
+            }
+            if (errno != EINTR) {
+                error_ = errno;
+            }
+        }
+        return -1;
+    }
+    std::string failure() const override {
+        return std::string("read error: ") + std::strerror(error_);
+    }
+
+  private:
+    int descriptor_;
+    bool owned_;
+    std::string beginning_;
+    std::size_t given_ = 0;
+    int error_;
+};
+
+// A compressed file that this build cannot decode.
+class Undecodable : public InputSource {
+  public:
+    explicit Undecodable(Compression compression) : compression_(compression) {}
+    long read(char*, long) override { return -1; }
+    std::string failure() const override {
+        return std::string(compressionName(compression_)) +
+               "-compressed, and this build of the program reads no " +
+               compressionName(compression_);
+    }
+
+  private:
+    Compression compression_;
+};
+
+// Up to `size` bytes from the descriptor's position; the error of a failed read, or 0.
+int readBeginning(int descriptor, unsigned char* into, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(descriptor, into + got, size - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet used) {
+    const bool standardInput = std::strcmp(path, "-") == 0;
+    const int descriptor = standardInput ? STDIN_FILENO : ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return openComparisonFileQuietly(path, used);  // which says why it cannot be opened
+    }
+    const bool owned = !standardInput;
+    struct stat status {};
+    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    unsigned char magic[compressionMagicBytes];
+    std::size_t got = 0;
+    int error = 0;
+    if (regular) {
+        // Looked at where reading will begin, and left there.
+        const off_t at = ::lseek(descriptor, 0, SEEK_CUR);
+        const ssize_t n = at < 0 ? -1 : ::pread(descriptor, magic, sizeof magic, at);
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    } else {
+        error = readBeginning(descriptor, magic, sizeof magic, got);
+    }
+    const Compression compression = compressionOf(magic, got);
+    if (compression == Compression::none) {
+        if (regular) {
+            if (standardInput) {
+                return readComparisonDescriptor(descriptor, path, used);
+            }
+            ::close(descriptor);
+            return openComparisonFileQuietly(path, used);
+        }
+        std::string beginning(reinterpret_cast<const char*>(magic), got);
+        return readComparisonSource(
+            std::make_unique<PlainAfterBeginning>(descriptor, owned, std::move(beginning), error),
+            path, used);
+    }
+    std::unique_ptr<StreamDecoder> decoder = decoderFor(compression);
+    if (decoder == nullptr) {
+        if (owned) {
+            ::close(descriptor);
+        }
+        return readComparisonSource(std::make_unique<Undecodable>(compression), path, used);
+    }
+    std::string consumed = regular ? "" : std::string(reinterpret_cast<const char*>(magic), got);
+    return readComparisonSource(
+        std::make_unique<BackgroundDecoding>(descriptor, owned, std::move(consumed), compression,
+                                             std::move(decoder)),
+        path, used);
+}
+
+std::string presentForm(const std::string& plainPath) {
+    struct stat status {};
+    for (const char* suffix : {"", ".gz", ".zst"}) {
+        const std::string path = plainPath + suffix;
+        if (::lstat(path.c_str(), &status) == 0) {
+            return path;
+        }
+    }
+    return plainPath;
+}
