@@ -26,8 +26,10 @@ build_packages=(
     libboost-dev
     libcli11-dev
     libfast-float-dev
+    libzstd-dev
     make
     nlohmann-json3-dev
+    zlib1g-dev
 )
 test_packages=(
     "${build_packages[@]}"
@@ -43,6 +45,7 @@ test_packages=(
     libgtest-dev
     python3
     qemu-user
+    zstd
 )
 
 case "${1:---test}" in
