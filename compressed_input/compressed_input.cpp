@@ -115,7 +115,8 @@ std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet u
     }
     const Compression compression = compressionOf(magic, got);
     if (compression == Compression::none) {
-        if (regular) {
+        if (regular || (error != 0 && got == 0)) {
+            // Read as it always was; one that cannot be read (a folder) fails there as before.
             if (standardInput) {
                 return readComparisonDescriptor(descriptor, path, used);
             }

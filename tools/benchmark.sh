@@ -253,6 +253,33 @@ read -r lr_s _ cs_s cs_ratio < <(in_turn "$data/family-1m" "$lr" -- "$PWD/$build
 cs_rss=$("$timer" 1 "$data/family-1m" "$PWD/$build/comparison_summary/comparison_summary" --jobs 1 rank --family EM --field generation | cut -d' ' -f2)
 printf '| comparison_summary --jobs 1 rank --family EM --field generation, 4 x 1M records, documented | %s | level_rank_em_generation %s s: %s | - | - | - | - | - | %s |\n' \
     "$cs_s" "$lr_s" "$(awk -v r="$cs_ratio" 'BEGIN { printf "%.3fx its time", r }')" "$cs_rss"
+# Compressed copies of the same family, read by name, beside the shell's decompressor piped into
+# standard input, measured in turn.
+for format in gz zst; do
+    dir=$data/family-1m-$format
+    if [ ! -f "$dir/.done" ]; then
+        for n in 2 5 25 50; do
+            mkdir -p "$dir/EM$n"
+            if [ $format = gz ]; then
+                gzip -c "$data/family-1m/EM$n/my_test_comp_loss.txt"
+            else
+                zstd -q -c "$data/family-1m/EM$n/my_test_comp_loss.txt"
+            fi >"$dir/EM$n/my_test_comp_loss.txt.$format"
+        done
+        touch "$dir/.done"
+    fi
+    decompress=zcat
+    [ $format = zst ] && decompress="zstd -dc"
+    files=""
+    for n in 2 5 25 50; do
+        files+=" EM$n/my_test_comp_loss.txt.$format"
+    done
+    cs=$PWD/$build/comparison_summary/comparison_summary
+    read -r named_s named_rss piped_s piped_ratio < <(in_turn "$dir" "$cs" --jobs 1 rank --family EM --field generation -- \
+        /bin/sh -c "$decompress$files | '$cs' --jobs 1 rank --field generation -")
+    printf '| comparison_summary --jobs 1 rank --family EM --field generation, 4 x 1M records, .%s | %s | %s FILES \\| comparison_summary ... - %s s: %s | - | - | - | - | - | %s |\n' \
+        "$format" "$named_s" "$decompress" "$piped_s" "$(ratio "$piped_ratio" 1)" "$named_rss"
+done
 echo
 echo "Ratios: the other's median time over ours (above 1x: ours is faster), except ours / read(),"
 echo "our time over the time of reading the same files and nothing else; for the reference, ours and"
