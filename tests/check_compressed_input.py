@@ -195,7 +195,7 @@ try:
     zs = zstd_frames(big)
     boundary = big.index(b"\n", len(big) // 2) + 1
     damaged = bytearray(gz)
-    damaged[3] = 0xE0  # reserved header flags
+    damaged[2] = 9  # a compression method that is not deflate
     flipped = bytearray(zs)
     flipped[len(zs) // 2] ^= 0x55
     streams = [

@@ -26,10 +26,10 @@ build_packages=(
     libboost-dev
     libcli11-dev
     libfast-float-dev
+    libisal-dev
     libzstd-dev
     make
     nlohmann-json3-dev
-    zlib1g-dev
 )
 test_packages=(
     "${build_packages[@]}"
