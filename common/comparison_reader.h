@@ -145,13 +145,14 @@ class ComparisonFile {
     std::uint32_t keptWords_[std::size(recordFields)];
     int descriptor_;
     bool ownsDescriptor_;
-    std::unique_ptr<InputSource> source_;  // read in place of the descriptor where there is one
-    std::unique_ptr<char[]> buffer_;       // the text and a NUL, with margins around them
-    long bufferSize_ = 0;                  // room for text in buffer_
-    bool bufferSized_ = false;             // sized for the kind of file, at the first refill
-    const char* position_;                 // next unread character
-    const char* end_;                      // one past the last buffered character; *end_ == '\0'
-    bool atEndOfInput_ = false;            // no more text beyond end_
+    // Read in place of the descriptor where there is one: a decoder, say.
+    std::unique_ptr<InputSource> source_;
+    std::unique_ptr<char[]> buffer_;  // the text and a NUL, with margins around them
+    long bufferSize_ = 0;             // room for text in buffer_
+    bool bufferSized_ = false;        // sized for the kind of file, at the first refill
+    const char* position_;            // next unread character
+    const char* end_;                 // one past the last buffered character; *end_ == '\0'
+    bool atEndOfInput_ = false;       // no more text beyond end_
     long lineAtBufferStart_ = 1;
     std::int64_t bufferOffset_ = 0;  // the file offset of the buffer's first character
     // Records that begin at or after this offset are not read; kept as the address in the buffer
