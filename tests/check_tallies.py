@@ -412,6 +412,20 @@ def check_failures(directory):
     with open(os.path.join(directory, "good.json"), "rb") as good_json:
         check(to_stdout.stdout == good_json.read() and to_stdout.returncode == 0,
               "tally to standard output")
+    # A path that is not UTF-8 (and holds a line feed) is kept exactly, beside its readable form.
+    odd = b"odd\xff\nname.txt"
+    shutil.copy(os.path.join(directory, "good.txt"), os.path.join(os.fsencode(directory), odd))
+    written = run(["tally", odd, "-o", "odd.json"], directory)
+    check(written.returncode == 0, f"tally of a path that is not UTF-8: {written}")
+    with open(os.path.join(directory, "odd.json"), "rb") as odd_file:
+        odd_document = json.loads(odd_file.read())
+    validate(odd_document, "the tally of a path that is not UTF-8")
+    check(bytes.fromhex(odd_document["files"][0]["path_bytes"]) == odd,
+          "path_bytes does not hold the path")
+    for form in FORMATS:
+        arguments = form + ["rank", "--field", "generation", odd]
+        same_run(run(arguments, directory), run(["--from", "odd.json"] + arguments, directory),
+                 f"a path that is not UTF-8, {form}")
     # Usage errors.
     for arguments in (["tally"], ["tally", "--root", "x"], ["tally", "--format", "csv", "a"],
                       ["--verify", "outcome"]):
