@@ -8,7 +8,7 @@ set -euo pipefail
 build_packages=(cmake make g++ libcli11-dev libfast-float-dev libboost-dev nlohmann-json3-dev)
 test_packages=("${build_packages[@]}" clang libgtest-dev libbenchmark-dev libclang-rt-14-dev
     g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-s390x-linux-gnu libc6-dev-s390x-cross qemu-user
-    chromium python3)
+    chromium python3 parallel slurm-wlm munge)
 
 case "${1:---test}" in
     --build) wanted=("${build_packages[@]}") ;;

@@ -80,6 +80,7 @@ for command in sbatch squeue; do
     command -v "$command" >/dev/null || fail "$command: not on PATH (no Slurm client here)"
 done
 
+[ -d "$results" ] || fail "$results: not a folder"
 # Never a file of the user's overwritten: the folder is new, or empty.
 if [ -e "$out" ] || [ -L "$out" ]; then
     [ -d "$out" ] || fail "$out: exists and is not a folder"

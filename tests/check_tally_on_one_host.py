@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Tallies made side by side on one host, as docs/cluster.md has it: tools/list_report_files.sh
+names exactly the files that the page of a folder lists as read, in its order and spelling; GNU
+parallel's tallies, merged, give the page of the direct run (the time the run took aside) and
+rank and outcome --from the tally give the direct runs' output; where a tally fails, parallel
+stops with a failure and no merge follows.
+
+usage: check_tally_on_one_host.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE LIST_REPORT_FILES
+Exit status 77 (skipped) where GNU parallel is not installed.
+"""
+import html
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+summary, make_file, list_files = (os.path.abspath(path) for path in sys.argv[1:4])
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def without_run_time(page):
+    return re.sub(rb"the run took \d+\.\d{3} s\.", b"the run took - s.", page)
+
+
+def make_folder(folder, families, outcome_files=True):
+    seed = 1
+    for name in families:
+        for suffix in ("2", "5", "25", "50"):
+            os.makedirs(os.path.join(folder, name + suffix))
+            subprocess.run([make_file, "--records", "500", "--seed", str(seed),
+                            os.path.join(folder, name + suffix, "my_test_comp_loss.txt")],
+                           check=True)
+            seed += 1
+    if outcome_files:
+        for name in ("my_test_comp_loss.txt", "my_test_comp_max_loss.txt"):
+            subprocess.run([make_file, "--records", "500", "--seed", str(seed),
+                            os.path.join(folder, name)], check=True)
+            seed += 1
+
+
+def files_read(page):
+    """The paths of the page's table of the files read, in its order."""
+    table = re.search(rb'<table class="files">.*?<tbody>\n(.*?)</tbody>', page, re.S).group(1)
+    return [html.unescape(cell.decode()) for cell in
+            re.findall(rb'<tr><td class="text">(.*?)</td>', table)]
+
+
+def check_listing(work):
+    """The listing against the page, for awkward names and several spellings of the folder."""
+    folder = os.path.join(work, "awkward names")
+    make_folder(folder, ["EM", "EM1", "K Means", ".hidden", "a&b<c>", "x2"])
+    # Not families: two of four runs; a NAME2 without the file; "2" alone has no name; a NAME2
+    # that is a file, not a folder.
+    for entry in ("Half2", "Half5", "Empty2", "Empty5", "Empty25", "Empty50", "2", "5", "25", "50",
+                  "notes5", "notes25", "notes50"):
+        os.makedirs(os.path.join(folder, entry), exist_ok=True)
+        if entry != "Empty2":
+            shutil.copy(os.path.join(folder, "EM2", "my_test_comp_loss.txt"),
+                        os.path.join(folder, entry))
+    with open(os.path.join(folder, "notes2"), "w") as notes:
+        notes.write("a file ending in 2, not a folder\n")
+    only_families = os.path.join(work, "only families")
+    make_folder(only_families, ["B", "A"], outcome_files=False)
+    for cwd, directory in [(work, "awkward names"), (work, "awkward names/"),
+                           (work, "./awkward names//"), (work, folder),
+                           (folder, "."), (folder, "../awkward names"),
+                           (work, "only families")]:
+        listed = subprocess.run([list_files, directory], cwd=cwd, capture_output=True)
+        page = subprocess.run([summary, "report", directory], cwd=cwd, capture_output=True)
+        check(page.returncode == 0, f"report {directory}: {page.returncode} {page.stderr!r}")
+        names = [os.fsdecode(name) for name in listed.stdout.split(b"\0")[:-1]]
+        check(listed.returncode == 0 and names == files_read(page.stdout),
+              f"the listing of {directory!r} in {cwd!r}: {names} against the page's "
+              f"{files_read(page.stdout)}")
+    for arguments, status in [([], 2), (["a", "b"], 2), ([""], 2),
+                              (["no such folder"], 1), (["awkward names/notes2"], 1)]:
+        result = subprocess.run([list_files] + arguments, cwd=work, capture_output=True)
+        check(result.returncode == status and result.stdout == b"",
+              f"list_report_files {arguments}: {result.returncode} {result.stderr!r}")
+
+
+def recipe(work, listing, results):
+    """The commands of docs/cluster.md: the tallies with GNU parallel, then the merge and the page;
+    `listing` the exact list of the folder's files or the shell's pattern."""
+    files = (f'"{list_files}" "$results" | parallel -0 --halt now,fail=1 -X '
+             f'"$summary" tally --jobs 1 -o parts/part-{{#}}.json {{}}' if listing else
+             'parallel --halt now,fail=1 -X "$summary" tally --jobs 1 -o parts/part-{#}.json {} '
+             '::: "$results"/*/my_test_comp_loss.txt "$results"/my_test_comp_*loss.txt')
+    script = f"""set -euo pipefail
+summary=$1
+results=$2
+mkdir parts
+{files}
+from=()
+for part in parts/part-*.json; do from+=(--from "$part"); done
+"$summary" tally "${{from[@]}}" -o tally.json
+"$summary" report --from tally.json "$results" -o report.html
+"""
+    return subprocess.run(["bash", "-c", script, "recipe", summary, results], cwd=work,
+                          capture_output=True)
+
+
+def check_recipe(work, listing, results, families):
+    case = os.path.join(work, "recipe listing" if listing else "recipe pattern")
+    os.makedirs(case)
+    made = recipe(case, listing, results)
+    check(made.returncode == 0, f"the recipe ({case}): {made.returncode} {made.stderr!r}")
+    direct = subprocess.run([summary, "report", results], cwd=case, capture_output=True)
+    check(direct.returncode == 0, f"report {results}: {direct.stderr!r}")
+    if check(os.path.exists(os.path.join(case, "report.html")), f"{case}: no page"):
+        check(without_run_time(read(os.path.join(case, "report.html"))) ==
+              without_run_time(direct.stdout), f"{case}: the page differs from the direct run's")
+    check(len(os.listdir(os.path.join(case, "parts"))) > 1, f"{case}: one part only")
+    for name in families:
+        paths = [os.path.join(results, name + suffix, "my_test_comp_loss.txt")
+                 for suffix in ("2", "5", "25", "50")]
+        runs = [["rank", "--field", "generation"] + paths,
+                ["rank", "--field", "param6", "--levels", "auto", "--format", "json", "--family",
+                 name, "--root", results]]
+        for arguments in runs:
+            compare_with_direct(case, arguments)
+    compare_with_direct(case, ["outcome", "--trials", "100", os.path.join(results,
+                                                                          "my_test_comp_loss.txt")])
+
+
+def compare_with_direct(cwd, arguments):
+    direct = subprocess.run([summary] + arguments, cwd=cwd, capture_output=True)
+    tallied = subprocess.run([summary, arguments[0], "--from", "tally.json"] + arguments[1:],
+                             cwd=cwd, capture_output=True)
+    check(direct.returncode == 0, f"{arguments}: {direct.returncode} {direct.stderr!r}")
+    check((tallied.returncode, tallied.stdout, tallied.stderr) ==
+          (direct.returncode, direct.stdout, direct.stderr),
+          f"{arguments} --from tally.json: {tallied.returncode} {tallied.stderr!r}")
+
+
+def check_halt(work, results):
+    """A tally that cannot write its part: parallel fails, nothing is merged."""
+    case = os.path.join(work, "recipe halted")
+    os.makedirs(case)
+    os.makedirs(os.path.join(case, "parts"))
+    os.makedirs(os.path.join(case, "parts", "part-2.json"))  # a folder where the part goes
+    # The recipe's own mkdir fails on the folder that is there: run the rest of it.
+    result = subprocess.run(
+        ["bash", "-c", 'set -euo pipefail\nparallel --halt now,fail=1 -j 2 -X "$1" tally '
+         '--jobs 1 -o parts/part-{#}.json {} ::: "$2"/*/my_test_comp_loss.txt\n'
+         '"$1" tally --from parts/part-1.json -o tally.json\n', "halted", summary, results],
+        cwd=case, capture_output=True)
+    check(result.returncode != 0 and not os.path.exists(os.path.join(case, "tally.json")),
+          f"a failing tally under parallel: {result.returncode} {result.stderr!r}")
+
+
+def main():
+    if shutil.which("parallel") is None:
+        print("skipped: GNU parallel is not installed")
+        return 77
+    work = tempfile.mkdtemp(prefix="tally on one host ")
+    try:
+        check_listing(work)
+        families = ["EM", "K Means", "HMeans"]
+        make_folder(os.path.join(work, "results folder"), families)
+        check_recipe(work, False, os.path.join(work, "results folder"), families)
+        hidden = os.path.join(work, "with a hidden family")
+        make_folder(hidden, ["EM", ".hidden"])
+        check_recipe(work, True, "../with a hidden family", ["EM", ".hidden"])
+        check_halt(work, os.path.join(work, "results folder"))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for failure in failures:
+        print("FAILED:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
