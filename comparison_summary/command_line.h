@@ -7,7 +7,7 @@
 #include "level_tally.h"
 #include "prop.h"
 
-enum class Subcommand { rank, outcome, report };
+enum class Subcommand { rank, outcome, report, tally };
 enum class Format { text, csv, json, markdown };
 
 struct Request {
@@ -32,6 +32,12 @@ struct Request {
     std::string plotPath;
     std::string reportDirectory;
     std::string reportOutput;
+    // Tally documents that the inputs are taken from instead of the files (--from), in order;
+    // with --verify, each file on disk must still be the one its tally was made of.
+    std::vector<std::string> tallyInputs;
+    bool verify = false;
+    // Of a tally only: where the document goes (-o; empty for standard output).
+    std::string tallyOutput;
 };
 
 // The most jobs --jobs takes: far more threads than any machine has cores gain nothing.

@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "build_summary.h"
-#include "file_parts.h"
 #include "folder_contents.h"
 #include "folder_report.h"
 #include "html_report.h"
-#include "level_tally_parts.h"
-#include "outcome_tally_parts.h"
 #include "run_failure.h"
+#include "run_inputs.h"
+#include "tally_answers.h"
 #include "write_plots.h"
 
 namespace {
@@ -34,14 +33,34 @@ SectionFailure sectionFailure(const InputFailure& failure) {
     return {failure.path, failure.line, failure.what};
 }
 
-FamilyReport reportFamily(const Family& family, int jobs, std::vector<FileRead>& files) {
-    const std::vector<FieldTally> tallies =
-        jobs == 1
-            ? tallyLevelFields(family.paths, reportedFields, nullptr, openComparisonFileQuietly)
-            : tallyLevelFieldsInParts(
-                  family.paths, reportedFields, nullptr, openComparisonFileQuietly,
-                  planFileParts(family.paths, jobs, partBytesFromEnvironment()), jobs);
-    FamilyReport report{family.name, {}};
+// The tallies that the page needs of each family file: the scale values and the ranked fields.
+constexpr FieldSet familyFields =
+    fields::scale | fields::generation | fields::balance | fields::initialisation;
+
+// Fails only where the inputs cannot be had at all (a path that no tally of --from holds).
+std::optional<InputFailure> reportFamily(const Family& family, const RunInputs& inputs,
+                                         FamilyReport& report, std::vector<FileRead>& files) {
+    // As a reading of the files for the three fields at once, which stops once every field has
+    // failed.
+    std::vector<bool> ranking(reportedFields.size(), true);
+    TallyProgress progress;
+    progress.tallied = [&](std::size_t, const FileTally& file) {
+        bool any = false;
+        for (std::size_t k = 0; k < reportedFields.size(); ++k) {
+            ranking[k] = ranking[k] && !rankingFailure(file, reportedFields[k]);
+            any = any || ranking[k];
+        }
+        return any;
+    };
+    const InputTallies found = inputs.tallies(family.paths, familyFields, progress);
+    if (found.failure) {
+        return found.failure;
+    }
+    std::vector<FieldTally> tallies;
+    for (const LevelField& field : reportedFields) {
+        tallies.push_back(levelTallyOf(found.files, field));
+    }
+    report = FamilyReport{family.name, {}};
     for (std::size_t k = 0; k < reportedFields.size(); ++k) {
         RankingSection section;
         section.field = reportedFields[k].name;
@@ -63,30 +82,27 @@ FamilyReport reportFamily(const Family& family, int jobs, std::vector<FileRead>&
             }
         }
     }
-    return report;
+    return std::nullopt;
 }
 
-OutcomeSection reportOutcome(const std::string& path, int jobs, std::vector<FileRead>& files) {
-    OutcomeSection section;
+std::optional<InputFailure> reportOutcome(const std::string& path, const RunInputs& inputs,
+                                          int jobs, OutcomeSection& section,
+                                          std::vector<FileRead>& files) {
+    section = OutcomeSection{};
     section.path = path;
-    std::vector<OutcomeTally> tallies(1);
-    const std::vector<std::string> paths = {path};
-    const auto failure =
-        jobs == 1 ? tallyOutcomes(path, nullptr, openComparisonFileQuietly, tallies.front())
-                  : [&]() -> std::optional<InputFailure> {
-        const auto failed = tallyOutcomeFilesInParts(
-            paths, openComparisonFileQuietly,
-            planFileParts(paths, jobs, partBytesFromEnvironment()), jobs, tallies);
-        return failed ? std::optional<InputFailure>(failed->failure) : std::nullopt;
-    }();
-    if (failure) {
-        section.failure = sectionFailure(*failure);
-        return section;
+    const InputTallies found = inputs.tallies({path}, fields::scale);
+    if (found.failure) {
+        return found.failure;
     }
-    files.push_back({path, tallies.front().recordCount});
+    OutcomeTally tally;
+    if (const auto failure = outcomeTallyOf(found.files.front(), tally)) {
+        section.failure = sectionFailure(*failure);
+        return std::nullopt;
+    }
+    files.push_back({path, tally.recordCount});
     // Each file from the untouched generator, as outcome_test_loss reads it alone.
-    section.outcome = untouchedOutcomeSummary(path, tallies.front(), nullptr, trialCount(), jobs);
-    return section;
+    section.outcome = untouchedOutcomeSummary(path, tally, nullptr, trialCount(), jobs);
+    return std::nullopt;
 }
 
 // The failures in the order of the page, each diagnostic once: a file that fails for every field
@@ -139,11 +155,23 @@ int runFolderReport(const char* program, const Request& request) {
 
     FolderReport report;
     report.directory = shownDirectory;
+    const RunInputs inputs(request);
+    const auto cannotReport = [program](const InputFailure& failure) {
+        std::fprintf(stderr, "%s: %s: %s\n", program, failure.path.c_str(), failure.what.c_str());
+        return failureStatus;
+    };
     for (const Family& family : contents.families) {
-        report.families.push_back(reportFamily(family, request.jobs, report.files));
+        report.families.emplace_back();
+        if (const auto failure = reportFamily(family, inputs, report.families.back(), report.files)) {
+            return cannotReport(*failure);
+        }
     }
     for (const std::string& path : contents.outcomeFiles) {
-        report.outcomes.push_back(reportOutcome(path, request.jobs, report.files));
+        report.outcomes.emplace_back();
+        if (const auto failure =
+                reportOutcome(path, inputs, request.jobs, report.outcomes.back(), report.files)) {
+            return cannotReport(*failure);
+        }
     }
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

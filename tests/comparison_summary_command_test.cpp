@@ -36,8 +36,8 @@ struct UsageCase {
 };
 
 const UsageCase usageCases[] = {
-    {"", "no subcommand (rank, outcome or report)"},
-    {"summarise", "unknown subcommand 'summarise' (rank, outcome or report)"},
+    {"", "no subcommand (rank, outcome, report or tally)"},
+    {"summarise", "unknown subcommand 'summarise' (rank, outcome, report or tally)"},
     {"--bogus outcome", "unknown option '--bogus'"},
     {"outcome --bogus", "unknown option '--bogus'"},
     {"rank --field generation --family EM --levels", "--levels: 1 required TEXT missing"},

@@ -1,0 +1,220 @@
+#include "read_tally.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "read_in_parts.h"
+#include "scale_values.h"
+#include "value_counter.h"
+
+namespace {
+
+// The one loop over the records, for a number of fields known when compiled: a ranking's two
+// fields cost no more than two, the tally of a whole file seven.
+template <std::size_t N>
+std::int64_t countRecords(ComparisonFile& file, const int* fieldIndices,
+                          std::vector<ValueCounter>& counters) {
+    std::array<std::int32_t ComparisonRecord::*, N> field;
+    for (std::size_t k = 0; k < N; ++k) {
+        field[k] = integerFields[static_cast<std::size_t>(fieldIndices[k])];
+    }
+    ValueCounter* const counter = counters.data();
+    ComparisonRecord record;
+    std::int64_t records = 0;
+    std::int64_t untilFlush = ValueCounter::recordsBetweenFlushes;
+    while (readRecord(file, record)) {
+        ++records;
+        const std::uint64_t step = ValueCounter::stepOf(classify(record));
+        for (std::size_t k = 0; k < N; ++k) {
+            counter[k].add(record.*field[k], step, records, file);
+        }
+        if (--untilFlush == 0) {
+            for (std::size_t k = 0; k < N; ++k) {
+                counter[k].flush();
+            }
+            untilFlush = ValueCounter::recordsBetweenFlushes;
+        }
+    }
+    return records;
+}
+
+using CountRecords = std::int64_t (*)(ComparisonFile&, const int*, std::vector<ValueCounter>&);
+constexpr std::array<CountRecords, fields::integerCount + 1> countRecordsOf = {
+    nullptr,          countRecords<1>, countRecords<2>, countRecords<3>,
+    countRecords<4>,  countRecords<5>, countRecords<6>, countRecords<7>};
+
+constexpr int scaleField = 4;
+static_assert(integerFields[scaleField] == &ComparisonRecord::scale, "the scale field's index");
+
+// Adds the values of `part` into `into`, both in ascending order; the part's first records come
+// after `recordBase` records and `lineBase` lines. Returns false where the part cannot be added.
+bool appendField(FieldValues& into, const FieldValues& part, std::int64_t recordBase,
+                 long lineBase, bool holdsScaleValues) {
+    if (recordBase == 0) {
+        // The part is where the file begins: its tally is the file's so far.
+        into = part;
+        for (ValueCount& value : into.values) {
+            value.firstLine += lineBase;
+        }
+        if (into.tooManyValues) {
+            into.tooManyValues->line += lineBase;
+        }
+        return true;
+    }
+    if (part.tooManyValues) {
+        return false;
+    }
+    std::vector<ValueCount> merged;
+    std::vector<ValueCount> added;  // values new to `into`
+    merged.reserve(into.values.size() + part.values.size());
+    auto old = into.values.begin();
+    for (const ValueCount& value : part.values) {
+        for (; old != into.values.end() && old->value < value.value; ++old) {
+            merged.push_back(*old);
+        }
+        if (old != into.values.end() && old->value == value.value) {
+            ValueCount sum = *old++;
+            sum.records += value.records;
+            sum.good += value.good;
+            sum.bad += value.bad;
+            merged.push_back(sum);
+        } else {
+            ValueCount moved = value;
+            moved.firstRecord += recordBase;
+            moved.firstLine += lineBase;
+            added.push_back(moved);
+        }
+    }
+    merged.insert(merged.end(), old, into.values.end());
+    // The values new to the file are held in the order they first appear, as long as there is
+    // room, as a reading in order holds them.
+    std::sort(added.begin(), added.end(), [](const ValueCount& a, const ValueCount& b) {
+        return a.firstRecord < b.firstRecord;
+    });
+    std::size_t held = into.values.size();
+    for (const ValueCount& value : added) {
+        if (held < maxFieldValues || (holdsScaleValues && scaleIndex(value.value) >= 0)) {
+            ++held;
+            merged.push_back(value);
+        } else if (!into.tooManyValues) {
+            into.tooManyValues = RecordPlace{value.value, value.firstRecord, value.firstLine};
+        }
+    }
+    std::sort(merged.begin(), merged.end(),
+              [](const ValueCount& a, const ValueCount& b) { return a.value < b.value; });
+    into.values = std::move(merged);
+    return true;
+}
+
+}  // namespace
+
+FileTally tallyFile(const std::string& path, FieldSet wanted, const OpenInput& open) {
+    FileTally tally;
+    tally.path = path;
+    const std::vector<int> indices = integerFieldsOf(wanted);
+    std::vector<ValueCounter> counters;
+    for (const int k : indices) {
+        counters.emplace_back(k == scaleField);
+    }
+    // The outcome of a record needs its two losses.
+    const FieldSet used = wanted | fields::firstLoss | fields::secondLoss;
+    std::unique_ptr<ComparisonFile> file = open(path.c_str(), used);
+    if (!indices.empty()) {
+        tally.records = countRecordsOf[indices.size()](*file, indices.data(), counters);
+    } else {
+        ComparisonRecord record;
+        while (readRecord(*file, record)) {
+            ++tally.records;
+        }
+    }
+    if (readFailed(*file)) {
+        tally.failure = readFailure(*file);
+    }
+    closeComparisonFile(std::move(file));
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        tally.fields[static_cast<std::size_t>(indices[k])] = counters[k].result();
+    }
+    return tally;
+}
+
+bool appendPart(FileTally& into, const FileTally& part, long lineBase) {
+    FileTally sum = into;
+    for (int k = 0; k < fields::integerCount; ++k) {
+        FieldValues& field = sum.fields[static_cast<std::size_t>(k)];
+        const FieldValues& added = part.fields[static_cast<std::size_t>(k)];
+        if (added.tallied &&
+            !appendField(field, added, into.records, lineBase, k == scaleField)) {
+            return false;
+        }
+        field.tallied = field.tallied || added.tallied;
+    }
+    sum.records += part.records;
+    if (part.failure) {
+        sum.failure = inFile(*part.failure, lineBase);
+    }
+    into = std::move(sum);
+    return true;
+}
+
+std::vector<FileTally> tallyFiles(const std::vector<std::string>& paths, FieldSet wanted,
+                                  const OpenInput& open, const TallyProgress& progress) {
+    std::vector<FileTally> tallies;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        progress.reached(i);
+        const std::optional<FileIdentity> identity = fileIdentity(paths[i]);
+        tallies.push_back(tallyFile(paths[i], wanted, open));
+        tallies.back().identity = identity;
+        if (!progress.tallied(i, tallies.back())) {
+            break;
+        }
+    }
+    return tallies;
+}
+
+std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths, FieldSet wanted,
+                                         const OpenInput& open, const std::vector<FilePart>& parts,
+                                         int jobs, const TallyProgress& progress) {
+    // Before any part is read, as the reading in order takes each file's before it opens it.
+    std::vector<std::optional<FileIdentity>> identities;
+    for (const std::string& path : paths) {
+        identities.push_back(fileIdentity(path));
+    }
+    std::vector<FileTally> tallies;
+    bool fileDone = false;  // the file being joined is complete: its later parts add nothing
+    const auto readPart = [wanted](const std::string& path, const OpenInput& openPart) {
+        return tallyFile(path, wanted, openPart);
+    };
+    const auto joinPart = [&](const FilePart& part, const FileTally& found, long lineBase) {
+        if (part.firstOfFile) {
+            fileDone = false;
+            tallies.push_back(FileTally{});
+            FileTally& first = tallies.back();
+            first.path = paths[part.file];
+            first.identity = identities[part.file];
+            for (const int k : integerFieldsOf(wanted)) {
+                first.fields[static_cast<std::size_t>(k)].tallied = true;
+            }
+        }
+        if (fileDone) {
+            return true;
+        }
+        FileTally& tally = tallies.back();
+        bool whole = part.lastOfFile;
+        if (!appendPart(tally, found, lineBase)) {
+            // Too many values in one part to add it exactly: the whole file in order instead.
+            tally = tallyFile(paths[part.file], wanted, open);
+            tally.identity = identities[part.file];
+            whole = true;
+        }
+        fileDone = whole || tally.failure.has_value();
+        return !fileDone || progress.tallied(part.file, tally);
+    };
+    const auto reachPart = [&](const FilePart& part) {
+        if (part.firstOfFile) {
+            progress.reached(part.file);
+        }
+    };
+    readInParts<FileTally>(paths, parts, jobs, open, readPart, joinPart, reachPart);
+    return tallies;
+}

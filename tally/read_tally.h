@@ -1,0 +1,43 @@
+// Tallies comparison files: one reading of a file fills every field asked for.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file_parts.h"
+#include "file_tally.h"
+#include "input_failure.h"
+
+// Reads the file at `path` (opened by `open`) to its end or its failure and tallies the integer
+// fields of `wanted`. The identity is left to the caller: a part of a file has none of its own.
+FileTally tallyFile(const std::string& path, FieldSet wanted, const OpenInput& open);
+
+// Adds the tally of the part that follows the records of `into` in the same file; the part's lines
+// count from 1 at its start, `lineBase` moves them to the file's. Returns false, changing nothing,
+// where the part held too many values of a field to be added exactly: its values not held could
+// be among those the file holds. The file must then be read in order.
+bool appendPart(FileTally& into, const FileTally& part, long lineBase);
+
+// How a run follows the reading of its inputs, in their order, whichever way they are read:
+// `reached(i)` as input i is about to be read (before it is opened), `tallied(i, tally)` once its
+// tally is complete. `tallied` returns false where the run needs no more input.
+struct TallyProgress {
+    std::function<void(std::size_t)> reached = [](std::size_t) {};
+    std::function<bool(std::size_t, const FileTally&)> tallied = [](std::size_t,
+                                                                    const FileTally&) {
+        return true;
+    };
+};
+
+// Tallies the files in order, each closed before the next is opened, with their identities.
+// Returns as many tallies as were reached.
+std::vector<FileTally> tallyFiles(const std::vector<std::string>& paths, FieldSet wanted,
+                                  const OpenInput& open, const TallyProgress& progress);
+
+// The same with the files read at the same time, large ones in `parts`, with up to `jobs`
+// threads: the tallies and the calls of `progress` are those of tallyFiles().
+std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths, FieldSet wanted,
+                                         const OpenInput& open, const std::vector<FilePart>& parts,
+                                         int jobs, const TallyProgress& progress);
