@@ -6,6 +6,7 @@ rank and outcome --from the tally give the direct runs' output; where a tally fa
 stops with a failure and no merge follows.
 
 usage: check_tally_on_one_host.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE LIST_REPORT_FILES
+                                  CLUSTER_MD
 Exit status 77 (skipped) where GNU parallel is not installed.
 """
 import html
@@ -16,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-summary, make_file, list_files = (os.path.abspath(path) for path in sys.argv[1:4])
+summary, make_file, list_files, cluster_md = (os.path.abspath(path) for path in sys.argv[1:5])
 failures = []
 
 
@@ -85,11 +86,50 @@ def check_listing(work):
         check(listed.returncode == 0 and names == files_read(page.stdout),
               f"the listing of {directory!r} in {cwd!r}: {names} against the page's "
               f"{files_read(page.stdout)}")
+    # A dangling link is a file of the folder too: the page reads it and fails there, and a tally
+    # of the listed files gives that same page.
+    gone = os.path.join(work, "dangling link")
+    make_folder(gone, ["EM", "Gone"])
+    os.remove(os.path.join(gone, "Gone50", "my_test_comp_loss.txt"))
+    os.symlink("nowhere", os.path.join(gone, "Gone50", "my_test_comp_loss.txt"))
+    listed = subprocess.run([list_files, "dangling link"], cwd=work, capture_output=True)
+    names = listed.stdout.split(b"\0")[:-1]
+    check(len(names) == 10, f"the listing with a dangling link: {names}")
+    subprocess.run([summary, "tally", "--jobs", "1", "-o", "dangling.json", "--"] + names,
+                   cwd=work, capture_output=True)
+    direct = subprocess.run([summary, "report", "dangling link"], cwd=work, capture_output=True)
+    tallied = subprocess.run([summary, "report", "--from", "dangling.json", "dangling link"],
+                             cwd=work, capture_output=True)
+    check(direct.returncode == 255 and tallied.returncode == direct.returncode and
+          tallied.stderr == direct.stderr and
+          without_run_time(tallied.stdout) == without_run_time(direct.stdout),
+          f"a dangling link: {tallied.returncode} {tallied.stderr!r}, direct "
+          f"{direct.returncode} {direct.stderr!r}")
     for arguments, status in [([], 2), (["a", "b"], 2), ([""], 2),
                               (["no such folder"], 1), (["awkward names/notes2"], 1)]:
         result = subprocess.run([list_files] + arguments, cwd=work, capture_output=True)
         check(result.returncode == status and result.stdout == b"",
               f"list_report_files {arguments}: {result.returncode} {result.stderr!r}")
+
+
+def documented_recipe():
+    """The first block of commands of docs/cluster.md's section on one host, as it stands."""
+    with open(cluster_md) as doc:
+        text = doc.read()
+    section = text[text.index("## One host"):]
+    return re.search(r"```sh\n(.*?)```", section, re.S).group(1)
+
+
+def check_documented_recipe(work, results, families):
+    """The recipe as the documentation gives it, run on a folder called results."""
+    case = os.path.join(work, "recipe as documented")
+    os.makedirs(case)
+    shutil.copytree(results, os.path.join(case, "results"))
+    environment = dict(os.environ, PATH=os.path.dirname(summary) + os.pathsep + os.environ["PATH"])
+    made = subprocess.run(["bash", "-e", "-c", documented_recipe()], cwd=case,
+                          capture_output=True, env=environment)
+    check(made.returncode == 0, f"the documented recipe: {made.returncode} {made.stderr!r}")
+    check_page_and_answers(case, "results", families)
 
 
 def recipe(work, listing, results):
@@ -118,6 +158,10 @@ def check_recipe(work, listing, results, families):
     os.makedirs(case)
     made = recipe(case, listing, results)
     check(made.returncode == 0, f"the recipe ({case}): {made.returncode} {made.stderr!r}")
+    check_page_and_answers(case, results, families)
+
+
+def check_page_and_answers(case, results, families):
     direct = subprocess.run([summary, "report", results], cwd=case, capture_output=True)
     check(direct.returncode == 0, f"report {results}: {direct.stderr!r}")
     if check(os.path.exists(os.path.join(case, "report.html")), f"{case}: no page"):
@@ -172,6 +216,7 @@ def main():
         families = ["EM", "K Means", "HMeans"]
         make_folder(os.path.join(work, "results folder"), families)
         check_recipe(work, False, os.path.join(work, "results folder"), families)
+        check_documented_recipe(work, os.path.join(work, "results folder"), families)
         hidden = os.path.join(work, "with a hidden family")
         make_folder(hidden, ["EM", ".hidden"])
         check_recipe(work, True, "../with a hidden family", ["EM", ".hidden"])

@@ -179,6 +179,8 @@ def main():
         print(f"skipped: no one-node Slurm cluster here: {reason}")
         return 77
     work = tempfile.mkdtemp(prefix="summarise on slurm ")
+    # slurm.conf takes no spaces in its paths: the cluster's folder has none.
+    cluster_folder = tempfile.mkdtemp(prefix="one-node-slurm-")
     try:
         families = ["EM", "K Means", "EM1"]
         make_folder(os.path.join(work, "results folder"), families, 3000)
@@ -194,7 +196,7 @@ def main():
         os.environ["REAL_SUMMARY"] = summary
 
         cluster_started = time.monotonic()
-        with one_node_slurm.OneNodeSlurm(os.path.join(work, "cluster")) as cluster:
+        with one_node_slurm.OneNodeSlurm(cluster_folder) as cluster:
             print(f"cluster up in {time.monotonic() - cluster_started:.1f} s")
             check_refusals(cluster, work)
             broken_dir = os.path.join(work, "broken results") + "/"
@@ -241,6 +243,7 @@ def main():
         print(f"whole cycle {time.monotonic() - started:.1f} s")
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(cluster_folder, ignore_errors=True)
     for failure in failures:
         print("FAILED:", failure)
     return 1 if failures else 0

@@ -28,6 +28,21 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 usage() {
     echo "usage: tools/slurm/summarise_on_slurm.sh [--wait] RESULTS_DIR OUT_DIR [TASKS]"
 }
+help() {
+    usage
+    cat <<'TEXT'
+
+Writes OUT_DIR/report.html, the page of `comparison_summary report RESULTS_DIR`, on Slurm: a job
+array of TASKS tasks (default 8) tallies the folder's files into OUT_DIR/part-k.json, then a
+reduce job merges them into OUT_DIR/tally.json and writes the page from it. Prints the job ids.
+
+  --wait   wait for the reduce and exit with its status (0 the page is whole, 255 a file failed);
+           1 where a task failed, which it names
+
+OUT_DIR must be new or empty. comparison_summary is $COMPARISON_SUMMARY, else the one on PATH;
+the cluster is SLURM_CONF's where it is set. See docs/cluster.md.
+TEXT
+}
 fail() {
     echo "$program: $*" >&2
     exit 1
@@ -39,7 +54,7 @@ while [ $# -gt 0 ]; do
     case $1 in
         --wait) wait_for_reduce=true ;;
         --help)
-            usage
+            help
             exit 0
             ;;
         --)
@@ -72,8 +87,9 @@ fi
 summary=${COMPARISON_SUMMARY:-$(command -v comparison_summary || true)}
 [ -n "$summary" ] || fail "no comparison_summary on PATH (or set COMPARISON_SUMMARY)"
 [[ $summary == */* ]] || summary=$(command -v -- "$summary" || true)
-[ -n "$summary" ] && [ -x "$summary" ] && [ ! -d "$summary" ] ||
+if [ -z "$summary" ] || [ ! -x "$summary" ] || [ -d "$summary" ]; then
     fail "${COMPARISON_SUMMARY:-comparison_summary}: not an executable program"
+fi
 # The jobs start it from their own working directory and PATH: give them the whole path.
 [[ $summary == /* ]] || summary=$PWD/$summary
 for command in sbatch squeue; do

@@ -12,7 +12,13 @@ k=${SLURM_ARRAY_TASK_ID:?not a task of a job array}
 exec >"$out/task-$k.log" 2>&1
 
 files=()
-mapfile -d '' files <"$out/share-$k.files"
+mapfile -d '' files <"$out/share-$k.files" || exit 1
+# Without a file, tally would read standard input.
+if [ ${#files[@]} -eq 0 ]; then
+    echo "tally_share: $out/share-$k.files: no file to tally"
+    echo 1 >"$out/task-$k.status"
+    exit 1
+fi
 # A task has one processor unless the job asked for more: that many threads, not the node's.
 "$summary" tally --jobs "${SLURM_CPUS_PER_TASK:-1}" -o "$out/part-$k.json" -- "${files[@]}"
 status=$?
