@@ -199,7 +199,9 @@ def main():
         with one_node_slurm.OneNodeSlurm(cluster_folder) as cluster:
             print(f"cluster up in {time.monotonic() - cluster_started:.1f} s")
             check_refusals(cluster, work)
+            print(f"refusals checked after {time.monotonic() - started:.1f} s")
             broken_dir = os.path.join(work, "broken results") + "/"
+            submitted = time.monotonic()
             happy = summarise(cluster, work, ["--wait", "results folder", "out happy", "3"])
             broken = summarise(cluster, work, ["--wait", broken_dir, "out broken"])
             failed = summarise(cluster, work, ["--wait", "results folder", "out failing", "4"],
@@ -211,6 +213,7 @@ def main():
             _, no_wait_reduce = job_ids(out, 2)
 
             out, err = happy.communicate(timeout=120)
+            print(f"the happy path's page after {time.monotonic() - submitted:.1f} s")
             job_ids(out, 3)
             compare_pages(work, "results folder", "out happy", 0, happy.returncode, "happy")
             check(err == b"", f"happy: {err!r}")
@@ -227,6 +230,7 @@ def main():
                   f"broken: {err!r}")
 
             out, err = failed.communicate(timeout=120)
+            print(f"the failing task reported after {time.monotonic() - submitted:.1f} s")
             array, reduce = job_ids(out, 4)
             text = err.decode()
             check(failed.returncode == 1, f"a failing task: status {failed.returncode}")

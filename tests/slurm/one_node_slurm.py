@@ -96,6 +96,8 @@ class OneNodeSlurm:
             "JobCompType=jobcomp/none",
             "MpiDefault=none",
             "ReturnToService=2",
+            # A job starts as soon as a processor is free, not with the next batch 3 s later.
+            "SchedulerParameters=batch_sched_delay=0",
             f"StateSaveLocation={d('state')}",
             f"SlurmdSpoolDir={d('spool')}",
             f"SlurmctldPidFile={d('slurmctld.pid')}",
