@@ -206,7 +206,8 @@ def main():
             broken = summarise(cluster, work, ["--wait", broken_dir, "out broken"])
             failed = summarise(cluster, work, ["--wait", "results folder", "out failing", "4"],
                                failing)
-            no_wait = summarise(cluster, work, ["results folder", "out no wait", "2"])
+            # A "%" and backslashes in OUT_DIR, which sbatch's --output would take for patterns.
+            no_wait = summarise(cluster, work, ["results folder", r"out no wait 100%a \\", "2"])
 
             out, err = no_wait.communicate(timeout=60)
             check(no_wait.returncode == 0, f"without --wait: {no_wait.returncode} {err!r}")
@@ -243,7 +244,7 @@ def main():
 
             check(wait_until_gone(cluster, no_wait_reduce) == "COMPLETED",
                   "without --wait: the reduce did not complete")
-            compare_pages(work, "results folder", "out no wait", 0, 0, "without --wait")
+            compare_pages(work, "results folder", r"out no wait 100%a \\", 0, 0, "without --wait")
         print(f"whole cycle {time.monotonic() - started:.1f} s")
     finally:
         shutil.rmtree(work, ignore_errors=True)
