@@ -162,7 +162,8 @@ int runFolderReport(const char* program, const Request& request) {
     };
     for (const Family& family : contents.families) {
         report.families.emplace_back();
-        if (const auto failure = reportFamily(family, inputs, report.families.back(), report.files)) {
+        if (const auto failure =
+                reportFamily(family, inputs, report.families.back(), report.files)) {
             return cannotReport(*failure);
         }
     }

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 #include "file_parts.h"
 
@@ -47,8 +47,8 @@ std::optional<InputFailure> changed(const std::string& path, const FileTally& ta
     const FileIdentity& then = *tally.identity;
     std::string what = "changed since it was tallied:";
     if (now->size != then.size) {
-        what += " size " + std::to_string(then.size) + " then, " + std::to_string(now->size) +
-                " now";
+        what +=
+            " size " + std::to_string(then.size) + " then, " + std::to_string(now->size) + " now";
     } else if (now->modifiedNanoseconds != then.modifiedNanoseconds) {
         what += " modified since";
     } else {
@@ -95,12 +95,12 @@ InputTallies RunInputs::tallies(const std::vector<std::string>& paths, FieldSet 
                                 const TallyProgress& progress) const {
     InputTallies result;
     if (!fromTallies()) {
-        result.files = request_.jobs == 1
-                           ? tallyFiles(paths, wanted, openInput, progress)
-                           : tallyFilesInParts(
-                                 paths, wanted, openInput,
-                                 planFileParts(paths, request_.jobs, partBytesFromEnvironment()),
-                                 request_.jobs, progress);
+        result.files =
+            request_.jobs == 1
+                ? tallyFiles(paths, wanted, openInput, progress)
+                : tallyFilesInParts(paths, wanted, openInput,
+                                    planFileParts(paths, request_.jobs, partBytesFromEnvironment()),
+                                    request_.jobs, progress);
         return result;
     }
     if ((result.failure = documentFailure_)) {

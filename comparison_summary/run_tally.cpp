@@ -24,8 +24,7 @@ std::optional<InputFailure> writeAtomically(const std::string& path, const std::
         (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".tally-XXXXXX";
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0) {
-        return InputFailure{path, 0,
-                            "cannot write in " + folder + ": " + std::strerror(errno)};
+        return InputFailure{path, 0, "cannot write in " + folder + ": " + std::strerror(errno)};
     }
     std::size_t written = 0;
     int error = 0;
@@ -70,8 +69,7 @@ void sayFailure(const char* program, const InputFailure& failure) {
         std::fprintf(stderr, "%s: %s:%ld: %s\n", program, failure.path.c_str(), failure.line,
                      failure.what.c_str());
     } else {
-        std::fprintf(stderr, "%s: %s: %s\n", program, failure.path.c_str(),
-                     failure.what.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", program, failure.path.c_str(), failure.what.c_str());
     }
 }
 

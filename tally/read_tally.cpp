@@ -10,47 +10,64 @@
 
 namespace {
 
-// The one loop over the records, for a number of fields known when compiled: a ranking's two
-// fields cost no more than two, the tally of a whole file seven.
-template <std::size_t N>
-std::int64_t countRecords(ComparisonFile& file, const int* fieldIndices,
-                          std::vector<ValueCounter>& counters) {
-    std::array<std::int32_t ComparisonRecord::*, N> field;
-    for (std::size_t k = 0; k < N; ++k) {
-        field[k] = integerFields[static_cast<std::size_t>(fieldIndices[k])];
-    }
-    ValueCounter* const counter = counters.data();
+// The one loop over the records, for a number of fields known when compiled, `fieldOf(k)` the
+// member of field k (known when compiled too, for the tally of a whole file): a ranking's two
+// fields cost no more than two, the whole file's seven. Every field's words counted in place are in
+// one array, so that the loop holds one address for all of them.
+template <typename FieldOf, std::size_t... k>
+std::int64_t countRecords(ComparisonFile& file, FieldOf fieldOf, ValueCounter* counter,
+                          std::index_sequence<k...>) {
+    std::array<ValueCounter::InPlaceWords, sizeof...(k)> words{};
     ComparisonRecord record;
     std::int64_t records = 0;
     std::int64_t untilFlush = ValueCounter::recordsBetweenFlushes;
     while (readRecord(file, record)) {
         ++records;
-        const std::uint64_t step = ValueCounter::stepOf(classify(record));
-        for (std::size_t k = 0; k < N; ++k) {
-            counter[k].add(record.*field[k], step, records, file);
-        }
+        const std::uint64_t step = ValueCounter::stepOf(record);
+        // Rare: a value new since the last flush, or one beyond those counted in place.
+        ((__builtin_expect(!ValueCounter::countInPlace(words[k], record.*fieldOf(k), step), 0)
+              ? counter[k].add(record.*fieldOf(k), step, records, file)
+              : void()),
+         ...);
         if (--untilFlush == 0) {
-            for (std::size_t k = 0; k < N; ++k) {
-                counter[k].flush();
-            }
+            (counter[k].flush(words[k]), ...);
             untilFlush = ValueCounter::recordsBetweenFlushes;
         }
     }
+    (counter[k].flush(words[k]), ...);
     return records;
+}
+
+template <std::size_t N>
+std::int64_t countFields(ComparisonFile& file, const int* fieldIndices,
+                         std::vector<ValueCounter>& counters) {
+    std::array<std::int32_t ComparisonRecord::*, N> field;
+    for (std::size_t k = 0; k < N; ++k) {
+        field[k] = integerFields[static_cast<std::size_t>(fieldIndices[k])];
+    }
+    if (N == integerFields.size()) {
+        // Every field, in the record's order: each member known when compiled.
+        return countRecords(
+            file, [](std::size_t k) { return integerFields[k]; }, counters.data(),
+            std::make_index_sequence<N>());
+    }
+    return countRecords(
+        file, [&field](std::size_t k) { return field[k]; }, counters.data(),
+        std::make_index_sequence<N>());
 }
 
 using CountRecords = std::int64_t (*)(ComparisonFile&, const int*, std::vector<ValueCounter>&);
 constexpr std::array<CountRecords, fields::integerCount + 1> countRecordsOf = {
-    nullptr,          countRecords<1>, countRecords<2>, countRecords<3>,
-    countRecords<4>,  countRecords<5>, countRecords<6>, countRecords<7>};
+    nullptr,        countFields<1>, countFields<2>, countFields<3>,
+    countFields<4>, countFields<5>, countFields<6>, countFields<7>};
 
 constexpr int scaleField = 4;
 static_assert(integerFields[scaleField] == &ComparisonRecord::scale, "the scale field's index");
 
 // Adds the values of `part` into `into`, both in ascending order; the part's first records come
 // after `recordBase` records and `lineBase` lines. Returns false where the part cannot be added.
-bool appendField(FieldValues& into, const FieldValues& part, std::int64_t recordBase,
-                 long lineBase, bool holdsScaleValues) {
+bool appendField(FieldValues& into, const FieldValues& part, std::int64_t recordBase, long lineBase,
+                 bool holdsScaleValues) {
     if (recordBase == 0) {
         // The part is where the file begins: its tally is the file's so far.
         into = part;
@@ -143,8 +160,7 @@ bool appendPart(FileTally& into, const FileTally& part, long lineBase) {
     for (int k = 0; k < fields::integerCount; ++k) {
         FieldValues& field = sum.fields[static_cast<std::size_t>(k)];
         const FieldValues& added = part.fields[static_cast<std::size_t>(k)];
-        if (added.tallied &&
-            !appendField(field, added, into.records, lineBase, k == scaleField)) {
+        if (added.tallied && !appendField(field, added, into.records, lineBase, k == scaleField)) {
             return false;
         }
         field.tallied = field.tallied || added.tallied;

@@ -25,8 +25,7 @@ bool appendPart(FileTally& into, const FileTally& part, long lineBase);
 // tally is complete. `tallied` returns false where the run needs no more input.
 struct TallyProgress {
     std::function<void(std::size_t)> reached = [](std::size_t) {};
-    std::function<bool(std::size_t, const FileTally&)> tallied = [](std::size_t,
-                                                                    const FileTally&) {
+    std::function<bool(std::size_t, const FileTally&)> tallied = [](std::size_t, const FileTally&) {
         return true;
     };
 };

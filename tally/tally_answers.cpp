@@ -8,8 +8,8 @@
 namespace {
 
 std::size_t fieldIndexOf(std::int32_t ComparisonRecord::*member) {
-    return static_cast<std::size_t>(
-        std::find(integerFields.begin(), integerFields.end(), member) - integerFields.begin());
+    return static_cast<std::size_t>(std::find(integerFields.begin(), integerFields.end(), member) -
+                                    integerFields.begin());
 }
 
 const std::size_t scaleField = fieldIndexOf(&ComparisonRecord::scale);

@@ -1,7 +1,7 @@
 #include "tally_document.h"
 
-#include <nlohmann/json.hpp>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
@@ -56,9 +56,12 @@ std::string text(const Json& value) {
 }
 
 Json valueJson(const ValueCount& value) {
-    return Json{{"value", value.value},           {"records", value.records},
-                {"good", value.good},             {"bad", value.bad},
-                {"first_record", value.firstRecord}, {"first_line", value.firstLine}};
+    return Json{{"value", value.value},
+                {"records", value.records},
+                {"good", value.good},
+                {"bad", value.bad},
+                {"first_record", value.firstRecord},
+                {"first_line", value.firstLine}};
 }
 
 Json placeJson(const std::optional<RecordPlace>& place) {
@@ -128,7 +131,8 @@ Integer integerAt(const Json& object, const char* key, Integer low) {
 
 RecordPlace placeOf(const Json& object, std::int64_t records) {
     RecordPlace place;
-    place.value = integerAt<std::int32_t>(object, "value", std::numeric_limits<std::int32_t>::min());
+    place.value =
+        integerAt<std::int32_t>(object, "value", std::numeric_limits<std::int32_t>::min());
     place.record = integerAt<std::int64_t>(object, "record", 1);
     place.line = integerAt<long>(object, "line", 1);
     require(place.record <= records, "too_many_values: record beyond the file's records");
@@ -145,7 +149,8 @@ FieldValues fieldOf(const Json& object, std::int64_t records) {
     std::int64_t sum = 0;
     for (const Json& entry : object.at("values")) {
         ValueCount value;
-        value.value = integerAt<std::int32_t>(entry, "value", std::numeric_limits<std::int32_t>::min());
+        value.value =
+            integerAt<std::int32_t>(entry, "value", std::numeric_limits<std::int32_t>::min());
         value.records = integerAt<std::int64_t>(entry, "records", 1);
         value.good = integerAt<std::int64_t>(entry, "good", 0);
         value.bad = integerAt<std::int64_t>(entry, "bad", 0);
@@ -172,17 +177,20 @@ FileTally fileOf(const Json& object) {
     }
     const Json& identity = object.at("identity");
     if (!identity.is_null()) {
-        file.identity = FileIdentity{integerAt<std::int64_t>(identity, "size", 0),
-                                     integerAt<std::int64_t>(identity, "modified_ns", std::numeric_limits<std::int64_t>::min()),
-                                     integerAt<std::uint64_t>(identity, "device", 0),
-                                     integerAt<std::uint64_t>(identity, "inode", 0)};
+        file.identity =
+            FileIdentity{integerAt<std::int64_t>(identity, "size", 0),
+                         integerAt<std::int64_t>(identity, "modified_ns",
+                                                 std::numeric_limits<std::int64_t>::min()),
+                         integerAt<std::uint64_t>(identity, "device", 0),
+                         integerAt<std::uint64_t>(identity, "inode", 0)};
     }
     file.records = integerAt<std::int64_t>(object, "records", 0);
     const Json& failure = object.at("failure");
     if (!failure.is_null()) {
         const Json& line = failure.at("line");
-        file.failure = InputFailure{file.path, line.is_null() ? 0 : integerAt<long>(failure, "line", 1),
-                                    failure.at("reason").get<std::string>()};
+        file.failure =
+            InputFailure{file.path, line.is_null() ? 0 : integerAt<long>(failure, "line", 1),
+                         failure.at("reason").get<std::string>()};
     }
     const Json& fieldsObject = object.at("fields");
     for (int k = 0; k < fields::integerCount; ++k) {

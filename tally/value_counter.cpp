@@ -31,6 +31,16 @@ void ValueCounter::seeInPlace(std::uint32_t index, std::int64_t record,
     }
 }
 
+void ValueCounter::add(std::int32_t value, std::uint64_t step, std::int64_t record,
+                       const ComparisonFile& file) {
+    const auto index = static_cast<std::uint32_t>(value);
+    if (index < inPlaceCount) {
+        seeInPlace(index, record, file);  // countInPlace() has counted it
+    } else {
+        addElsewhere(value, step, record, file);
+    }
+}
+
 void ValueCounter::addElsewhere(std::int32_t value, std::uint64_t step, std::int64_t record,
                                 const ComparisonFile& file) {
     auto found = elsewhere_.find(value);
@@ -46,26 +56,25 @@ void ValueCounter::addElsewhere(std::int32_t value, std::uint64_t step, std::int
     totals.bad += static_cast<std::int64_t>((step >> (2 * countBits)) & 1);
 }
 
-void ValueCounter::flush() {
+void ValueCounter::flush(InPlaceWords& words) {
     for (std::uint32_t index = 0; index < inPlaceCount; ++index) {
-        const std::uint64_t word = packed_[index];
+        const std::uint64_t word = words[index];
         Totals& totals = inPlace_[index];
         if (word != 0 && totals.firstRecord > 0) {
             totals.records += static_cast<std::int64_t>(word & countMask);
             totals.good += static_cast<std::int64_t>((word >> countBits) & countMask);
             totals.bad += static_cast<std::int64_t>((word >> (2 * countBits)) & countMask);
         }
-        packed_[index] = 0;
+        words[index] = 0;
     }
 }
 
-FieldValues ValueCounter::result() {
-    flush();
+FieldValues ValueCounter::result() const {
     FieldValues field;
     field.tallied = true;
     const auto entry = [](std::int32_t value, const Totals& totals) {
-        return ValueCount{value,          totals.records,     totals.good,
-                          totals.bad,     totals.firstRecord, totals.firstLine};
+        return ValueCount{value,      totals.records,     totals.good,
+                          totals.bad, totals.firstRecord, totals.firstLine};
     };
     for (const auto& [value, totals] : elsewhere_) {
         field.values.push_back(entry(value, totals));
