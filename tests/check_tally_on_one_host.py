@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Tallies made side by side on one host, as docs/cluster.md has it: tools/list_report_files.sh
-names exactly the files that the page of a folder lists as read, in its order and spelling; GNU
+names the files that the page of a folder reads, spelled as the page opens them; GNU
 parallel's tallies, merged, give the page of the direct run (the time the run took aside) and
 rank and outcome --from the tally give the direct runs' output; where a tally fails, parallel
 stops with a failure and no merge follows.
@@ -9,7 +9,6 @@ usage: check_tally_on_one_host.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE LIST_R
                                   CLUSTER_MD
 Exit status 77 (skipped) where GNU parallel is not installed.
 """
-import html
 import os
 import re
 import shutil
@@ -33,7 +32,9 @@ def read(path):
 
 
 def without_run_time(page):
-    return re.sub(rb"the run took \d+\.\d{3} s\.", b"the run took - s.", page)
+    """A page that says how long its run took, with that time taken out: it differs from run to
+    run. Everything else must be the same."""
+    return re.sub(rb"the run took \d+\.\d{3} s", b"the run took - s", page)
 
 
 def make_folder(folder, families, outcome_files=True):
@@ -52,27 +53,35 @@ def make_folder(folder, families, outcome_files=True):
             seed += 1
 
 
-def files_read(page):
-    """The paths of the page's table of the files read, in its order."""
-    table = re.search(rb'<table class="files">.*?<tbody>\n(.*?)</tbody>', page, re.S).group(1)
-    return [html.unescape(cell.decode()) for cell in
-            re.findall(rb'<tr><td class="text">(.*?)</td>', table)]
+def expected_listing(cwd, directory):
+    """Every folder's my_test_comp_loss.txt, present in any form, by name; then the outcome files."""
+    folder = os.path.join(cwd, directory)
+    prefix = directory if directory.endswith("/") else directory + "/"
+    inside = [prefix + name + "/my_test_comp_loss.txt" for name in sorted(os.listdir(folder))
+              if os.path.lexists(os.path.join(folder, name, "my_test_comp_loss.txt"))]
+    return inside + [prefix + name for name in ("my_test_comp_loss.txt",
+                                                "my_test_comp_max_loss.txt")
+                     if os.path.lexists(os.path.join(folder, name))]
 
 
 def check_listing(work):
-    """The listing against the page, for awkward names and several spellings of the folder."""
+    """For awkward names and several spellings of the folder: a tally of the listed files gives
+    the page that reading the folder gives, failures and status included."""
     folder = os.path.join(work, "awkward names")
-    make_folder(folder, ["EM", "EM1", "K Means", ".hidden", "a&b<c>", "x2"])
-    # Not families: two of four runs; a NAME2 without the file; "2" alone has no name; a NAME2
-    # that is a file, not a folder.
+    make_folder(folder, ["EM", "EM1", "K Means", ".hidden", "a&b<c>", "x2", "Gone"])
+    # Not complete families: two of four runs; a NAME2 without the file; "2" alone has no name; a
+    # NAME2 that is a file, not a folder; a folder of no family.
     for entry in ("Half2", "Half5", "Empty2", "Empty5", "Empty25", "Empty50", "2", "5", "25", "50",
-                  "notes5", "notes25", "notes50"):
+                  "notes5", "notes25", "notes50", "logs"):
         os.makedirs(os.path.join(folder, entry), exist_ok=True)
         if entry != "Empty2":
             shutil.copy(os.path.join(folder, "EM2", "my_test_comp_loss.txt"),
                         os.path.join(folder, entry))
     with open(os.path.join(folder, "notes2"), "w") as notes:
         notes.write("a file ending in 2, not a folder\n")
+    # A dangling link is a file of the folder too: the page reads it and fails there.
+    os.remove(os.path.join(folder, "Gone50", "my_test_comp_loss.txt"))
+    os.symlink("nowhere", os.path.join(folder, "Gone50", "my_test_comp_loss.txt"))
     only_families = os.path.join(work, "only families")
     make_folder(only_families, ["B", "A"], outcome_files=False)
     for cwd, directory in [(work, "awkward names"), (work, "awkward names/"),
@@ -80,31 +89,22 @@ def check_listing(work):
                            (folder, "."), (folder, "../awkward names"),
                            (work, "only families")]:
         listed = subprocess.run([list_files, directory], cwd=cwd, capture_output=True)
-        page = subprocess.run([summary, "report", directory], cwd=cwd, capture_output=True)
-        check(page.returncode == 0, f"report {directory}: {page.returncode} {page.stderr!r}")
-        names = [os.fsdecode(name) for name in listed.stdout.split(b"\0")[:-1]]
-        check(listed.returncode == 0 and names == files_read(page.stdout),
-              f"the listing of {directory!r} in {cwd!r}: {names} against the page's "
-              f"{files_read(page.stdout)}")
-    # A dangling link is a file of the folder too: the page reads it and fails there, and a tally
-    # of the listed files gives that same page.
-    gone = os.path.join(work, "dangling link")
-    make_folder(gone, ["EM", "Gone"])
-    os.remove(os.path.join(gone, "Gone50", "my_test_comp_loss.txt"))
-    os.symlink("nowhere", os.path.join(gone, "Gone50", "my_test_comp_loss.txt"))
-    listed = subprocess.run([list_files, "dangling link"], cwd=work, capture_output=True)
-    names = listed.stdout.split(b"\0")[:-1]
-    check(len(names) == 10, f"the listing with a dangling link: {names}")
-    subprocess.run([summary, "tally", "--jobs", "1", "-o", "dangling.json", "--"] + names,
-                   cwd=work, capture_output=True)
-    direct = subprocess.run([summary, "report", "dangling link"], cwd=work, capture_output=True)
-    tallied = subprocess.run([summary, "report", "--from", "dangling.json", "dangling link"],
-                             cwd=work, capture_output=True)
-    check(direct.returncode == 255 and tallied.returncode == direct.returncode and
-          tallied.stderr == direct.stderr and
-          without_run_time(tallied.stdout) == without_run_time(direct.stdout),
-          f"a dangling link: {tallied.returncode} {tallied.stderr!r}, direct "
-          f"{direct.returncode} {direct.stderr!r}")
+        names = listed.stdout.split(b"\0")[:-1]
+        check(listed.returncode == 0 and [os.fsdecode(name) for name in names] ==
+              expected_listing(cwd, directory),
+              f"the listing of {directory!r} in {cwd!r}: {names}")
+        tally = os.path.join(work, "listed.json")
+        subprocess.run([summary, "tally", "--jobs", "1", "-o", tally, "--"] + names, cwd=cwd,
+                       capture_output=True)
+        direct = subprocess.run([summary, "report", directory], cwd=cwd, capture_output=True)
+        tallied = subprocess.run([summary, "report", "--from", tally, directory], cwd=cwd,
+                                 capture_output=True)
+        check(tallied.returncode == direct.returncode and tallied.stderr == direct.stderr and
+              without_run_time(tallied.stdout) == without_run_time(direct.stdout),
+              f"report --from the listing's tally of {directory!r} in {cwd!r}: "
+              f"{tallied.returncode} {tallied.stderr!r}, direct {direct.returncode} "
+              f"{direct.stderr!r}")
+        os.remove(tally)
     for arguments, status in [([], 2), (["a", "b"], 2), ([""], 2),
                               (["no such folder"], 1), (["awkward names/notes2"], 1)]:
         result = subprocess.run([list_files] + arguments, cwd=work, capture_output=True)

@@ -30,7 +30,9 @@ def check(condition, what):
 
 
 def without_run_time(page):
-    return re.sub(rb"the run took \d+\.\d{3} s\.", b"the run took - s.", page)
+    """A page that says how long its run took, with that time taken out: it differs from run to
+    run. Everything else must be the same."""
+    return re.sub(rb"the run took \d+\.\d{3} s", b"the run took - s", page)
 
 
 def read(path):

@@ -2,8 +2,7 @@
 # The page of a results folder, summarised on Slurm: a job array whose task k tallies its share of
 # the folder's comparison files into OUT_DIR/part-k.json, and a reduce job, run once every task
 # has succeeded, that merges the parts into OUT_DIR/tally.json and writes OUT_DIR/report.html from
-# it: the page of `comparison_summary report RESULTS_DIR`, byte for byte but for the time the run
-# took.
+# it: the page of `comparison_summary report RESULTS_DIR`, byte for byte.
 #
 # usage: tools/slurm/summarise_on_slurm.sh [--wait] RESULTS_DIR OUT_DIR [TASKS]
 #
