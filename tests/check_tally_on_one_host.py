@@ -54,7 +54,7 @@ def make_folder(folder, families, outcome_files=True):
 
 
 def expected_listing(cwd, directory):
-    """Every folder's my_test_comp_loss.txt, present in any form, by name; then the outcome files."""
+    """Every folder's my_test_comp_loss.txt, present in any form, by name; the outcome files."""
     folder = os.path.join(cwd, directory)
     prefix = directory if directory.endswith("/") else directory + "/"
     inside = [prefix + name + "/my_test_comp_loss.txt" for name in sorted(os.listdir(folder))

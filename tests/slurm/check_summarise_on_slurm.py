@@ -188,6 +188,10 @@ def main():
         make_folder(os.path.join(work, "results folder"), families, 3000)
         shutil.copytree(os.path.join(work, "results folder"), os.path.join(work, "broken results"))
         break_file(os.path.join(work, "broken results", "K Means25", "my_test_comp_loss.txt"), 1200)
+        os.makedirs(os.path.join(work, "outcomes only"))
+        for name in ("my_test_comp_loss.txt", "my_test_comp_max_loss.txt"):
+            shutil.copy(os.path.join(work, "results folder", name),
+                        os.path.join(work, "outcomes only"))
         break_file(os.path.join(work, "broken results", "my_test_comp_max_loss.txt"), 10)
         # Fails the tally of the array's task 1, and only that one.
         failing = os.path.join(work, "fails task 1.sh")
@@ -209,7 +213,8 @@ def main():
             failed = summarise(cluster, work, ["--wait", "results folder", "out failing", "4"],
                                failing)
             # A "%" and backslashes in OUT_DIR, which sbatch's --output would take for patterns.
-            no_wait = summarise(cluster, work, ["results folder", r"out no wait 100%a \\", "2"])
+            # More tasks asked for than there are files: one task a file.
+            no_wait = summarise(cluster, work, ["outcomes only", r"out no wait 100%a \\", "100"])
 
             out, err = no_wait.communicate(timeout=60)
             check(no_wait.returncode == 0, f"without --wait: {no_wait.returncode} {err!r}")
@@ -246,7 +251,7 @@ def main():
 
             check(wait_until_gone(cluster, no_wait_reduce) == "COMPLETED",
                   "without --wait: the reduce did not complete")
-            compare_pages(work, "results folder", r"out no wait 100%a \\", 0, 0, "without --wait")
+            compare_pages(work, "outcomes only", r"out no wait 100%a \\", 0, 0, "without --wait")
         print(f"whole cycle {time.monotonic() - started:.1f} s")
     finally:
         shutil.rmtree(work, ignore_errors=True)

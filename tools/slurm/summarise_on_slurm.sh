@@ -139,7 +139,8 @@ $wait_for_reduce || exit 0
 
 # Waiting: squeue, every quarter of a second at first, then every 2 s, and after two minutes every
 # 10 s, until the reduce has ended or is gone. Slurm cancels the reduce as soon as a task fails.
-final_state='^(COMPLETED|FAILED|CANCELLED|TIMEOUT|NODE_FAIL|OUT_OF_MEMORY|PREEMPTED|BOOT_FAIL|DEADLINE)$'
+final_state='^(COMPLETED|FAILED|CANCELLED|TIMEOUT|NODE_FAIL|OUT_OF_MEMORY|PREEMPTED|BOOT_FAIL'
+final_state+='|DEADLINE)$'
 declare -A state=()
 pause=0.25
 unanswered=0
