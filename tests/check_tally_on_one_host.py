@@ -6,9 +6,10 @@ rank and outcome --from the tally give the direct runs' output; where a tally fa
 stops with a failure and no merge follows.
 
 usage: check_tally_on_one_host.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE LIST_REPORT_FILES
-                                  CLUSTER_MD
+                                  CLUSTER_MD TALLY_SCHEMA
 Exit status 77 (skipped) where GNU parallel is not installed.
 """
+import json
 import os
 import re
 import shutil
@@ -16,7 +17,10 @@ import subprocess
 import sys
 import tempfile
 
-summary, make_file, list_files, cluster_md = (os.path.abspath(path) for path in sys.argv[1:5])
+import jsonschema
+
+summary, make_file, list_files, cluster_md, schema = (os.path.abspath(path)
+                                                      for path in sys.argv[1:6])
 failures = []
 
 
@@ -161,7 +165,20 @@ def check_recipe(work, listing, results, families):
     check_page_and_answers(case, results, families)
 
 
+def check_documents(case):
+    """The parts and their merge are tallies of the tally format."""
+    with open(schema, encoding="utf-8") as schema_file:
+        validator = jsonschema.Draft202012Validator(json.load(schema_file))
+    paths = [os.path.join(case, "tally.json")] + [
+        os.path.join(case, "parts", name) for name in os.listdir(os.path.join(case, "parts"))]
+    for path in paths:
+        with open(path, encoding="utf-8") as document:
+            errors = [error.message for error in validator.iter_errors(json.load(document))]
+        check(not errors, f"{path} is not valid against the schema: {errors[:3]}")
+
+
 def check_page_and_answers(case, results, families):
+    check_documents(case)
     direct = subprocess.run([summary, "report", results], cwd=case, capture_output=True)
     check(direct.returncode == 0, f"report {results}: {direct.stderr!r}")
     if check(os.path.exists(os.path.join(case, "report.html")), f"{case}: no page"):

@@ -44,6 +44,7 @@ test_packages=(
     munge
     parallel
     python3
+    python3-jsonschema
     qemu-user
     slurm-wlm
 )

@@ -5,9 +5,10 @@ it writes is the direct run's byte for byte (the time the run took aside), and r
 one, with the direct run's status; a task that fails keeps the reduce from running, and the script
 names the task. The folders' names hold spaces; the cases run on the cluster at the same time.
 
-usage: check_summarise_on_slurm.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE SCRIPT
+usage: check_summarise_on_slurm.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE SCRIPT TALLY_SCHEMA
 Exit status 77 (skipped) where no Slurm can be brought up here.
 """
+import json
 import os
 import re
 import shutil
@@ -16,9 +17,11 @@ import sys
 import tempfile
 import time
 
+import jsonschema
+
 import one_node_slurm
 
-summary, make_file, script = (os.path.abspath(path) for path in sys.argv[1:4])
+summary, make_file, script, schema = (os.path.abspath(path) for path in sys.argv[1:5])
 failures = []
 started = time.monotonic()
 
@@ -99,6 +102,28 @@ def compare_pages(cwd, results, out, expect_status, status, case):
     for line in direct.stderr.splitlines():
         check(line in log, f"{case}: the reduce's output lacks {line!r}:\n{log.decode()}")
     os.remove(os.path.join(cwd, "direct.html"))
+
+
+def check_documents(cwd, out, case):
+    """The parts and their merge are tallies of the tally format; the parts share the folder's
+    files out, each file to one part, and the merge holds them all."""
+    with open(schema, encoding="utf-8") as schema_file:
+        validator = jsonschema.Draft202012Validator(json.load(schema_file))
+    folder = os.path.join(cwd, out)
+    documents = {}
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".json"):
+            with open(os.path.join(folder, name), encoding="utf-8") as document:
+                documents[name] = json.load(document)
+            errors = [error.message for error in validator.iter_errors(documents[name])]
+            check(not errors, f"{case}: {name} is not valid against the schema: {errors[:3]}")
+    parts = [[file["path"] for file in document["files"]]
+             for name, document in documents.items() if name.startswith("part-")]
+    merged = [file["path"] for file in documents.get("tally.json", {"files": []})["files"]]
+    shared = [path for part in parts for path in part]
+    check(len(shared) == len(set(shared)), f"{case}: a file in two parts: {parts}")
+    check(sorted(shared) == sorted(merged) and merged, f"{case}: the merge holds {merged}, "
+          f"the parts {parts}")
 
 
 def compare_from_tally(cwd, results, families, out):
@@ -229,11 +254,13 @@ def main():
                          if name.startswith("part-")) == ["part-0.json", "part-1.json",
                                                           "part-2.json"], "happy: the parts")
             compare_from_tally(work, "results folder", families, "out happy")
+            check_documents(work, "out happy", "happy")
 
             # 14 files: the default 8 tasks.
             out, err = broken.communicate(timeout=120)
             job_ids(out, 8)
             compare_pages(work, broken_dir, "out broken", 255, broken.returncode, "broken")
+            check_documents(work, "out broken", "broken")
             check(b"the reduce (job" in err and b"ended with status 255" in err,
                   f"broken: {err!r}")
 
