@@ -148,6 +148,15 @@ def fixtures(directory):
     scales += [record([1, 2, i % 5, 1, 2 ** (1 + i % 5), 0, 1], (float(i % 3), 1.0, 0.5))
                for i in range(300)]
     write(directory, "many-scales.txt", "\n".join(scales) + "\n")
+    # Values that fill most of what --levels seen takes, so that a later file passes the limit
+    # among the values it holds.
+    write(directory, "half-values.txt", "\n".join(
+        record([100000 + i, 1, i % 5, 1, 2, 0, 1]) for i in range(40000)) + "\n")
+    # A second results folder, for report --against.
+    for name in ("Doc", "Var"):
+        for size in ("2", "5", "25", "50"):
+            make(directory, f"other/{name}{size}/my_test_comp_loss.txt", 700, seed + 2, "varied")
+            seed += 1
     return sorted(
         os.path.relpath(os.path.join(root, name), directory)
         for root, _, names in os.walk(directory) for name in names) + ["a-folder", "missing.txt"]
@@ -187,6 +196,18 @@ COMMANDS = [
     ["rank", "--field", "generation", "many-values.txt"],
     ["rank", "--field", "scale", "--levels", "64", "many-scales.txt"],
     ["rank", "--field", "generation", "good.txt", "missing.txt"],
+    ["rank", "--field", "param6", "--levels", "seen", "--family", "Doc"],
+    ["rank", "--field", "param2", "--levels", "seen", "level-bad.txt", "negative.txt"],
+    ["rank", "--field", "param1", "--levels", "seen", "many-values.txt"],
+    ["rank", "--field", "param1", "--levels", "seen", "good.txt", "many-values.txt"],
+    ["rank", "--field", "param1", "--levels", "seen", "half-values.txt", "many-values.txt"],
+    ["rank", "--field", "scale", "--levels", "seen", "many-scales.txt"],
+    ["compare", "--field", "generation", "--a", "Doc2/my_test_comp_loss.txt", "--b",
+     "Var2/my_test_comp_loss.txt", "Var5/my_test_comp_loss.txt"],
+    ["compare", "--field", "balance", "--a", "good.txt", "--b", "level-bad.txt"],
+    ["compare", "--field", "param6", "--levels", "seen", "--a", "Exo5/my_test_comp_loss.txt",
+     "--b", "negative.txt"],
+    ["compare", "--field", "generation", "--family", "Doc", ".", "other"],
     ["rank", "--field", "generation", "a-folder"],
     ["outcome"],
     ["outcome", "my_test_comp_max_loss.txt", "Doc2/my_test_comp_loss.txt"],
@@ -202,7 +223,7 @@ FORMATS = [[], ["--format", "csv"], ["--format", "json"], ["--format", "markdown
 
 # The files with more values than a tally holds make tallies of tens of megabytes: they have a
 # tally of their own.
-MANY = ("many-values.txt", "many-scales.txt")
+MANY = ("many-values.txt", "many-scales.txt", "half-values.txt")
 
 
 def check_commands(directory, tallies, what, jobs=("--jobs", "1"), formats=FORMATS):
@@ -224,7 +245,9 @@ def main():
     directory = tempfile.mkdtemp(prefix="tallies-")
     try:
         every = fixtures(directory)
-        files = [name for name in every if name not in MANY]
+        # compare --family NAME . other opens ./NAME2/...: a path of its own.
+        files = [name for name in every if name not in MANY] + [
+            f"./Doc{size}/my_test_comp_loss.txt" for size in ("2", "5", "25", "50")]
         many_result = tally(list(MANY), directory, "many.json")
         check(many_result.returncode == 0, f"tally of {MANY}: status {many_result.returncode}")
         # One tally of every file, read in order.
@@ -298,6 +321,13 @@ def check_report(directory, files):
         taken = run(["--jobs", jobs, "report", "--from", "all.json"], directory)
         check(direct.returncode == 255, f"report: status {direct.returncode}")
         same_run(Result(direct), Result(taken), f"report --from, --jobs {jobs}")
+    # Against a second folder, whose tallies are a document of their own.
+    tally(["--family", "Doc", "--root", "other", "--family", "Var", "--root", "other"], directory,
+          "other.json")
+    direct = run(["report", "--against", "other"], directory)
+    taken = run(["report", "--against", "other", "--from", "all.json", "--from", "other.json"],
+                directory)
+    same_run(direct, taken, "report --against --from")
     parent = os.path.dirname(directory)
     name = os.path.basename(directory)
     families = []
@@ -382,6 +412,20 @@ def check_failures(directory):
     with open(os.path.join(directory, "good.json"), "rb") as good_json:
         check(to_stdout.stdout == good_json.read() and to_stdout.returncode == 0,
               "tally to standard output")
+    # A path that is not UTF-8 (and holds a line feed) is kept exactly, beside its readable form.
+    odd = b"odd\xff\nname.txt"
+    shutil.copy(os.path.join(directory, "good.txt"), os.path.join(os.fsencode(directory), odd))
+    written = run(["tally", odd, "-o", "odd.json"], directory)
+    check(written.returncode == 0, f"tally of a path that is not UTF-8: {written}")
+    with open(os.path.join(directory, "odd.json"), "rb") as odd_file:
+        odd_document = json.loads(odd_file.read())
+    validate(odd_document, "the tally of a path that is not UTF-8")
+    check(bytes.fromhex(odd_document["files"][0]["path_bytes"]) == odd,
+          "path_bytes does not hold the path")
+    for form in FORMATS:
+        arguments = form + ["rank", "--field", "generation", odd]
+        same_run(run(arguments, directory), run(["--from", "odd.json"] + arguments, directory),
+                 f"a path that is not UTF-8, {form}")
     # Usage errors.
     for arguments in (["tally"], ["tally", "--root", "x"], ["tally", "--format", "csv", "a"],
                       ["--verify", "outcome"]):
