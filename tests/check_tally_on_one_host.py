@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Tallies made side by side on one host, as docs/cluster.md has it: tools/list_report_files.sh
-names the files that the page of a folder reads, spelled as the page opens them; GNU
-parallel's tallies, merged, give the page of the direct run (the time the run took aside) and
-rank and outcome --from the tally give the direct runs' output; where a tally fails, parallel
-stops with a failure and no merge follows.
+names the files that the page of a folder reads, spelled as the page opens them; GNU parallel's
+tallies, merged, give the page of the direct run byte for byte, and rank and outcome --from the
+tally give the direct runs' output; where a tally fails, parallel stops with a failure and no
+merge follows.
 
 usage: check_tally_on_one_host.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE LIST_REPORT_FILES
                                   CLUSTER_MD TALLY_SCHEMA
@@ -33,12 +33,6 @@ def check(condition, what):
 def read(path):
     with open(path, "rb") as file:
         return file.read()
-
-
-def without_run_time(page):
-    """A page that says how long its run took, with that time taken out: it differs from run to
-    run. Everything else must be the same."""
-    return re.sub(rb"the run took \d+\.\d{3} s", b"the run took - s", page)
 
 
 def make_folder(folder, families, outcome_files=True):
@@ -104,7 +98,7 @@ def check_listing(work):
         tallied = subprocess.run([summary, "report", "--from", tally, directory], cwd=cwd,
                                  capture_output=True)
         check(tallied.returncode == direct.returncode and tallied.stderr == direct.stderr and
-              without_run_time(tallied.stdout) == without_run_time(direct.stdout),
+              tallied.stdout == direct.stdout,
               f"report --from the listing's tally of {directory!r} in {cwd!r}: "
               f"{tallied.returncode} {tallied.stderr!r}, direct {direct.returncode} "
               f"{direct.stderr!r}")
@@ -182,8 +176,8 @@ def check_page_and_answers(case, results, families):
     direct = subprocess.run([summary, "report", results], cwd=case, capture_output=True)
     check(direct.returncode == 0, f"report {results}: {direct.stderr!r}")
     if check(os.path.exists(os.path.join(case, "report.html")), f"{case}: no page"):
-        check(without_run_time(read(os.path.join(case, "report.html"))) ==
-              without_run_time(direct.stdout), f"{case}: the page differs from the direct run's")
+        check(read(os.path.join(case, "report.html")) == direct.stdout,
+              f"{case}: the page differs from the direct run's")
     check(len(os.listdir(os.path.join(case, "parts"))) > 1, f"{case}: one part only")
     for name in families:
         paths = [os.path.join(results, name + suffix, "my_test_comp_loss.txt")

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """tools/slurm/summarise_on_slurm.sh on a real Slurm cluster of one node, brought up here: the page
-it writes is the direct run's byte for byte (the time the run took aside), and rank and outcome
---from its tally give the direct runs' output; a broken file shows on its page as on the direct
-one, with the direct run's status; a task that fails keeps the reduce from running, and the script
-names the task. The folders' names hold spaces; the cases run on the cluster at the same time.
+it writes is the direct run's byte for byte, and rank and outcome --from its tally give the
+direct runs' output; a broken file shows on its page as on the direct one, with the direct run's
+status; a task that fails keeps the reduce from running, and the script names the task. The
+folders' names hold spaces; the cases run on the cluster at the same time.
 
 usage: check_summarise_on_slurm.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE SCRIPT TALLY_SCHEMA
 Exit status 77 (skipped) where no Slurm can be brought up here.
@@ -30,12 +30,6 @@ def check(condition, what):
     if not condition:
         failures.append(what)
     return condition
-
-
-def without_run_time(page):
-    """A page that says how long its run took, with that time taken out: it differs from run to
-    run. Everything else must be the same."""
-    return re.sub(rb"the run took \d+\.\d{3} s", b"the run took - s", page)
 
 
 def read(path):
@@ -94,8 +88,7 @@ def compare_pages(cwd, results, out, expect_status, status, case):
           f"{case}: status {status}, direct run {direct.returncode}, expected {expect_status}")
     page = os.path.join(cwd, out, "report.html")
     if check(os.path.exists(page), f"{case}: no page in {out}"):
-        check(without_run_time(read(page)) == without_run_time(read(os.path.join(cwd,
-                                                                                 "direct.html"))),
+        check(read(page) == read(os.path.join(cwd, "direct.html")),
               f"{case}: the page differs from the direct run's")
     # The reduce's report says on standard error what the direct run says.
     log = read(os.path.join(cwd, out, "reduce.log"))
