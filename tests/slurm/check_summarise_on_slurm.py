@@ -2,8 +2,9 @@
 """tools/slurm/summarise_on_slurm.sh on a real Slurm cluster of one node, brought up here: the page
 it writes is the direct run's byte for byte, and rank and outcome --from its tally give the
 direct runs' output; a broken file shows on its page as on the direct one, with the direct run's
-status; a task that fails keeps the reduce from running, and the script names the task. The
-folders' names hold spaces; the cases run on the cluster at the same time.
+status; a task that fails keeps the reduce from running, and the script names the task; a file
+that changes after its tally fails the page. The folders' names hold spaces; the cases run on the
+cluster at the same time.
 
 usage: check_summarise_on_slurm.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE SCRIPT TALLY_SCHEMA
 Exit status 77 (skipped) where no Slurm can be brought up here.
@@ -218,6 +219,16 @@ def main():
                           'exit 3\nexec "$REAL_SUMMARY" "$@"\n')
         os.chmod(failing, 0o755)
         os.environ["REAL_SUMMARY"] = summary
+        # Changes a file of the folder once task 0 has tallied it, before the reduce reads the
+        # tallies: as an experiment that still writes its results would.
+        changing = os.path.join(work, "changes a file.sh")
+        with open(changing, "w") as wrapper:
+            wrapper.write('#!/bin/sh\n"$REAL_SUMMARY" "$@" || exit\n'
+                          '[ "$1" = tally ] && [ "${SLURM_ARRAY_TASK_ID:-}" = 0 ] && '
+                          'echo "7 7 7 7 7 7 7 => 1 2 3" >> "$CHANGED_FILE"\nexit 0\n')
+        os.chmod(changing, 0o755)
+        shutil.copytree(os.path.join(work, "outcomes only"), os.path.join(work, "changing"))
+        os.environ["CHANGED_FILE"] = os.path.join(work, "changing", "my_test_comp_loss.txt")
 
         cluster_started = time.monotonic()
         with one_node_slurm.OneNodeSlurm(cluster_folder) as cluster:
@@ -233,6 +244,9 @@ def main():
             # A "%" and backslashes in OUT_DIR, which sbatch's --output would take for patterns.
             # More tasks asked for than there are files: one task a file.
             no_wait = summarise(cluster, work, ["outcomes only", r"out no wait 100%a \\", "100"])
+
+            changed = summarise(cluster, work, ["--wait", "changing", "out changed", "2"],
+                                changing)
 
             out, err = no_wait.communicate(timeout=60)
             check(no_wait.returncode == 0, f"without --wait: {no_wait.returncode} {err!r}")
@@ -268,6 +282,14 @@ def main():
             for name in ("tally.json", "report.html", "reduce.status", "reduce.log"):
                 check(not os.path.exists(os.path.join(work, "out failing", name)),
                       f"a failing task: the reduce ran: {name}")
+
+            out, err = changed.communicate(timeout=120)
+            check(changed.returncode == 255 and not os.path.exists(
+                os.path.join(work, "out changed", "report.html")),
+                  f"a file changed under the tasks: {changed.returncode} {err!r}")
+            log = read(os.path.join(work, "out changed", "reduce.log"))
+            check(b"changing/my_test_comp_loss.txt: changed since it was tallied" in log,
+                  f"a file changed under the tasks: {log!r}")
 
             check(wait_until_gone(cluster, no_wait_reduce) == "COMPLETED",
                   "without --wait: the reduce did not complete")

@@ -21,7 +21,10 @@ jobs=(--jobs "${SLURM_CPUS_PER_TASK:-1}")
 "$summary" tally "${jobs[@]}" "${parts[@]}" -o "$out/tally.json"
 status=$?
 if [ "$status" -eq 0 ]; then
-    "$summary" report "${jobs[@]}" --from "$out/tally.json" -o "$out/report.html" -- "$results"
+    # A file that changed since its task tallied it fails the page, naming the file: the page is
+    # that of the folder as it is, or none.
+    "$summary" report "${jobs[@]}" --from "$out/tally.json" --verify -o "$out/report.html" \
+        -- "$results"
     status=$?
 fi
 echo "$status" >"$out/reduce.status"
