@@ -130,11 +130,6 @@ void ComparisonFile::allocateBuffer(long size) {
 
 // Chosen before the first read, once the descriptor is known to be open.
 void ComparisonFile::sizeBufferForDescriptor() {
-    if (source_ != nullptr) {
-        // A decoder has its text ready in large blocks.
-        allocateBuffer(regularFileBufferSize);
-        return;
-    }
     struct stat status;
     if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
         return;
