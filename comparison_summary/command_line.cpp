@@ -7,18 +7,9 @@
 #include <thread>
 
 #include "comparison_record.h"
+#include "level_fields.h"
 
 namespace {
-
-struct FieldName {
-    const char* name;
-    int defaultLevels;  // 0: --levels is needed
-};
-
-// In the order of the record, as ComparisonRecord's integerFields.
-constexpr FieldName fieldNames[7] = {{"param1", 0},        {"param2", 0}, {"generation", 5},
-                                     {"balance", 3},       {"scale", 0},  {"param6", 0},
-                                     {"initialisation", 2}};
 
 struct UsageError {
     std::string what;
@@ -49,37 +40,19 @@ Format formatNamed(const std::string& name) {
     throw UsageError{"--format: unknown format '" + name + "' (text, csv, json or markdown)"};
 }
 
-// --levels: a count from 1 to maxLevelCount, or "auto".
-void readLevels(const std::string& text, LevelField& level) {
-    if (text == "auto") {
-        level.automaticCount = true;
-        return;
-    }
-    const bool digits =
-        !text.empty() && text.size() <= 6 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const long count = digits ? std::stol(text) : 0;
-    if (count < 1 || count > maxLevelCount) {
-        throw UsageError{"--levels: expected a level count from 1 to " +
-                         std::to_string(maxLevelCount) + " or auto, found '" + text + "'"};
-    }
-    level.levelCount = static_cast<int>(count);
-}
-
 LevelField levelField(const std::string& name, const std::string& levels, bool levelsGiven) {
-    for (int k = 0; k < 7; ++k) {
-        if (name == fieldNames[k].name) {
-            LevelField level = {integerFields[k], fieldNames[k].name, fieldNames[k].defaultLevels};
-            if (levelsGiven) {
-                readLevels(levels, level);
-            } else if (level.levelCount == 0) {
-                throw UsageError{"--levels is needed for the field " + name};
-            }
-            return level;
-        }
+    std::optional<LevelField> level = levelFieldNamed(name);
+    if (!level) {
+        throw UsageError{"--field: unknown field '" + name + "' (" + levelFieldNames() + ")"};
     }
-    throw UsageError{"--field: unknown field '" + name +
-                     "' (param1, param2, generation, balance, scale, param6 or initialisation)"};
+    if (levelsGiven && !readLevelCount(levels, *level)) {
+        throw UsageError{"--levels: expected a level count from 1 to " +
+                         std::to_string(maxLevelCount) + " or auto, found '" + levels + "'"};
+    }
+    if (!levelsGiven && level->levelCount == 0) {
+        throw UsageError{"--levels is needed for the field " + name};
+    }
+    return *level;
 }
 
 std::string familyPath(const std::string& root, const std::string& family, const char* size) {
