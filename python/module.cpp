@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_error.h"
+#include "jobs_argument.h"
 #include "python_text.h"
 #include "record_columns.h"
 #include "tally_object.h"
@@ -30,7 +31,7 @@ constexpr const char* moduleDoc =
     "up with +, pickle, and speak the command's tally format (to_json, from_json).";
 
 constexpr const char* readRecordsDoc =
-    "read_records(path, *, fields=None) -> dict[str, numpy.ndarray]\n"
+    "read_records(path, *, fields=None, jobs=None) -> dict[str, numpy.ndarray]\n"
     "\n"
     "Reads every record of the comparison file at `path` (str, bytes or os.PathLike).\n"
     "\n"
@@ -39,6 +40,8 @@ constexpr const char* readRecordsDoc =
     "param6, initialisation (int32) and firstLoss, secondLoss, thirdValue (float32); None\n"
     "asks for all ten, in that order. The values are those fscanf reads with the record\n"
     "format, bit for bit. Every field of every record is checked, also those not asked for.\n"
+    "A large file is read in parts by up to `jobs` threads at the same time (None: one per\n"
+    "core), with the same values and failures as a reading in order.\n"
     "\n"
     "Raises ComparisonFileError where the file cannot be opened or read, or holds text that\n"
     "is not a record; ValueError for an unknown field.";
@@ -94,28 +97,6 @@ constexpr const char* outcomeDoc =
     "Raises KeyError for a path the tally does not hold, ComparisonFileError where the file\n"
     "failed.";
 
-// The chunks of iter_records(), as a Python iterator.
-class RecordChunks {
-  public:
-    RecordChunks(const std::string& path, FieldChoice choice, std::int64_t chunkRecords)
-        : columns_(path, std::move(choice)), chunkRecords_(chunkRecords) {}
-
-    py::dict next() {
-        if (columns_.atEnd()) {
-            throw py::stop_iteration();
-        }
-        py::dict chunk = columns_.read(chunkRecords_);
-        if (columns_.lastCount() == 0) {
-            throw py::stop_iteration();
-        }
-        return chunk;
-    }
-
-  private:
-    RecordColumns columns_;
-    std::int64_t chunkRecords_;
-};
-
 // A list of paths, or one path on its own.
 std::vector<std::string> pathsArgument(const py::object& paths) {
     const py::object pathLike = py::module_::import("os").attr("PathLike");
@@ -146,11 +127,11 @@ PYBIND11_MODULE(_native, module) {
 
     module.def(
         "read_records",
-        [](const py::object& path, const py::object& fields) {
-            RecordColumns columns(pathArgument(path), chooseFields(fields));
-            return columns.read(std::numeric_limits<std::int64_t>::max());
+        [](const py::object& path, const py::object& fields, std::optional<int> jobs) {
+            return readRecords(pathArgument(path), chooseFields(fields), jobsOrCores(jobs));
         },
-        py::arg("path"), py::kw_only(), py::arg("fields") = py::none(), readRecordsDoc);
+        py::arg("path"), py::kw_only(), py::arg("fields") = py::none(),
+        py::arg("jobs") = py::none(), readRecordsDoc);
 
     py::class_<RecordChunks>(module, "RecordChunks",
                              "The iterator of iter_records(): dicts of arrays, chunk by chunk.")

@@ -1,11 +1,9 @@
 #include "tally_object.h"
 
-#include <algorithm>
-#include <thread>
-
 #include "build_summary.h"
 #include "command_line.h"
 #include "file_error.h"
+#include "jobs_argument.h"
 #include "level_fields.h"
 #include "run_inputs.h"
 #include "summary_frames.h"
@@ -16,17 +14,6 @@ namespace py = pybind11;
 namespace {
 
 constexpr FieldSet everyInteger = (1u << fields::integerCount) - 1;
-
-int jobsOrCores(std::optional<int> jobs) {
-    if (!jobs) {
-        return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    }
-    if (*jobs < 1 || *jobs > maxJobs) {
-        throw py::value_error("jobs: expected a number of jobs from 1 to " +
-                              std::to_string(maxJobs));
-    }
-    return *jobs;
-}
 
 std::string messageOf(const InputFailure& failure) {
     return failure.path + ": " + failure.what;
