@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command of this project needs, those that are missing only.
 # usage: tools/install_dependencies.sh [--build | --test]
-#   --build  what building the eight programs needs: the compilers, cmake and the libraries
+#   --build  what building the eight programs needs: the compilers, cmake and the libraries (the
+#            Python module is built where python3-dev and pybind11-dev happen to be installed)
 #   --test   everything tools/run_tests.sh and .ci/run need (the default)
 set -euo pipefail
 
 build_packages=(cmake make g++ libcli11-dev libfast-float-dev libboost-dev nlohmann-json3-dev)
 test_packages=("${build_packages[@]}" clang libgtest-dev libbenchmark-dev libclang-rt-14-dev
     g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-s390x-linux-gnu libc6-dev-s390x-cross qemu-user
-    chromium python3)
+    chromium python3
+    python3-dev pybind11-dev python3-numpy python3-pandas python3-dask python3-distributed
+    python3-venv python3-setuptools python3-pip python3-wheel)
 
 case "${1:---test}" in
     --build) wanted=("${build_packages[@]}") ;;
