@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <thread>
 
+#include "compare_command_line.h"
 #include "comparison_record.h"
 #include "level_fields.h"
 
@@ -47,7 +49,7 @@ LevelField levelField(const std::string& name, const std::string& levels, bool l
     }
     if (levelsGiven && !readLevelCount(levels, *level)) {
         throw UsageError{"--levels: expected a level count from 1 to " +
-                         std::to_string(maxLevelCount) + " or auto, found '" + levels + "'"};
+                         std::to_string(maxLevelCount) + ", auto or seen, found '" + levels + "'"};
     }
     if (!levelsGiven && level->levelCount == 0) {
         throw UsageError{"--levels is needed for the field " + name};
@@ -127,6 +129,36 @@ int readTrials(const std::string& text) {
     return static_cast<int>(count);
 }
 
+// --generator and --seed. rand() is never seeded: the fixed programs' fractions come from its
+// untouched sequence, so a seed for it would be a mistake.
+Generator readGenerator(const CLI::Option* generatorOption, const std::string& name,
+                        const CLI::Option* seedOption, const std::string& seed) {
+    Generator generator;
+    if (generatorOption->count() > 0) {
+        if (name == "mt19937") {
+            generator.kind = GeneratorKind::mt19937;
+        } else if (name != "rand") {
+            throw UsageError{"--generator: unknown generator '" + name + "' (rand or mt19937)"};
+        }
+    }
+    if (seedOption->count() > 0) {
+        if (generator.kind != GeneratorKind::mt19937) {
+            throw UsageError{"--seed is for --generator mt19937: rand() is never seeded"};
+        }
+        const bool digits =
+            !seed.empty() && seed.size() <= 10 &&
+            std::all_of(seed.begin(), seed.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const unsigned long long value = digits ? std::stoull(seed) : 0;
+        if (!digits || value > std::numeric_limits<std::uint32_t>::max()) {
+            throw UsageError{"--seed: expected a seed from 0 to " +
+                             std::to_string(std::numeric_limits<std::uint32_t>::max()) +
+                             ", found '" + seed + "'"};
+        }
+        generator.seed = static_cast<std::uint32_t>(value);
+    }
+    return generator;
+}
+
 // The text report is defined without these figures, so they follow it on request; the machine
 // formats always carry them, where asking for them would mean nothing.
 void readFigureOptions(bool detailGiven, const CLI::Option* trialsOption, const std::string& trials,
@@ -138,6 +170,8 @@ void readFigureOptions(bool detailGiven, const CLI::Option* trialsOption, const 
         // report's own, so the detail lines say how many.
         request.detail = request.detail || request.trials != trialCount();
     }
+    // Nor one of another generator: the detail lines name it.
+    request.detail = request.detail || request.generator.kind != GeneratorKind::rand;
     if (detailGiven && request.format != Format::text) {
         throw UsageError{
             "--detail is for the text format: csv, json and markdown always carry "
@@ -247,6 +281,8 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     bool detail = false;
     std::string trials;
     CLI::Option* trialsOption = nullptr;
+    std::string generator;
+    std::string seed;
 
     CLI::App app("comparison_summary", "comparison_summary");
     app.set_help_flag("-h,--help");
@@ -276,6 +312,12 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     trialsOption = outcome->add_option("--trials", trials)->allow_extra_args(false);
     outcome->add_option("FILE", outcomeFiles);
     outcome->add_option("--plot", request.plotPath)->allow_extra_args(false);
+    const CLI::Option* outcomeGenerator =
+        outcome->add_option("--generator", generator)->allow_extra_args(false);
+    const CLI::Option* outcomeSeed = outcome->add_option("--seed", seed)->allow_extra_args(false);
+
+    CompareArguments compareArguments;
+    CLI::App* compare = addCompareSubcommand(app, compareArguments);
 
     app.add_option("--from", request.tallyInputs)->allow_extra_args(false);
     app.add_flag("--verify", request.verify);
@@ -284,6 +326,11 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     report->set_help_flag();
     report->add_option("DIR", request.reportDirectory)->allow_extra_args(false);
     report->add_option("-o", request.reportOutput)->allow_extra_args(false);
+    report->add_option("--against", request.againstDirectory)->allow_extra_args(false);
+    report->add_flag("--timestamp", request.timestamp);
+    const CLI::Option* reportGenerator =
+        report->add_option("--generator", generator)->allow_extra_args(false);
+    const CLI::Option* reportSeed = report->add_option("--seed", seed)->allow_extra_args(false);
 
     CLI::App* tally = app.add_subcommand("tally");
     tally->set_help_flag();
@@ -310,10 +357,12 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (!first.empty() && first[0] == '-' && first != "-") {
                 throw UsageError{"unknown option '" + first + "'"};
             }
-            if (rank->parsed() || outcome->parsed() || report->parsed() || tally->parsed()) {
+            if (rank->parsed() || outcome->parsed() || report->parsed() || compare->parsed() ||
+                tally->parsed()) {
                 throw UsageError{oneLine(error.what())};
             }
-            throw UsageError{"unknown subcommand '" + first + "' (rank, outcome, report or tally)"};
+            throw UsageError{"unknown subcommand '" + first +
+                             "' (rank, outcome, report, compare or tally)"};
         } catch (const CLI::ParseError& error) {
             throw UsageError{oneLine(error.what())};
         }
@@ -328,13 +377,25 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (request.inputs.empty()) {
                 request.inputs.push_back("my_test_comp_loss.txt");
             }
+            request.generator = readGenerator(outcomeGenerator, generator, outcomeSeed, seed);
             readFigureOptions(detail, trialsOption, trials, request);
         } else if (report->parsed()) {
+            request.generator = readGenerator(reportGenerator, generator, reportSeed, seed);
             readReport(request);
+        } else if (compare->parsed()) {
+            if (compareArguments.fieldOption->count() == 0) {
+                throw UsageError{"compare needs --field NAME"};
+            }
+            request.level = levelField(compareArguments.field, compareArguments.levels,
+                                       compareArguments.levelsOption->count() > 0);
+            const std::string wrong = readCompareSets(compareArguments, request);
+            if (!wrong.empty()) {
+                throw UsageError{wrong};
+            }
         } else if (tally->parsed()) {
             readTally(*tally, tallyArguments, request);
         } else {
-            throw UsageError{"no subcommand (rank, outcome, report or tally)"};
+            throw UsageError{"no subcommand (rank, outcome, report, compare or tally)"};
         }
         if (request.verify && request.tallyInputs.empty()) {
             throw UsageError{"--verify checks the files of --from TALLY.json; there is none"};

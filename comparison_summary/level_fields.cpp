@@ -43,6 +43,10 @@ bool readLevelCount(const std::string& text, LevelField& level) {
         level.automaticCount = true;
         return true;
     }
+    if (text == "seen") {
+        level.seenLevels = true;
+        return true;
+    }
     const bool digits =
         !text.empty() && text.size() <= 6 &&
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -51,6 +55,5 @@ bool readLevelCount(const std::string& text, LevelField& level) {
         return false;
     }
     level.levelCount = static_cast<int>(count);
-    level.automaticCount = false;
     return true;
 }

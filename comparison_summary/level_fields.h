@@ -16,6 +16,7 @@ std::optional<LevelField> levelFieldNamed(const std::string& name);
 // initialisation".
 std::string levelFieldNames();
 
-// Sets the levels of `level` from `text`: a count from 1 to maxLevelCount, or "auto" (0 to the
-// largest level seen). False, changing nothing, for any other text.
+// Sets the levels of `level` from `text`: a count from 1 to maxLevelCount, "auto" (0 to the
+// largest level seen) or "seen" (the values that occur). False, changing nothing, for any other
+// text.
 bool readLevelCount(const std::string& text, LevelField& level);

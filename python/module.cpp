@@ -82,18 +82,22 @@ constexpr const char* rankDoc =
     "DataFrame.attrs holds title, field, records, half_width, delta and files (a list of\n"
     "{'path', 'records'}).\n"
     "\n"
-    "`levels` is a count from 1 to 65536, 'auto' (0 to the largest level seen), or None for\n"
-    "the field's usual count (5 for generation, 3 for balance, 2 for initialisation).\n"
+    "`levels` is a count from 1 to 65536, 'auto' (0 to the largest level seen), 'seen' (the\n"
+    "values that occur), or None for the field's usual count (5 for generation, 3 for\n"
+    "balance, 2 for initialisation).\n"
     "Raises ComparisonFileError where the command would stop: a file that failed, a scale\n"
     "value other than 2, 4, 8, 16, 32, a level out of range.";
 
 constexpr const char* outcomeDoc =
-    "outcome(path, trials=514) -> pandas.DataFrame\n"
+    "outcome(path, trials=514, *, generator='rand', seed=None) -> pandas.DataFrame\n"
     "\n"
     "The outcome test of the file at `path`, as `comparison_summary outcome --trials TRIALS\n"
-    "PATH` gives it: one row per scale value (2, 4, 8, 16, 32) with the columns scale,\n"
-    "total, good, bad, id, good_percent, bad_percent, id_percent, observed_ratio, fraction,\n"
-    "trials, exact_probability and standard_error. DataFrame.attrs holds path and records.\n"
+    "[--generator G --seed S] PATH` gives it: one row per scale value (2, 4, 8, 16, 32) with\n"
+    "the scale columns of the command's CSV (scale, total, good, bad, id, the percentages,\n"
+    "observed_ratio, fraction, trials, exact_probability, standard_error, ...).\n"
+    "DataFrame.attrs holds the file's own columns: path, records, skipped, generator, seed.\n"
+    "`generator` is 'rand' (the fixed programs' never-seeded rand()) or 'mt19937', whose\n"
+    "`seed` (default 1) only it takes.\n"
     "Raises KeyError for a path the tally does not hold, ComparisonFileError where the file\n"
     "failed.";
 
@@ -109,6 +113,23 @@ std::vector<std::string> pathsArgument(const py::object& paths) {
         list.push_back(pathArgument(path));
     }
     return list;
+}
+
+// The generator of outcome(), as the command's --generator and --seed.
+Generator generatorOf(const std::string& name, std::optional<std::uint32_t> seed) {
+    Generator generator;
+    if (name == "mt19937") {
+        generator.kind = GeneratorKind::mt19937;
+    } else if (name != "rand") {
+        throw py::value_error("generator: unknown generator '" + name + "' (rand or mt19937)");
+    }
+    if (seed) {
+        if (generator.kind != GeneratorKind::mt19937) {
+            throw py::value_error("seed is for generator='mt19937': rand() is never seeded");
+        }
+        generator.seed = *seed;
+    }
+    return generator;
 }
 
 std::vector<py::str> pathTexts(const std::vector<std::string>& paths) {
@@ -174,10 +195,12 @@ PYBIND11_MODULE(_native, module) {
         .def("rank", &TallyObject::rank, py::arg("field"), py::arg("levels") = py::none(), rankDoc)
         .def(
             "outcome",
-            [](const TallyObject& t, const py::object& path, int trials) {
-                return t.outcome(pathArgument(path), trials);
+            [](const TallyObject& t, const py::object& path, int trials,
+               const std::string& generator, std::optional<std::uint32_t> seed) {
+                return t.outcome(pathArgument(path), trials, generatorOf(generator, seed));
             },
-            py::arg("path"), py::arg("trials") = 514, outcomeDoc)
+            py::arg("path"), py::arg("trials") = 514, py::kw_only(), py::arg("generator") = "rand",
+            py::arg("seed") = py::none(), outcomeDoc)
         .def(py::pickle([](const TallyObject& t) { return py::make_tuple(t.toJson()); },
                         [](const py::tuple& state) {
                             return TallyObject::fromJson(state[0].cast<std::string>());

@@ -11,6 +11,6 @@
 // {"path", "records"}.
 pybind11::object rankingFrame(const RankingSummary& summary);
 
-// One row a scale value, 2 to 32, with the scale columns of the CSV; attrs holds the file's path
-// and records.
+// One row a scale value, 2 to 32, with the scale columns of the CSV; attrs holds the file's own
+// columns (path, records, skipped, generator, seed).
 pybind11::object outcomeFrame(const OutcomeSummary& summary);

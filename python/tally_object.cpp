@@ -32,10 +32,10 @@ LevelField levelsOf(const std::string& name, const py::object& levels) {
     }
     const std::string text = py::str(levels);
     const bool integer = py::isinstance<py::int_>(levels) && !py::isinstance<py::bool_>(levels);
-    if (!(integer || (py::isinstance<py::str>(levels) && text == "auto")) ||
-        !readLevelCount(text, *level)) {
+    const bool word = py::isinstance<py::str>(levels) && (text == "auto" || text == "seen");
+    if (!(integer || word) || !readLevelCount(text, *level)) {
         throw py::value_error("levels: expected a level count from 1 to " +
-                              std::to_string(maxLevelCount) + " or 'auto', found " +
+                              std::to_string(maxLevelCount) + ", 'auto' or 'seen', found " +
                               std::string(py::repr(levels)));
     }
     return *level;
@@ -123,7 +123,8 @@ py::object TallyObject::rank(const std::string& field, const py::object& levels)
     return rankingFrame(rankingSummary(joined(paths), level, paths, ranked.tally));
 }
 
-py::object TallyObject::outcome(const std::string& path, int trials) const {
+py::object TallyObject::outcome(const std::string& path, int trials,
+                                const Generator& generator) const {
     const FileTally* const file = files_.find(path);
     if (file == nullptr) {
         throw py::key_error("no tally of " + path);
@@ -138,7 +139,8 @@ py::object TallyObject::outcome(const std::string& path, int trials) const {
     OutcomeSummary summary;
     {
         py::gil_scoped_release released;
-        summary = untouchedOutcomeSummary(path, counts, nullptr, trials, jobsOrCores(std::nullopt));
+        summary = untouchedOutcomeSummary(path, counts, nullptr, trials, jobsOrCores(std::nullopt),
+                                          generator);
     }
     return outcomeFrame(summary);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "summary.h"
 #include "tally_document.h"
 
 class TallyObject {
@@ -28,8 +29,9 @@ class TallyObject {
     // The ranking of `field` over the files, in their order, as `comparison_summary rank` gives
     // it; `levels` is a count, "auto", or None for the field's usual count.
     pybind11::object rank(const std::string& field, const pybind11::object& levels) const;
-    // The outcome test of the file at `path`, as `comparison_summary outcome --trials T` gives it.
-    pybind11::object outcome(const std::string& path, int trials) const;
+    // The outcome test of the file at `path`, as `comparison_summary outcome --trials T` gives it
+    // with the generator's --generator and --seed.
+    pybind11::object outcome(const std::string& path, int trials, const Generator& generator) const;
 
   private:
     TallySet files_;

@@ -19,7 +19,7 @@ class ComparisonFileError(Exception):
     what: str
 
 def read_records(
-    path: Path, *, fields: Optional[Sequence[FieldName]] = None
+    path: Path, *, fields: Optional[Sequence[FieldName]] = None, jobs: Optional[int] = None
 ) -> dict[str, numpy.ndarray]: ...
 
 class RecordChunks(Iterator[dict[str, numpy.ndarray]]):
@@ -40,8 +40,15 @@ class Tally:
     @property
     def paths(self) -> list[str]: ...
     def rank(
-        self, field: IntegerFieldName, levels: Union[int, Literal["auto"], None] = None
+        self, field: IntegerFieldName, levels: Union[int, Literal["auto", "seen"], None] = None
     ) -> pandas.DataFrame: ...
-    def outcome(self, path: Path, trials: int = 514) -> pandas.DataFrame: ...
+    def outcome(
+        self,
+        path: Path,
+        trials: int = 514,
+        *,
+        generator: Literal["rand", "mt19937"] = "rand",
+        seed: Optional[int] = None,
+    ) -> pandas.DataFrame: ...
 
 def tally(paths: Union[Path, Iterable[Path]], *, jobs: Optional[int] = None) -> Tally: ...

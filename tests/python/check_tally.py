@@ -62,13 +62,19 @@ def check_ranking(tally, paths, field, levels):
               f"{what}: attrs {key} {frame.attrs.get(key)!r}, the command {expected[key]!r}")
 
 
-def check_outcome(tally, path, trials):
+def check_outcome(tally, path, trials, seed=None):
+    generator = [] if seed is None else ["--generator", "mt19937", "--seed", str(seed)]
     expected = json.loads(command("--format", "json", "outcome", "--trials", str(trials),
-                                  path).stdout)["files"][0]
-    frame = tally.outcome(path, trials=trials)
-    same_rows(frame, expected["scales"], f"outcome {path} {trials}")
-    check(frame.attrs == {"path": expected["path"], "records": expected["records"]},
-          f"outcome {path}: attrs {frame.attrs}")
+                                  *generator, path).stdout)["files"][0]
+    frame = (tally.outcome(path, trials=trials) if seed is None else
+             tally.outcome(path, trials, generator="mt19937", seed=seed))
+    what = f"outcome {path} {trials} {seed}"
+    same_rows(frame, expected.pop("scales"), what)
+    check(list(frame.attrs) == list(expected), f"{what}: attrs {list(frame.attrs)}")
+    for key, value in expected.items():
+        ours = frame.attrs.get(key)
+        check(ours == value or same_number(ours, value),
+              f"{what}: attrs {key} {ours!r}, the command {value!r}")
 
 
 def raises(error_type, run, what):
@@ -105,10 +111,11 @@ with tempfile.TemporaryDirectory() as folder:
 
     for field, levels in [("generation", None), ("balance", None), ("initialisation", None),
                           ("generation", 7), ("param1", "auto"), ("param6", "auto"),
-                          ("scale", 33)]:
+                          ("scale", 33), ("param2", "seen")]:
         check_ranking(tally, paths, field, levels)
-    for path, trials in [(family[0], 514), (str(generated), 514), (family[1], 37)]:
-        check_outcome(tally, path, trials)
+    for path, trials, seed in [(family[0], 514, None), (str(generated), 514, None),
+                               (family[1], 37, None), (family[2], 514, 9)]:
+        check_outcome(tally, path, trials, seed)
 
     # The document is the command's, byte for byte; + is `tally --from A --from B`.
     document = command("tally", *paths).stdout.decode()
@@ -170,6 +177,8 @@ with tempfile.TemporaryDirectory() as folder:
     raises(ValueError, lambda: tally.rank("generation", 0), "no levels")
     raises(ValueError, lambda: tally.rank("generation", "7"), "levels as text")
     raises(ValueError, lambda: tally.outcome(family[0], trials=0), "no trials")
+    raises(ValueError, lambda: tally.outcome(family[0], seed=3), "a seed for rand()")
+    raises(ValueError, lambda: tally.outcome(family[0], generator="lcg"), "an unknown generator")
     raises(ValueError, lambda: cs.tally(paths, jobs=0), "no jobs")
     check("comparison_summary rank" in (cs.Tally.rank.__doc__ or ""), "rank has no docstring")
 
