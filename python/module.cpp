@@ -144,6 +144,9 @@ std::vector<py::str> pathTexts(const std::vector<std::string>& paths) {
 
 PYBIND11_MODULE(_native, module) {
     module.doc() = moduleDoc;
+    // Each docstring opens with its signature in Python's terms, which the stub gives in full.
+    py::options options;
+    options.disable_function_signatures();
     defineFileError(module);
 
     module.def(

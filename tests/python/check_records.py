@@ -8,6 +8,7 @@ usage: check_records.py SCAN_BITS MAKE_COMPARISON_FILE COMPARISON_SUMMARY
 """
 import os
 import pathlib
+import pickle
 import subprocess
 import sys
 import tempfile
@@ -113,6 +114,11 @@ def check_failure(path, what, expected_line):
             check(message == f"comparison_summary: {error}",
                   f"{what}, jobs {jobs}: {str(error)!r} against the command's {message!r}")
             check(str(error).endswith(": " + error.what), f"{what}: what {error.what!r}")
+            # As a Dask worker hands it back: pickled, with its attributes.
+            copy = pickle.loads(pickle.dumps(error))
+            check(type(copy) is cs.ComparisonFileError and str(copy) == str(error) and
+                  (copy.path, copy.line, copy.what) == (error.path, error.line, error.what),
+                  f"{what}: the error pickles as {copy!r}")
     # iter_records: the chunks before the failure come whole, the one that holds it raises.
     records = 0
     try:
