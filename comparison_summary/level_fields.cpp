@@ -29,11 +29,10 @@ std::optional<LevelField> levelFieldNamed(const std::string& name) {
     return std::nullopt;
 }
 
-std::string levelFieldNames() {
-    std::string names;
-    for (std::size_t k = 0; k < std::size(fieldNames); ++k) {
-        names += k == 0 ? "" : k + 1 == std::size(fieldNames) ? " or " : ", ";
-        names += fieldNames[k].name;
+std::vector<std::string> levelFieldNames() {
+    std::vector<std::string> names;
+    for (const FieldName& field : fieldNames) {
+        names.push_back(field.name);
     }
     return names;
 }

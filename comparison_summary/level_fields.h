@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "level_tally.h"
 
@@ -12,9 +13,8 @@
 // None for any other name.
 std::optional<LevelField> levelFieldNamed(const std::string& name);
 
-// The names of the fields levelFieldNamed() knows, for messages: "param1, param2, ..., or
-// initialisation".
-std::string levelFieldNames();
+// The names of the fields levelFieldNamed() knows, in record order, for messages.
+std::vector<std::string> levelFieldNames();
 
 // Sets the levels of `level` from `text`: a count from 1 to maxLevelCount, "auto" (0 to the
 // largest level seen) or "seen" (the values that occur). False, changing nothing, for any other

@@ -22,7 +22,11 @@ std::string messageOf(const InputFailure& failure) {
 LevelField levelsOf(const std::string& name, const py::object& levels) {
     std::optional<LevelField> level = levelFieldNamed(name);
     if (!level) {
-        throw py::value_error("unknown field '" + name + "' (" + levelFieldNames() + ")");
+        std::string names;
+        for (const std::string& known : levelFieldNames()) {
+            names += (names.empty() ? "" : ", ") + known;
+        }
+        throw py::value_error("unknown field '" + name + "' (" + names + ")");
     }
     if (levels.is_none()) {
         if (level->levelCount == 0) {
@@ -60,7 +64,7 @@ TallyObject TallyObject::ofFiles(const std::vector<std::string>& paths, std::opt
     InputTallies tallies;
     {
         py::gil_scoped_release released;
-        tallies = RunInputs(request).tallies(paths, everyInteger);
+        tallies = RunInputs(request).tallies(paths, {everyInteger, {}});
     }
     if (tallies.failure) {
         throw FileFailure{*tallies.failure};
