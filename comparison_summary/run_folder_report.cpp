@@ -18,15 +18,12 @@
 #include "folder_contents.h"
 #include "folder_report.h"
 #include "html_report.h"
-#include "level_tally_parts.h"
-#include "outcome_tally_parts.h"
 #include "output_file.h"
 #include "quoted_path.h"
 #include "run_failure.h"
 #include "run_inputs.h"
 #include "tally_answers.h"
 #include "usage_errors.h"
-#include "write_plots.h"
 
 namespace {
 
