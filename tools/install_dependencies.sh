@@ -42,11 +42,14 @@ test_packages=(
     libc6-dev-arm64-cross
     libc6-dev-s390x-cross
     libgtest-dev
+    munge
+    parallel
     pybind11-dev
     python3
     python3-dask
     python3-dev
     python3-distributed
+    python3-jsonschema
     python3-numpy
     python3-pandas
     python3-pip
@@ -54,6 +57,7 @@ test_packages=(
     python3-venv
     python3-wheel
     qemu-user
+    slurm-wlm
 )
 
 case "${1:---test}" in
