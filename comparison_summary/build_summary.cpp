@@ -16,10 +16,34 @@
 #include "prop.h"
 #include "settings.h"
 #include "simulation_error.h"
+#include "work_counters.h"
 
 namespace {
 
 constexpr double notComputed = std::numeric_limits<double>::quiet_NaN();
+
+// propWith(), with the configurations counted for the meter. While a meter shows them, they are
+// drawn in blocks of about a million draws, one after the other from the same source: the same
+// draws, so the same fraction.
+double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRatio, int trials) {
+    WorkCounters& counters = workCounters();
+    if (!counters.watched.load(std::memory_order_relaxed) || trials < 1) {
+        const double fraction = propWith(draws, drawCount, observedRatio, trials);
+        countWork(counters.trials, trials);
+        return fraction;
+    }
+    std::fflush(stdout);
+    const std::int64_t perBlock =
+        std::max<std::int64_t>(16, (std::int64_t{1} << 20) / std::max<std::int64_t>(drawCount, 1));
+    int counted = 0;
+    for (int done = 0; done < trials;) {
+        const int count = static_cast<int>(std::min<std::int64_t>(perBlock, trials - done));
+        counted += draws.countFavourable(drawCount, count, observedRatio);
+        done += count;
+        countWork(counters.trials, count);
+    }
+    return static_cast<double>(counted) / static_cast<double>(trials);
+}
 
 }  // namespace
 
@@ -81,7 +105,7 @@ OutcomeSummary outcomeSummary(const std::string& path, const OutcomeTally& tally
     for (int s = 0; s < scaleValueCount; ++s) {
         const ScaleSummary scale =
             scaleSummary(s, tally.scales[s], trials, [&](std::int64_t drawCount, double ratio) {
-                return propWith(draws, drawCount, ratio, trials);
+                return countedProp(draws, drawCount, ratio, trials);
             });
         if (text != nullptr) {
             printScaleBlock(text, scale.scale, tally.scales[s], scale.fraction);
@@ -117,7 +141,7 @@ OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTal
         for (int s = next++; s < scaleValueCount; s = next++) {
             summary.scales[s] =
                 scaleSummary(s, tally.scales[s], trials, [&](std::int64_t drawCount, double ratio) {
-                    return propWith(*sources[s], drawCount, ratio, trials);
+                    return countedProp(*sources[s], drawCount, ratio, trials);
                 });
         }
     };

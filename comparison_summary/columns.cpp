@@ -31,6 +31,12 @@ const std::vector<Column<LevelSummary>> levelColumns = {
     {"exact_high", [](const LevelSummary& l) { return Cell(l.exactHigh); }},
 };
 
+const std::vector<Column<FileFailure>> failureColumns = {
+    {"path", [](const FileFailure& f) { return Cell(f.path); }},
+    {"line", [](const FileFailure& f) { return count(f.line); }},
+    {"what", [](const FileFailure& f) { return Cell(f.what); }},
+};
+
 const std::vector<Column<ScaleSummary>> scaleColumns = {
     {"scale", [](const ScaleSummary& s) { return count(s.scale); }},
     {"total", [](const ScaleSummary& s) { return count(s.total); }},

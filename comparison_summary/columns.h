@@ -25,5 +25,7 @@ extern const std::vector<Column<FileRead>> fileColumns;
 extern const std::vector<Column<RankingSummary>> rankingColumns;
 // Of one level of a ranking; the writers put its position in the ranking before these.
 extern const std::vector<Column<LevelSummary>> levelColumns;
+// Of a file left out by --keep-going.
+extern const std::vector<Column<FileFailure>> failureColumns;
 // Of one scale value of an outcome test.
 extern const std::vector<Column<ScaleSummary>> scaleColumns;

@@ -14,6 +14,7 @@
 #include "folder_contents.h"
 #include "folder_report.h"
 #include "html_report.h"
+#include "progress_meter.h"
 #include "run_failure.h"
 #include "run_inputs.h"
 #include "tally_answers.h"
@@ -21,27 +22,22 @@
 
 namespace {
 
-// The fields the page ranks, with the level counts of the fixed programs, so that each ranking
-// is the one `rank --family NAME --field F` gives.
-const std::vector<LevelField> reportedFields = {
-    {&ComparisonRecord::generation, "generation", 5},
-    {&ComparisonRecord::balance, "balance", 3},
-    {&ComparisonRecord::initialisation, "initialisation", 2},
-};
-
 SectionFailure sectionFailure(const InputFailure& failure) {
     return {failure.path, failure.line, failure.what};
 }
 
-// The tallies that the page needs of each family file: the scale values and the ranked fields.
-constexpr FieldSet familyFields =
-    fields::scale | fields::generation | fields::balance | fields::initialisation;
-
 // Fails only where the inputs cannot be had at all (a path that no tally of --from holds).
-std::optional<InputFailure> reportFamily(const Family& family, const RunInputs& inputs,
-                                         FamilyReport& report, std::vector<FileRead>& files) {
-    // As a reading of the files for the three fields at once, which stops once every field has
-    // failed.
+std::optional<InputFailure> reportFamily(const Family& family,
+                                         const std::vector<LevelField>& reportedFields,
+                                         const RunInputs& inputs, FamilyReport& report,
+                                         std::vector<FileRead>& files) {
+    // As a reading of the files for every field at once, which stops once every field has
+    // failed. The page's fields are those the fixed programs rank, with their level counts, so
+    // that each ranking is the one `rank --family NAME --field F` gives, unless --fields says.
+    FieldSet familyFields = fields::scale;
+    for (const LevelField& field : reportedFields) {
+        familyFields |= fields::of(field.field);
+    }
     std::vector<bool> ranking(reportedFields.size(), true);
     TallyProgress progress;
     progress.tallied = [&](std::size_t, const FileTally& file) {
@@ -156,14 +152,22 @@ int runFolderReport(const char* program, const Request& request) {
     FolderReport report;
     report.directory = shownDirectory;
     const RunInputs inputs(request);
-    const auto cannotReport = [program](const InputFailure& failure) {
+    std::vector<std::string> read;
+    for (const Family& family : contents.families) {
+        read.insert(read.end(), family.paths.begin(), family.paths.end());
+    }
+    read.insert(read.end(), contents.outcomeFiles.begin(), contents.outcomeFiles.end());
+    const std::unique_ptr<ProgressMeter> meter =
+        startMeter(request.progress, inputs.fromTallies() ? std::vector<std::string>() : read);
+    const auto cannotReport = [program, &meter](const InputFailure& failure) {
+        meter->stop();
         std::fprintf(stderr, "%s: %s: %s\n", program, failure.path.c_str(), failure.what.c_str());
         return failureStatus;
     };
     for (const Family& family : contents.families) {
         report.families.emplace_back();
-        if (const auto failure =
-                reportFamily(family, inputs, report.families.back(), report.files)) {
+        if (const auto failure = reportFamily(family, request.fields, inputs,
+                                              report.families.back(), report.files)) {
             return cannotReport(*failure);
         }
     }
@@ -174,6 +178,7 @@ int runFolderReport(const char* program, const Request& request) {
             return cannotReport(*failure);
         }
     }
+    meter->stop();
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

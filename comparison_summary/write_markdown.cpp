@@ -58,9 +58,16 @@ void table(std::FILE* out, const std::vector<Column<Part>>& columns, const std::
     }
 }
 
+void writeLeftOut(std::FILE* out, LeftOut leftOut) {
+    if (leftOut != nullptr) {
+        put(out, "\n## Files left out\n\n");
+        table(out, failureColumns, *leftOut);
+    }
+}
+
 }  // namespace
 
-void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary) {
+void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary, LeftOut leftOut) {
     put(out, "# Ranking of " + markdownText(summary.field) + ": " + markdownText(summary.title) +
                  "\n\n");
     table(out, rankingColumns, std::vector<RankingSummary>{summary});
@@ -68,9 +75,42 @@ void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary) {
     table(out, fileColumns, summary.files);
     put(out, "\n## Levels\n\n");
     table(out, levelColumns, summary.ranked, true);
+    writeLeftOut(out, leftOut);
 }
 
-void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files) {
+void writeRankingsMarkdown(std::FILE* out, const std::vector<RankingSummary>& fields,
+                           LeftOut leftOut) {
+    std::string names;
+    for (const RankingSummary& field : fields) {
+        names += (names.empty() ? "" : ", ") + field.field;
+    }
+    put(out, "# Rankings of " + markdownText(names) + ": " + markdownText(fields.front().title) +
+                 "\n\n");
+    table(out, rankingColumns, fields);
+    put(out, "\n## Files\n\n");
+    table(out, fileColumns, fields.front().files);
+    put(out, "\n## Levels\n\n| field | position |");
+    std::string rule = "|---|---|";
+    for (const auto& column : levelColumns) {
+        put(out, std::string(" ") + column.name + " |");
+        rule += "---|";
+    }
+    put(out, "\n" + rule + "\n");
+    for (const RankingSummary& field : fields) {
+        for (std::size_t p = 0; p < field.ranked.size(); ++p) {
+            std::string line =
+                "| " + markdownText(field.field) + " | " + std::to_string(p + 1) + " |";
+            for (const auto& column : levelColumns) {
+                line += " " + markdownCell(column.value(field.ranked[p])) + " |";
+            }
+            put(out, line + "\n");
+        }
+    }
+    writeLeftOut(out, leftOut);
+}
+
+void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files,
+                           LeftOut leftOut) {
     put(out, "# Outcome test\n\n## Files\n\n");
     std::vector<FileRead> read;
     for (const OutcomeSummary& file : files) {
@@ -81,4 +121,5 @@ void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& fi
         put(out, "\n## " + markdownText(file.file.path) + "\n\n");
         table(out, scaleColumns, file.scales);
     }
+    writeLeftOut(out, leftOut);
 }

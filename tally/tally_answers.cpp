@@ -27,9 +27,9 @@ struct FirstStop {
     }
 };
 
-}  // namespace
-
-std::optional<InputFailure> rankingFailure(const FileTally& file, const LevelField& level) {
+// Where a ranking of `level` stops in `file`, with the record it stops at: past the last record
+// for the file's own failure.
+FirstStop rankingStop(const FileTally& file, const LevelField& level) {
     const FieldValues& scales = file.fields[scaleField];
     const FieldValues& levels = file.fields[fieldIndexOf(level.field)];
     FirstStop stop;
@@ -56,20 +56,38 @@ std::optional<InputFailure> rankingFailure(const FileTally& file, const LevelFie
         stop.offer(beyond->record, levelFailure(file.path, beyond->line, level, beyond->value));
     }
     if (stop.failure) {
-        return stop.failure;
+        return stop;
     }
     if (file.failure) {
-        return file.failure;
-    }
-    if (levels.tooManyValues) {
+        stop.offer(file.records + 1, *file.failure);
+    } else if (levels.tooManyValues) {
         // More values than levels can be allowed always include one out of range, found above;
         // this guards the counts all the same.
-        return InputFailure{file.path, 0,
-                            std::string(level.name) + " has more than " +
-                                std::to_string(maxFieldValues) +
-                                " distinct values: its tally cannot rank it"};
+        stop.offer(file.records + 1,
+                   InputFailure{file.path, 0,
+                                std::string(level.name) + " has more than " +
+                                    std::to_string(maxFieldValues) +
+                                    " distinct values: its tally cannot rank it"});
     }
-    return std::nullopt;
+    return stop;
+}
+
+}  // namespace
+
+std::optional<InputFailure> rankingFailure(const FileTally& file, const LevelField& level) {
+    return rankingStop(file, level).failure;
+}
+
+std::optional<InputFailure> rankingFailure(const FileTally& file,
+                                           const std::vector<LevelField>& levels) {
+    FirstStop first;
+    for (const LevelField& level : levels) {
+        const FirstStop stop = rankingStop(file, level);
+        if (stop.failure) {
+            first.offer(stop.record, *stop.failure);
+        }
+    }
+    return first.failure;
 }
 
 FieldTally levelTallyOf(const std::vector<FileTally>& files, const LevelField& level) {

@@ -16,6 +16,12 @@
 // the scale field and the level's field.
 std::optional<InputFailure> rankingFailure(const FileTally& file, const LevelField& level);
 
+// rankingFailure() of several fields read at once: the failure of the one whose ranking stops
+// first (at the earliest record; on the same record, the first field in `levels`), as a reading
+// for all of them stops there.
+std::optional<InputFailure> rankingFailure(const FileTally& file,
+                                           const std::vector<LevelField>& levels);
+
 // tallyLevels() over the files of `files`, in order: the files before the first one that fails,
 // and its failure. The number of files that ranked whole is fileRecords.size().
 FieldTally levelTallyOf(const std::vector<FileTally>& files, const LevelField& level);
