@@ -23,7 +23,7 @@ namespace {
 constexpr double notComputed = std::numeric_limits<double>::quiet_NaN();
 
 // propWith(), with the configurations counted for the meter. While a meter shows them, they are
-// drawn in blocks of about a million draws, one after the other from the same source: the same
+// drawn in blocks of about four million draws, one after the other from the same source: the same
 // draws, so the same fraction.
 double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRatio, int trials) {
     WorkCounters& counters = workCounters();
@@ -34,7 +34,7 @@ double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRat
     }
     std::fflush(stdout);
     const std::int64_t perBlock =
-        std::max<std::int64_t>(16, (std::int64_t{1} << 20) / std::max<std::int64_t>(drawCount, 1));
+        std::max<std::int64_t>(64, (std::int64_t{1} << 22) / std::max<std::int64_t>(drawCount, 1));
     int counted = 0;
     for (int done = 0; done < trials;) {
         const int count = static_cast<int>(std::min<std::int64_t>(perBlock, trials - done));

@@ -109,10 +109,15 @@ int rank(const Request& request) {
     };
     // Without --keep-going the ranking stops at the first file it fails in, as the fixed programs
     // do: at the first record that stops the ranking of any of its fields.
+    std::optional<InputFailure> stopped;
     progress.tallied = [&](std::size_t, const FileTally& file) {
-        const std::optional<InputFailure> failure = rankingFailure(file, levels);
+        std::optional<InputFailure> failure = rankingFailure(file, levels);
         kept.push_back(!failure);
-        return !failure || leftOut.goOnAfter(*failure);
+        if (!failure || leftOut.goOnAfter(*failure)) {
+            return true;
+        }
+        stopped = std::move(failure);
+        return false;
     };
     FieldSet wanted = fields::scale;
     for (const LevelField& level : levels) {
@@ -120,8 +125,8 @@ int rank(const Request& request) {
     }
     const InputTallies inputs = RunInputs(request).tallies(request.inputs, wanted, progress);
     meter->stop();
-    if (inputs.failure) {
-        stop(request, *inputs.failure);
+    if (inputs.failure || stopped) {
+        stop(request, inputs.failure ? *inputs.failure : *stopped);
     }
     std::vector<FileTally> ranked;
     std::vector<std::string> paths;

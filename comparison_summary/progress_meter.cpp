@@ -70,6 +70,13 @@ void ProgressMeter::stop() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         clear();
+        // A log that has lines ends with the totals.
+        if (!inPlace_ && lines_ > 0) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+            std::fputs((line(seconds) + "\n").c_str(), out_);
+            std::fflush(out_);
+        }
     }
     woken_.notify_all();
     thread_.join();
@@ -137,6 +144,7 @@ void ProgressMeter::run() {
             nextLine = seconds + 0.2;
         } else {
             std::fputs((line(seconds) + "\n").c_str(), out_);
+            ++lines_;
             while (nextLine <= seconds) {
                 nextLine += 1;
             }

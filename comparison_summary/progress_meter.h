@@ -5,7 +5,8 @@
 //
 // On a terminal the line appears once the run has lasted a second and is redrawn in place; it is
 // cleared when the run ends, and whenever the run writes anything else (hold()). Elsewhere (forced
-// with --progress into a file or a pipe) it is one line a second, each ending in a line feed.
+// with --progress into a file or a pipe) it is one line a second, each ending in a line feed, and
+// a last one with the totals when the run ends.
 #pragma once
 
 #include <chrono>
@@ -56,6 +57,7 @@ class ProgressMeter {
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point trialsStart_;
     bool shown_ = false;  // the line stands on the terminal
+    int lines_ = 0;       // written elsewhere
     bool stopping_ = false;
     std::mutex mutex_;
     std::condition_variable woken_;
