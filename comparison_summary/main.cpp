@@ -14,6 +14,8 @@
 #include "draw_source.h"
 #include "opening_notice.h"
 #include "progress_meter.h"
+#include "quoted_path.h"
+#include "run_comparison.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
 #include "run_inputs.h"
@@ -56,11 +58,12 @@ std::unique_ptr<ProgressMeter> meterOf(const Request& request) {
 }
 
 void sayFailure(const InputFailure& failure) {
+    const std::string shown = quotedPath(failure.path);
     if (failure.line > 0) {
-        std::fprintf(stderr, "%s: %s:%ld: %s\n", program, failure.path.c_str(), failure.line,
+        std::fprintf(stderr, "%s: %s:%ld: %s\n", program, shown.c_str(), failure.line,
                      failure.what.c_str());
     } else {
-        std::fprintf(stderr, "%s: %s: %s\n", program, failure.path.c_str(), failure.what.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", program, shown.c_str(), failure.what.c_str());
     }
 }
 
@@ -102,18 +105,25 @@ int rank(const Request& request) {
     std::FILE* const notices = noticeStream(request);
     const std::unique_ptr<ProgressMeter> meter = meterOf(request);
     LeftOutFiles leftOut(request, *meter);
-    std::vector<bool> kept;  // per file reached: whether it ranks whole in every field
     TallyProgress progress;
     progress.reached = [&](std::size_t i) {
         meter->hold([&] { printOpeningNotice(notices, request.inputs[i]); });
     };
     // Without --keep-going the ranking stops at the first file it fails in, as the fixed programs
     // do: at the first record that stops the ranking of any of its fields.
+    std::vector<RankingOfFiles> rankings(levels.begin(), levels.end());
+    std::vector<std::string> paths;  // of the files ranked
     std::optional<InputFailure> stopped;
-    progress.tallied = [&](std::size_t, const FileTally& file) {
-        std::optional<InputFailure> failure = rankingFailure(file, levels);
-        kept.push_back(!failure);
-        if (!failure || leftOut.goOnAfter(*failure)) {
+    progress.tallied = [&](std::size_t i, const FileTally& file) {
+        std::optional<InputFailure> failure = firstStop(rankings, file);
+        if (!failure) {
+            for (RankingOfFiles& ranking : rankings) {
+                ranking.add(file);
+            }
+            paths.push_back(request.inputs[i]);
+            return true;
+        }
+        if (leftOut.goOnAfter(*failure)) {
             return true;
         }
         stopped = std::move(failure);
@@ -128,21 +138,10 @@ int rank(const Request& request) {
     if (inputs.failure || stopped) {
         stop(request, inputs.failure ? *inputs.failure : *stopped);
     }
-    std::vector<FileTally> ranked;
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < inputs.files.size(); ++i) {
-        if (kept[i]) {
-            ranked.push_back(inputs.files[i]);
-            paths.push_back(request.inputs[i]);
-        }
-    }
     std::vector<RankingSummary> summaries;
-    for (const LevelField& level : levels) {
-        const FieldTally tally = levelTallyOf(ranked, level);
-        if (tally.failure) {
-            stop(request, *tally.failure);
-        }
-        summaries.push_back(rankingSummary(request.title, level, paths, tally.tally));
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        summaries.push_back(
+            rankingSummary(request.title, levels[k], paths, rankings[k].result().tally));
     }
     // The chart before the report, so that a chart that cannot be written leaves no report.
     if (!request.plotPath.empty()) {
@@ -224,7 +223,7 @@ int testOutcomes(const Request& request) {
         }
         files.push_back(untouchedOutcomeSummary(paths[i], tallies[i],
                                                 text && !metered ? stdout : nullptr, request.trials,
-                                                request.jobs));
+                                                request.jobs, request.generator));
         if (text && metered) {
             meter->hold([&] {
                 for (int s = 0; s < scaleValueCount; ++s) {
@@ -272,7 +271,7 @@ int main(int argc, char** argv) {
     // folder that cannot be entered is a mistake in the command, so it is a usage error.
     for (const std::string& directory : request.directories) {
         if (::chdir(directory.c_str()) != 0) {
-            return usageError("-C " + directory + ": " + std::strerror(errno));
+            return usageError("-C " + quotedPath(directory) + ": " + std::strerror(errno));
         }
     }
     switch (request.subcommand) {
@@ -282,6 +281,8 @@ int main(int argc, char** argv) {
             return testOutcomes(request);
         case Subcommand::report:
             return runFolderReport(program, request);
+        case Subcommand::compare:
+            return runComparison(program, request);
         case Subcommand::tally:
             return runTally(program, request);
     }

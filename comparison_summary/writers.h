@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "comparison.h"
 #include "summary.h"
 
 // The fixed programs' text report, byte for byte.
@@ -45,3 +46,10 @@ void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files,
                        LeftOut leftOut = nullptr);
 void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files,
                            LeftOut leftOut = nullptr);
+
+// A comparison of two result sets, level by level, in each format.
+void writeComparison(Format format, std::FILE* out, const ComparisonSummary& summary);
+void writeComparisonText(std::FILE* out, const ComparisonSummary& summary);
+void writeComparisonCsv(std::FILE* out, const ComparisonSummary& summary);
+void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary);
+void writeComparisonMarkdown(std::FILE* out, const ComparisonSummary& summary);

@@ -39,7 +39,7 @@ def single_levels(field, levels):
     """The --levels that a run of `field` alone needs to rank it as a run of several does."""
     if levels:
         return levels
-    return [] if field in OWN_LEVEL_COUNT else ["--levels", "auto"]
+    return [] if field in OWN_LEVEL_COUNT else ["--levels", "seen"]
 
 
 def csv_rows(raw):
