@@ -164,7 +164,8 @@ int rank(const Request& request) {
     for (const LevelField& level : levels) {
         wanted |= fields::of(level.field);
     }
-    const InputTallies inputs = RunInputs(request).tallies(request.inputs, wanted, progress);
+    const InputTallies inputs =
+        RunInputs(request).tallies(request.inputs, {wanted, levels}, progress);
     meter->stop();
     if (inputs.failure || stopped) {
         stop(request, inputs.failure ? *inputs.failure : *stopped);
@@ -228,7 +229,7 @@ int testOutcomes(const Request& request) {
         stopped = std::move(failure);
         return false;
     };
-    const InputTallies inputs = RunInputs(request).tallies(paths, fields::scale, progress);
+    const InputTallies inputs = RunInputs(request).tallies(paths, {fields::scale, {}}, progress);
     if (inputs.failure || stopped) {
         meter->stop();
         for (std::size_t k = 1; text && stopped && k < tested.size(); ++k) {

@@ -91,14 +91,14 @@ std::optional<InputFailure> RunInputs::taken(const std::string& path,
     return std::nullopt;
 }
 
-InputTallies RunInputs::tallies(const std::vector<std::string>& paths, FieldSet wanted,
+InputTallies RunInputs::tallies(const std::vector<std::string>& paths, const TallyNeeds& needs,
                                 const TallyProgress& progress) const {
     InputTallies result;
     if (!fromTallies()) {
         result.files =
             request_.jobs == 1
-                ? tallyFiles(paths, wanted, openInput, progress)
-                : tallyFilesInParts(paths, wanted, openInput,
+                ? tallyFiles(paths, needs, openInput, progress)
+                : tallyFilesInParts(paths, needs, openInput,
                                     planFileParts(paths, request_.jobs, partBytesFromEnvironment()),
                                     request_.jobs, progress);
         return result;

@@ -25,9 +25,10 @@ class RunInputs {
     // Reads the tally documents of --from, if any.
     explicit RunInputs(const Request& request);
 
-    // The tallies of the integer fields `wanted` of the files at `paths`, with `progress` told of
-    // each file in order as the reading reaches it and completes it.
-    InputTallies tallies(const std::vector<std::string>& paths, FieldSet wanted,
+    // The tallies that `needs` asks for of the files at `paths`, with `progress` told of each file
+    // in order as the reading reaches it and completes it. Taken from a document, a tally is
+    // whole.
+    InputTallies tallies(const std::vector<std::string>& paths, const TallyNeeds& needs,
                          const TallyProgress& progress = {}) const;
 
     bool fromTallies() const { return !request_.tallyInputs.empty(); }
