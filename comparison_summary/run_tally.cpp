@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "opening_notice.h"
+#include "progress_meter.h"
 #include "run_failure.h"
 #include "run_inputs.h"
 
@@ -112,16 +113,21 @@ int runTally(const char* program, const Request& request) {
         }
     }
     std::FILE* const notices = request.quiet ? nullptr : stderr;
+    const std::unique_ptr<ProgressMeter> meter =
+        startMeter(request.progress, request.inputs.empty() ? std::vector<std::string>() : paths);
     TallyProgress progress;
-    progress.reached = [&](std::size_t i) { printOpeningNotice(notices, paths[i]); };
+    progress.reached = [&](std::size_t i) {
+        meter->hold([&] { printOpeningNotice(notices, paths[i]); });
+    };
     progress.tallied = [&](std::size_t, const FileTally& file) {
         if (file.failure) {
-            sayFailure(program, *file.failure);
+            meter->hold([&] { sayFailure(program, *file.failure); });
         }
         return true;
     };
     const FieldSet everyInteger = (1u << fields::integerCount) - 1;
     const InputTallies tallies = inputs.tallies(paths, {everyInteger, {}}, progress);
+    meter->stop();
     if (tallies.failure) {
         sayFailure(program, *tallies.failure);
         return failureStatus;

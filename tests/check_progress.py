@@ -103,6 +103,8 @@ with tempfile.TemporaryDirectory() as work:
     quiet_status, plain_rank, plain_err = run(rank + ["--no-progress"], data, False, work)
     check(quiet_status == 0, f"rank: status {quiet_status}: {plain_err!r}")
     _, plain_outcome, _ = run(outcome, data, False, work)
+    tally = ["tally", "-", "--quiet"]  # its notices go to standard error too
+    _, plain_tally, _ = run(tally, data, False, work)
     check(plain_err == b"", f"rank on a pipe shows something: {plain_err!r}")
 
     # On a terminal: in place, cleared at the end, stdout unchanged.
@@ -124,7 +126,8 @@ with tempfile.TemporaryDirectory() as work:
 
     # Forced into a file: whole lines, one a second, the last with the totals.
     records = data.count(b"\n")
-    for arguments, plain, total in ((rank, plain_rank, None), (outcome, plain_outcome, 5 * 3000)):
+    for arguments, plain, total in ((rank, plain_rank, None), (outcome, plain_outcome, 5 * 3000),
+                                    (tally, plain_tally, None)):
         status, out, err = run(arguments + ["--progress"], data, False, work)
         check(status == 0, f"{arguments} --progress: status {status}")
         check(out == plain, f"{arguments} --progress: standard output differs")
