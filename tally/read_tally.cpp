@@ -64,7 +64,7 @@ std::int64_t countRecords(ComparisonFile& file, FieldOf fieldOf, ValueCounter* c
     std::int64_t records = 0;
     // The records are counted for the meter a block at a time, and the packed words flushed every
     // so many blocks: one countdown a record serves both.
-    constexpr std::int64_t block = std::int64_t{1} << 16;
+    constexpr std::int64_t block = std::int64_t{1} << 12;
     constexpr int blocksBetweenFlushes =
         static_cast<int>(ValueCounter::recordsBetweenFlushes / block);
     static_assert(blocksBetweenFlushes > 0, "a block between two flushes");
