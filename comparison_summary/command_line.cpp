@@ -58,9 +58,7 @@ std::vector<LevelField> levelFields(const std::string& names, const std::string&
                                     bool levelsGiven, const char* option) {
     std::vector<std::string> listed;
     if (names == "all") {
-        for (const FieldName& field : fieldNames) {
-            listed.push_back(field.name);
-        }
+        listed = levelFieldNames();
     } else {
         std::size_t start = 0;
         for (;;) {
@@ -85,9 +83,8 @@ std::vector<LevelField> levelFields(const std::string& names, const std::string&
                 throw UsageError{std::string(option) + ": " + name + " is named twice"};
             }
         }
-        const bool ownCount =
-            std::any_of(std::begin(fieldNames), std::end(fieldNames),
-                        [&](const FieldName& f) { return name == f.name && f.defaultLevels > 0; });
+        const std::optional<LevelField> named = levelFieldNamed(name);
+        const bool ownCount = named && named->levelCount > 0;
         chosen.push_back(
             levelField(name, levelsGiven || ownCount ? levels : "seen", levelsGiven || !ownCount));
     }

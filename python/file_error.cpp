@@ -54,7 +54,7 @@ void defineFileError(py::module_& module) {
             if (thrown) {
                 std::rethrow_exception(thrown);
             }
-        } catch (const FileFailure& failure) {
+        } catch (const ComparisonFileFailure& failure) {
             raise(failure.failure);
         }
     });

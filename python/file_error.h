@@ -7,9 +7,9 @@
 #include "input_failure.h"
 
 // Thrown by the module's code; Python sees a ComparisonFileError.
-struct FileFailure {
+struct ComparisonFileFailure {
     InputFailure failure;
 };
 
-// Adds ComparisonFileError to `module`, and the translation of FileFailure into it.
+// Adds ComparisonFileError to `module`, and the translation of ComparisonFileFailure into it.
 void defineFileError(pybind11::module_& module);

@@ -265,7 +265,7 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
         }
     }
     if (failure) {
-        throw FileFailure{*failure};
+        throw ComparisonFileFailure{*failure};
     }
     return whole->release();
 }
@@ -286,7 +286,7 @@ py::dict RecordChunks::next() {
         }
     }
     if (const auto& failure = columns_->failure()) {
-        throw FileFailure{*failure};
+        throw ComparisonFileFailure{*failure};
     }
     if (columns_->count() == 0) {
         throw py::stop_iteration();

@@ -70,14 +70,14 @@ class RecordColumns {
 };
 
 // Every record of the file at `path`; a large regular file read in parts by up to `jobs` threads,
-// with the same values and the same failure as a reading in order. Throws FileFailure.
+// with the same values and the same failure as a reading in order. Throws ComparisonFileFailure.
 pybind11::dict readRecords(const std::string& path, const FieldChoice& choice, int jobs);
 
 // The records of the file at `path`, `chunkRecords` at a time, for iter_records().
 class RecordChunks {
   public:
     RecordChunks(const std::string& path, FieldChoice choice, std::int64_t chunkRecords);
-    // The next chunk; py::stop_iteration after the last. Throws FileFailure.
+    // The next chunk; py::stop_iteration after the last. Throws ComparisonFileFailure.
     pybind11::dict next();
 
   private:

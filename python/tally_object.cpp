@@ -67,7 +67,7 @@ TallyObject TallyObject::ofFiles(const std::vector<std::string>& paths, std::opt
         tallies = RunInputs(request).tallies(paths, {everyInteger, {}});
     }
     if (tallies.failure) {
-        throw FileFailure{*tallies.failure};
+        throw ComparisonFileFailure{*tallies.failure};
     }
     TallyObject tally;
     for (FileTally& file : tallies.files) {
@@ -121,7 +121,7 @@ py::object TallyObject::rank(const std::string& field, const py::object& levels)
     }
     const FieldTally ranked = levelTallyOf(files, level);
     if (ranked.failure) {
-        throw FileFailure{*ranked.failure};
+        throw ComparisonFileFailure{*ranked.failure};
     }
     const std::vector<std::string> paths = this->paths();
     return rankingFrame(rankingSummary(joined(paths), level, paths, ranked.tally));
@@ -138,7 +138,7 @@ py::object TallyObject::outcome(const std::string& path, int trials,
     }
     OutcomeTally counts;
     if (const auto failure = outcomeTallyOf(*file, counts)) {
-        throw FileFailure{*failure};
+        throw ComparisonFileFailure{*failure};
     }
     OutcomeSummary summary;
     {
