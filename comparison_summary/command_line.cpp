@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "compare_command_line.h"
 #include "comparison_record.h"
 
 namespace {
@@ -50,10 +51,14 @@ Format formatNamed(const std::string& name) {
     throw UsageError{"--format: unknown format '" + name + "' (text, csv, json or markdown)"};
 }
 
-// --levels: a count from 1 to maxLevelCount, or "auto".
+// --levels: a count from 1 to maxLevelCount, "auto" or "seen".
 void readLevels(const std::string& text, LevelField& level) {
     if (text == "auto") {
         level.automaticCount = true;
+        return;
+    }
+    if (text == "seen") {
+        level.seenLevels = true;
         return;
     }
     const bool digits =
@@ -62,7 +67,7 @@ void readLevels(const std::string& text, LevelField& level) {
     const long count = digits ? std::stol(text) : 0;
     if (count < 1 || count > maxLevelCount) {
         throw UsageError{"--levels: expected a level count from 1 to " +
-                         std::to_string(maxLevelCount) + " or auto, found '" + text + "'"};
+                         std::to_string(maxLevelCount) + ", auto or seen, found '" + text + "'"};
     }
     level.levelCount = static_cast<int>(count);
 }
@@ -281,10 +286,14 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         outcome->add_option("--generator", generator)->allow_extra_args(false);
     const CLI::Option* outcomeSeed = outcome->add_option("--seed", seed)->allow_extra_args(false);
 
+    CompareArguments compareArguments;
+    CLI::App* compare = addCompareSubcommand(app, compareArguments);
+
     CLI::App* report = app.add_subcommand("report");
     report->set_help_flag();
     report->add_option("DIR", request.reportDirectory)->allow_extra_args(false);
     report->add_option("-o", request.reportOutput)->allow_extra_args(false);
+    report->add_option("--against", request.againstDirectory)->allow_extra_args(false);
     report->add_flag("--timestamp", request.timestamp);
     const CLI::Option* reportGenerator =
         report->add_option("--generator", generator)->allow_extra_args(false);
@@ -306,10 +315,11 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (!first.empty() && first[0] == '-' && first != "-") {
                 throw UsageError{"unknown option '" + first + "'"};
             }
-            if (rank->parsed() || outcome->parsed() || report->parsed()) {
+            if (rank->parsed() || outcome->parsed() || report->parsed() || compare->parsed()) {
                 throw UsageError{oneLine(error.what())};
             }
-            throw UsageError{"unknown subcommand '" + first + "' (rank, outcome or report)"};
+            throw UsageError{"unknown subcommand '" + first +
+                             "' (rank, outcome, report or compare)"};
         } catch (const CLI::ParseError& error) {
             throw UsageError{oneLine(error.what())};
         }
@@ -329,8 +339,18 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         } else if (report->parsed()) {
             request.generator = readGenerator(reportGenerator, generator, reportSeed, seed);
             readReport(request);
+        } else if (compare->parsed()) {
+            if (compareArguments.fieldOption->count() == 0) {
+                throw UsageError{"compare needs --field NAME"};
+            }
+            request.level = levelField(compareArguments.field, compareArguments.levels,
+                                       compareArguments.levelsOption->count() > 0);
+            const std::string wrong = readCompareSets(compareArguments, request);
+            if (!wrong.empty()) {
+                throw UsageError{wrong};
+            }
         } else {
-            throw UsageError{"no subcommand (rank, outcome or report)"};
+            throw UsageError{"no subcommand (rank, outcome, report or compare)"};
         }
     } catch (const UsageError& error) {
         line.action = CommandLine::Action::usageError;

@@ -8,7 +8,7 @@
 #include "prop.h"
 #include "summary.h"
 
-enum class Subcommand { rank, outcome, report };
+enum class Subcommand { rank, outcome, report, compare };
 enum class Format { text, csv, json, markdown };
 
 struct Request {
@@ -23,6 +23,9 @@ struct Request {
     // Of a ranking only:
     LevelField level = {nullptr, "", 0};
     std::string title;  // the family's name, or the files' paths joined by ", "
+    // Of a comparison only: the second set's inputs and title (the first set's are the above).
+    std::vector<std::string> inputsB;
+    std::string titleB;
     // The figures after the text report (--detail); the machine formats always carry them.
     bool detail = false;
     // Of an outcome test only: the configurations simulated per scale value (--trials).
@@ -35,6 +38,7 @@ struct Request {
     // output).
     std::string plotPath;
     std::string reportDirectory;
+    std::string againstDirectory;  // report --against DIR: the folder to compare with
     std::string reportOutput;
     // Whether the page shows when it was made (report --timestamp); SOURCE_DATE_EPOCH also does.
     bool timestamp = false;

@@ -17,6 +17,7 @@
 #include "opening_notice.h"
 #include "outcome_tally_parts.h"
 #include "quoted_path.h"
+#include "run_comparison.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
 #include "usage_text.h"
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
             return testOutcomes(request);
         case Subcommand::report:
             return runFolderReport(program, request);
+        case Subcommand::compare:
+            return runComparison(program, request);
     }
     return usageStatus;
 }

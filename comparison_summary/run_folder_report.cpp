@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "build_summary.h"
+#include "compare_folders.h"
 #include "file_parts.h"
 #include "folder_contents.h"
 #include "folder_report.h"
@@ -171,6 +172,15 @@ std::vector<std::string> failureLines(const FolderReport& report) {
             add(section.failure);
         }
     }
+    // The other folder's failures; this folder's are among the lines already.
+    for (const FamilyComparison& family :
+         report.comparison ? report.comparison->families : std::vector<FamilyComparison>{}) {
+        for (const FieldComparison& field : family.fields) {
+            if (!field.comparison && seen.insert(field.failure).second) {
+                lines.push_back(field.failure);
+            }
+        }
+    }
     return lines;
 }
 
@@ -273,6 +283,32 @@ int runFolderReport(const char* program, const Request& request) {
     for (const std::string& path : contents.outcomeFiles) {
         report.outcomes.push_back(
             reportOutcome(path, request.jobs, request.generator, report.files));
+    }
+    if (!request.againstDirectory.empty()) {
+        const std::string against = quotedPath(request.againstDirectory);
+        FolderContents other;
+        try {
+            other = findFolderContents(request.againstDirectory);
+        } catch (const std::filesystem::filesystem_error& error) {
+            std::fprintf(stderr, "%s: %s: cannot list: %s\n", program, against.c_str(),
+                         error.code().message().c_str());
+            return failureStatus;
+        }
+        // Only the families both folders hold are read from the other one.
+        std::vector<FamilyReport> otherFamilies;
+        std::vector<std::string> onlyInB;
+        for (const Family& family : other.families) {
+            const bool shared =
+                std::any_of(contents.families.begin(), contents.families.end(),
+                            [&family](const Family& ours) { return ours.name == family.name; });
+            if (shared) {
+                otherFamilies.push_back(reportFamily(family, request.jobs, report.files));
+            } else {
+                onlyInB.push_back(family.name);
+            }
+        }
+        report.comparison = compareFolders(shownDirectory, report.families, against, otherFamilies);
+        report.comparison->onlyInB = onlyInB;
     }
     if (time.shown) {
         report.madeAt = utcText(time.time);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "columns.h"
+#include "comparison_columns.h"
 #include "number_text.h"
 #include "writers.h"
 
@@ -81,5 +82,27 @@ void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files)
         document["files"].push_back(entry);
     }
     document["records"] = records;
+    writeJson(out, document);
+}
+
+void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary) {
+    Json document = {{"command", "compare"}};
+    put(document, comparisonColumns, summary);
+    for (const auto& [key, set] :
+         {std::pair<const char*, const ComparedSet*>{"files_a", &summary.a},
+          {"files_b", &summary.b}}) {
+        document[key] = Json::array();
+        for (const FileRead& file : set->files) {
+            Json entry = Json::object();
+            put(entry, fileColumns, file);
+            document[key].push_back(entry);
+        }
+    }
+    document["levels"] = Json::array();
+    for (const LevelComparison& level : summary.levels) {
+        Json entry = Json::object();
+        put(entry, levelComparisonColumns, level);
+        document["levels"].push_back(entry);
+    }
     writeJson(out, document);
 }

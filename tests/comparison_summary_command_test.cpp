@@ -39,8 +39,8 @@ struct UsageCase {
 };
 
 const UsageCase usageCases[] = {
-    {"", "no subcommand (rank, outcome or report)"},
-    {"summarise", "unknown subcommand 'summarise' (rank, outcome or report)"},
+    {"", "no subcommand (rank, outcome, report or compare)"},
+    {"summarise", "unknown subcommand 'summarise' (rank, outcome, report or compare)"},
     {"--bogus outcome", "unknown option '--bogus'"},
     {"outcome --bogus", "unknown option '--bogus'"},
     {"rank --field generation --family EM --levels", "--levels: 1 required TEXT missing"},
@@ -50,13 +50,13 @@ const UsageCase usageCases[] = {
      "initialisation)"},
     {"rank --field param1 --family EM", "--levels is needed for the field param1"},
     {"rank --field generation --levels 0 --family EM",
-     "--levels: expected a level count from 1 to 65536 or auto, found '0'"},
+     "--levels: expected a level count from 1 to 65536, auto or seen, found '0'"},
     {"rank --field generation --levels -3 --family EM",
-     "--levels: expected a level count from 1 to 65536 or auto, found '-3'"},
+     "--levels: expected a level count from 1 to 65536, auto or seen, found '-3'"},
     {"rank --field generation --levels 65537 --family EM",
-     "--levels: expected a level count from 1 to 65536 or auto, found '65537'"},
+     "--levels: expected a level count from 1 to 65536, auto or seen, found '65537'"},
     {"rank --field generation --levels two --family EM",
-     "--levels: expected a level count from 1 to 65536 or auto, found 'two'"},
+     "--levels: expected a level count from 1 to 65536, auto or seen, found 'two'"},
     {"rank --field generation", "rank needs --family NAME or files to read"},
     {"rank --field generation --family EM a.txt", "rank reads either --family or files, not both"},
     {"rank --field generation --root . a.txt", "--root needs --family"},
