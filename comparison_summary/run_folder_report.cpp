@@ -21,9 +21,10 @@
 #include "html_report.h"
 #include "level_tally_parts.h"
 #include "outcome_tally_parts.h"
+#include "output_file.h"
 #include "quoted_path.h"
 #include "run_failure.h"
-#include "write_plots.h"
+#include "usage_errors.h"
 
 namespace {
 
@@ -248,6 +249,20 @@ std::string utcText(std::time_t time) {
     return text;
 }
 
+// The page never takes the place of a file it reports on (a link to one, say): the usage error
+// that says so, if -o names one.
+std::optional<std::string> pageOverInput(const std::string& output, const FolderContents& folder) {
+    std::vector<std::string> inputs = folder.outcomeFiles;
+    for (const Family& family : folder.families) {
+        inputs.insert(inputs.end(), family.paths.begin(), family.paths.end());
+    }
+    const auto input = output.empty() ? std::nullopt : inputReplacedBy(output, inputs);
+    if (!input) {
+        return std::nullopt;
+    }
+    return "-o " + quotedPath(output) + " would replace the input " + quotedPath(*input);
+}
+
 }  // namespace
 
 int runFolderReport(const char* program, const Request& request) {
@@ -275,6 +290,10 @@ int runFolderReport(const char* program, const Request& request) {
         return failureStatus;
     }
 
+    if (const auto input = pageOverInput(request.reportOutput, contents)) {
+        return printUsageError(program, *input);
+    }
+
     FolderReport report;
     report.folderName = folderName(directory);
     for (const Family& family : contents.families) {
@@ -293,6 +312,9 @@ int runFolderReport(const char* program, const Request& request) {
             std::fprintf(stderr, "%s: %s: cannot list: %s\n", program, against.c_str(),
                          error.code().message().c_str());
             return failureStatus;
+        }
+        if (const auto input = pageOverInput(request.reportOutput, other)) {
+            return printUsageError(program, *input);
         }
         // Only the families both folders hold are read from the other one.
         std::vector<FamilyReport> otherFamilies;
@@ -321,11 +343,8 @@ int runFolderReport(const char* program, const Request& request) {
     std::ostringstream page;
     writeFolderReportHtml(page, report);
     int status = 0;
-    if (request.reportOutput.empty()) {
-        const std::string html = page.str();
-        std::fwrite(html.data(), 1, html.size(), stdout);
-        status = finishOutput(program);
-    } else if (const auto failure = writeWholeFile(request.reportOutput, page.str())) {
+    if (const auto failure =
+            writeWholeFile(request.reportOutput.empty() ? "-" : request.reportOutput, page.str())) {
         std::fprintf(stderr, "%s: %s: %s\n", program, quotedPath(failure->path).c_str(),
                      failure->what.c_str());
         status = failureStatus;
