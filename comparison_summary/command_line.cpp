@@ -275,6 +275,67 @@ void collectFolders(const CLI::App& app, const CLI::Option* changeDirectory, Req
     }
 }
 
+// What the tally subcommand was given: families, each with the folder after it (--root), and
+// files, in the order of the command line.
+struct TallyArguments {
+    std::vector<std::string> families;
+    std::vector<std::string> roots;
+    std::vector<std::string> files;
+    CLI::Option* familyOption = nullptr;
+    CLI::Option* rootOption = nullptr;
+    CLI::Option* fileOption = nullptr;
+};
+
+void readTally(const CLI::App& tally, const TallyArguments& given, Request& request) {
+    request.subcommand = Subcommand::tally;
+    if (request.format != Format::text) {
+        throw UsageError{"tally writes a JSON document of its own; --format does not apply"};
+    }
+    std::size_t family = 0;
+    std::size_t root = 0;
+    std::size_t file = 0;
+    std::string pendingFamily;
+    bool familyPending = false;
+    const auto addFamily = [&](const std::string& folder) {
+        for (const char* size : {"2", "5", "25", "50"}) {
+            request.inputs.push_back(familyPath(folder, pendingFamily, size));
+        }
+        familyPending = false;
+    };
+    // --root belongs to the --family before it, so the options are taken in the order given.
+    for (const CLI::Option* option : tally.parse_order()) {
+        if (option == given.familyOption) {
+            if (familyPending) {
+                addFamily("");
+            }
+            pendingFamily = given.families.at(family++);
+            if (pendingFamily.empty()) {
+                throw UsageError{"--family: the name is empty"};
+            }
+            familyPending = true;
+        } else if (option == given.rootOption) {
+            if (!familyPending) {
+                throw UsageError{"--root needs the --family it follows"};
+            }
+            addFamily(given.roots.at(root++));
+        } else if (option == given.fileOption) {
+            if (familyPending) {
+                addFamily("");
+            }
+            request.inputs.push_back(given.files.at(file++));
+        }
+    }
+    if (familyPending) {
+        addFamily("");
+    }
+    if (request.inputs.empty() && request.tallyInputs.empty()) {
+        throw UsageError{"tally needs --family NAME, files to read or --from TALLY.json"};
+    }
+    if (request.tallyOutput == "-") {
+        request.tallyOutput.clear();
+    }
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
@@ -328,6 +389,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     CompareArguments compareArguments;
     CLI::App* compare = addCompareSubcommand(app, compareArguments);
 
+    app.add_option("--from", request.tallyInputs)->allow_extra_args(false);
+    app.add_flag("--verify", request.verify);
+
     CLI::App* report = app.add_subcommand("report");
     report->set_help_flag();
     report->add_option("DIR", request.reportDirectory)->allow_extra_args(false)->type_name("DIR");
@@ -340,6 +404,15 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     const CLI::Option* reportGenerator =
         report->add_option("--generator", generator)->allow_extra_args(false);
     const CLI::Option* reportSeed = report->add_option("--seed", seed)->allow_extra_args(false);
+
+    CLI::App* tally = app.add_subcommand("tally");
+    tally->set_help_flag();
+    TallyArguments tallyArguments;
+    TallyArguments& t = tallyArguments;
+    t.familyOption = tally->add_option("--family", t.families)->allow_extra_args(false);
+    t.rootOption = tally->add_option("--root", t.roots)->allow_extra_args(false);
+    t.fileOption = tally->add_option("FILE", t.files);
+    tally->add_option("-o", request.tallyOutput)->allow_extra_args(false);
 
     try {
         try {
@@ -382,8 +455,13 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (!wrong.empty()) {
                 throw UsageError{wrong};
             }
+        } else if (tally->parsed()) {
+            readTally(*tally, tallyArguments, request);
         } else {
             throw UsageError{"no subcommand (" + listOfChoices(subcommandNames(app)) + ")"};
+        }
+        if (request.verify && request.tallyInputs.empty()) {
+            throw UsageError{"--verify checks the files of --from TALLY.json; there is none"};
         }
         collectFolders(app, changeDirectory, request);
     } catch (const UsageError& error) {

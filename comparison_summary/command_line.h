@@ -8,7 +8,7 @@
 #include "prop.h"
 #include "summary.h"
 
-enum class Subcommand { rank, outcome, report, compare };
+enum class Subcommand { rank, outcome, report, compare, tally };
 enum class Format { text, csv, json, markdown };
 
 // A folder the command line names, other than -C's: checked once the -C folders are entered, as
@@ -53,6 +53,12 @@ struct Request {
     std::string reportOutput;
     // Whether the page shows when it was made (report --timestamp); SOURCE_DATE_EPOCH also does.
     bool timestamp = false;
+    // Tally documents that the inputs are taken from instead of the files (--from), in order;
+    // with --verify, each file on disk must still be the one its tally was made of.
+    std::vector<std::string> tallyInputs;
+    bool verify = false;
+    // Of a tally only: where the document goes (-o; empty for standard output).
+    std::string tallyOutput;
 };
 
 // The most jobs --jobs takes: far more threads than any machine has cores gain nothing.

@@ -13,15 +13,15 @@
 #include "build_summary.h"
 #include "command_line.h"
 #include "draw_source.h"
-#include "file_parts.h"
-#include "level_tally_parts.h"
 #include "opening_notice.h"
-#include "outcome_tally_parts.h"
 #include "output_file.h"
 #include "quoted_path.h"
 #include "run_comparison.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
+#include "run_inputs.h"
+#include "run_tally.h"
+#include "tally_answers.h"
 #include "usage_errors.h"
 #include "usage_text.h"
 #include "write_plots.h"
@@ -61,13 +61,6 @@ std::string outputsOverInputs(const std::string& words, const std::vector<std::s
     return "";
 }
 
-std::unique_ptr<ComparisonFile> openInput(const char* path, FieldSet used) {
-    if (std::strcmp(path, "-") == 0) {
-        return readComparisonDescriptor(STDIN_FILENO, path, used);
-    }
-    return openComparisonFileQuietly(path, used);
-}
-
 // The failure contract of the fixed programs. In the machine formats standard output holds the
 // document or nothing, so "Problem: stopping" goes to standard error with the notices.
 [[noreturn]] void stop(const Request& request, const InputFailure& failure) {
@@ -87,19 +80,24 @@ std::FILE* noticeStream(const Request& request) {
 }
 
 int rank(const Request& request) {
-    LevelTally tally;
-    const auto failure =
-        request.jobs == 1
-            ? tallyLevels(request.inputs, request.level, noticeStream(request), openInput, tally)
-            : tallyLevelsInParts(
-                  request.inputs, request.level, noticeStream(request), openInput,
-                  planFileParts(request.inputs, request.jobs, partBytesFromEnvironment()),
-                  request.jobs, tally);
-    if (failure) {
-        stop(request, *failure);
+    const LevelField& level = request.level;
+    std::FILE* const notices = noticeStream(request);
+    TallyProgress progress;
+    progress.reached = [&](std::size_t i) { printOpeningNotice(notices, request.inputs[i]); };
+    // The ranking stops at the first file it fails in, as the fixed programs do.
+    RankingOfFiles ranking(level);
+    progress.tallied = [&](std::size_t, const FileTally& file) { return !ranking.add(file); };
+    const InputTallies inputs = RunInputs(request).tallies(
+        request.inputs, {fields::scale | fields::of(level.field), {level}}, progress);
+    if (inputs.failure) {
+        stop(request, *inputs.failure);
+    }
+    const FieldTally ranked = ranking.result();
+    if (ranked.failure) {
+        stop(request, *ranked.failure);
     }
     const RankingSummary summary =
-        rankingSummary(request.title, request.level, request.inputs, tally);
+        rankingSummary(request.title, level, request.inputs, ranked.tally);
     // The chart before the report, so that a chart that cannot be written leaves no report.
     if (!request.plotPath.empty()) {
         if (const auto failure = writeRankingPlot(request.plotPath, summary)) {
@@ -117,35 +115,29 @@ int testOutcomes(const Request& request) {
     // Every file is read before any is simulated, so that a failure in a later file leaves no part
     // of a report on standard output. In text the output is still each file's report as
     // outcome_test_loss prints it for that file alone, one after the other: the first notice shows
-    // at once, as the fixed program's does, and each later one waits for the report before it.
+    // at once, as the fixed program's does, and each later one waits for the report before it
+    // (or, where a file fails, for the failure).
     const bool text = request.format == Format::text;
     std::FILE* const notices = noticeStream(request);
     const std::vector<std::string>& paths = request.inputs;
-    std::vector<OutcomeTally> tallies(paths.size());
-    if (request.jobs == 1) {
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            const bool held = text && i > 0;
-            if (const auto failure =
-                    tallyOutcomes(paths[i], held ? nullptr : notices, openInput, tallies[i])) {
-                for (std::size_t k = 1; held && k <= i; ++k) {
-                    printOpeningNotice(notices, paths[k]);
-                }
-                stop(request, *failure);
+    TallyProgress progress;
+    progress.reached = [&](std::size_t i) {
+        if (!text || i == 0) {
+            printOpeningNotice(notices, paths[i]);
+        }
+    };
+    progress.tallied = [](std::size_t, const FileTally& file) { return !file.failure; };
+    const InputTallies inputs = RunInputs(request).tallies(paths, {fields::scale, {}}, progress);
+    if (inputs.failure) {
+        stop(request, *inputs.failure);
+    }
+    std::vector<OutcomeTally> tallies(inputs.files.size());
+    for (std::size_t i = 0; i < inputs.files.size(); ++i) {
+        if (const auto failure = outcomeTallyOf(inputs.files[i], tallies[i])) {
+            for (std::size_t k = 1; text && k <= i; ++k) {
+                printOpeningNotice(notices, paths[k]);
             }
-        }
-    } else {
-        // The notices printed are those of the sequential read: in text the first at once, the
-        // others only up to a failing file; in the other formats each file's as it is reached.
-        printOpeningNotice(notices, paths.front());
-        const auto failed = tallyOutcomeFilesInParts(
-            paths, openInput, planFileParts(paths, request.jobs, partBytesFromEnvironment()),
-            request.jobs, tallies);
-        const std::size_t reached = failed ? failed->file : paths.size() - 1;
-        for (std::size_t k = 1; k <= reached && (failed || !text); ++k) {
-            printOpeningNotice(notices, paths[k]);
-        }
-        if (failed) {
-            stop(request, failed->failure);
+            stop(request, *failure);
         }
     }
     std::vector<OutcomeSummary> files;
@@ -208,6 +200,13 @@ int main(int argc, char** argv) {
             return usageError(problem);
         }
     }
+    // A tally document may replace one of --from, read whole by then; never a file it tallies.
+    if (!request.tallyOutput.empty()) {
+        const std::string problem = outputsOverInputs("-o", {request.tallyOutput}, request.inputs);
+        if (!problem.empty()) {
+            return usageError(problem);
+        }
+    }
     switch (request.subcommand) {
         case Subcommand::rank:
             return rank(request);
@@ -217,6 +216,8 @@ int main(int argc, char** argv) {
             return runFolderReport(program, request);
         case Subcommand::compare:
             return runComparison(program, request);
+        case Subcommand::tally:
+            return runTally(program, request);
     }
     return usageStatus;
 }

@@ -1,34 +1,34 @@
 #include "run_comparison.h"
 
-#include <unistd.h>
-
-#include <cstring>
-#include <memory>
 #include <optional>
+#include <utility>
 
 #include "build_comparison.h"
-#include "file_parts.h"
-#include "level_tally_parts.h"
+#include "opening_notice.h"
 #include "run_failure.h"
+#include "run_inputs.h"
+#include "tally_answers.h"
 #include "writers.h"
 
 namespace {
 
-std::unique_ptr<ComparisonFile> openInput(const char* path, FieldSet used) {
-    if (std::strcmp(path, "-") == 0) {
-        return readComparisonDescriptor(STDIN_FILENO, path, used);
+// A set's ranking tally, as rank takes it: its notices as each file is reached, and the first
+// failure stops the run.
+std::optional<InputFailure> tallySet(const RunInputs& inputs, const Request& request,
+                                     const std::vector<std::string>& paths, std::FILE* notices,
+                                     LevelTally& tally) {
+    TallyProgress progress;
+    progress.reached = [&](std::size_t i) { printOpeningNotice(notices, paths[i]); };
+    RankingOfFiles ranking(request.level);
+    progress.tallied = [&](std::size_t, const FileTally& file) { return !ranking.add(file); };
+    const InputTallies found = inputs.tallies(
+        paths, {fields::scale | fields::of(request.level.field), {request.level}}, progress);
+    if (found.failure) {
+        return found.failure;
     }
-    return openComparisonFileQuietly(path, used);
-}
-
-std::optional<InputFailure> tallySet(const Request& request, const std::vector<std::string>& paths,
-                                     std::FILE* notices, LevelTally& tally) {
-    if (request.jobs == 1) {
-        return tallyLevels(paths, request.level, notices, openInput, tally);
-    }
-    return tallyLevelsInParts(paths, request.level, notices, openInput,
-                              planFileParts(paths, request.jobs, partBytesFromEnvironment()),
-                              request.jobs, tally);
+    FieldTally ranked = ranking.result();
+    tally = std::move(ranked.tally);
+    return ranked.failure;
 }
 
 }  // namespace
@@ -38,10 +38,11 @@ int runComparison(const char* program, const Request& request) {
     // formats on standard error, so that standard output holds the document alone.
     std::FILE* const stream = request.format == Format::text ? stdout : stderr;
     std::FILE* const notices = request.quiet ? nullptr : stream;
+    const RunInputs inputs(request);
     LevelTally a;
     LevelTally b;
     for (const auto& [paths, tally] : {std::pair{&request.inputs, &a}, {&request.inputsB, &b}}) {
-        if (const auto failure = tallySet(request, *paths, notices, *tally)) {
+        if (const auto failure = tallySet(inputs, request, *paths, notices, *tally)) {
             stopRun(program, failure->path, failure->line, failure->what, stream);
         }
     }

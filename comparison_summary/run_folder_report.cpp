@@ -15,15 +15,14 @@
 
 #include "build_summary.h"
 #include "compare_folders.h"
-#include "file_parts.h"
 #include "folder_contents.h"
 #include "folder_report.h"
 #include "html_report.h"
-#include "level_tally_parts.h"
-#include "outcome_tally_parts.h"
 #include "output_file.h"
 #include "quoted_path.h"
 #include "run_failure.h"
+#include "run_inputs.h"
+#include "tally_answers.h"
 #include "usage_errors.h"
 
 namespace {
@@ -76,11 +75,17 @@ void fileStates(const std::vector<FieldTally>& tallies, std::vector<FamilyFile*>
     }
 }
 
+// The tallies that the page needs of each family file: the scale values and the ranked fields.
+constexpr FieldSet familyFields =
+    fields::scale | fields::generation | fields::balance | fields::initialisation;
+
 // Reads the family's files that are there, each once, the three fields tallied in that one pass;
 // a family that lacks a file is not ranked, but the files it has are read all the same, so that
-// the page says what they hold.
-FamilyReport reportFamily(const Family& family, int jobs, std::vector<FileRead>& files) {
-    FamilyReport report{family.name, {}, {}};
+// the page says what they hold. Fails only where the inputs cannot be had at all (a path that no
+// tally of --from holds).
+std::optional<InputFailure> reportFamily(const Family& family, const RunInputs& inputs,
+                                         FamilyReport& report, std::vector<FileRead>& files) {
+    report = FamilyReport{family.name, {}, {}};
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < family.paths.size(); ++i) {
         FamilyFile file;
@@ -97,11 +102,24 @@ FamilyReport reportFamily(const Family& family, int jobs, std::vector<FileRead>&
             present.push_back(&file);
         }
     }
-    const std::vector<FieldTally> tallies =
-        jobs == 1
-            ? tallyLevelFields(paths, reportedFields, nullptr, openComparisonFileQuietly)
-            : tallyLevelFieldsInParts(paths, reportedFields, nullptr, openComparisonFileQuietly,
-                                      planFileParts(paths, jobs, partBytesFromEnvironment()), jobs);
+    // As one reading of the files for the three fields, which stops once every field has failed.
+    std::vector<RankingOfFiles> rankings(reportedFields.begin(), reportedFields.end());
+    TallyProgress progress;
+    progress.tallied = [&](std::size_t, const FileTally& file) {
+        bool any = false;
+        for (RankingOfFiles& ranking : rankings) {
+            any = !ranking.add(file) || any;
+        }
+        return any;
+    };
+    const InputTallies found = inputs.tallies(paths, {familyFields, reportedFields}, progress);
+    if (found.failure) {
+        return found.failure;
+    }
+    std::vector<FieldTally> tallies;
+    for (const RankingOfFiles& ranking : rankings) {
+        tallies.push_back(ranking.result());
+    }
     fileStates(tallies, present);
     for (const FamilyFile* file : present) {
         if (file->state == FamilyFile::State::read) {
@@ -109,7 +127,7 @@ FamilyReport reportFamily(const Family& family, int jobs, std::vector<FileRead>&
         }
     }
     if (!family.complete()) {
-        return report;
+        return std::nullopt;
     }
     for (std::size_t k = 0; k < reportedFields.size(); ++k) {
         RankingSection section;
@@ -122,32 +140,27 @@ FamilyReport reportFamily(const Family& family, int jobs, std::vector<FileRead>&
         }
         report.rankings.push_back(std::move(section));
     }
-    return report;
+    return std::nullopt;
 }
 
-OutcomeSection reportOutcome(const std::string& path, int jobs, const Generator& generator,
-                             std::vector<FileRead>& files) {
-    OutcomeSection section;
+std::optional<InputFailure> reportOutcome(const std::string& path, const RunInputs& inputs,
+                                          int jobs, const Generator& generator,
+                                          OutcomeSection& section, std::vector<FileRead>& files) {
+    section = OutcomeSection{};
     section.path = path;
-    std::vector<OutcomeTally> tallies(1);
-    const std::vector<std::string> paths = {path};
-    const auto failure =
-        jobs == 1 ? tallyOutcomes(path, nullptr, openComparisonFileQuietly, tallies.front())
-                  : [&]() -> std::optional<InputFailure> {
-        const auto failed = tallyOutcomeFilesInParts(
-            paths, openComparisonFileQuietly,
-            planFileParts(paths, jobs, partBytesFromEnvironment()), jobs, tallies);
-        return failed ? std::optional<InputFailure>(failed->failure) : std::nullopt;
-    }();
-    if (failure) {
-        section.failure = sectionFailure(*failure);
-        return section;
+    const InputTallies found = inputs.tallies({path}, {fields::scale, {}});
+    if (found.failure) {
+        return found.failure;
     }
-    files.push_back({path, tallies.front().recordCount});
+    OutcomeTally tally;
+    if (const auto failure = outcomeTallyOf(found.files.front(), tally)) {
+        section.failure = sectionFailure(*failure);
+        return std::nullopt;
+    }
+    files.push_back({path, tally.recordCount});
     // Each file from the untouched generator, as outcome_test_loss reads it alone.
-    section.outcome =
-        untouchedOutcomeSummary(path, tallies.front(), nullptr, trialCount(), jobs, generator);
-    return section;
+    section.outcome = untouchedOutcomeSummary(path, tally, nullptr, trialCount(), jobs, generator);
+    return std::nullopt;
 }
 
 // The failures in the order of the page, each diagnostic once: a file that fails for every field
@@ -296,12 +309,26 @@ int runFolderReport(const char* program, const Request& request) {
 
     FolderReport report;
     report.folderName = folderName(directory);
+    const RunInputs inputs(request);
+    // Without the inputs there is no page: a file that no tally of --from holds, say.
+    const auto cannotReport = [program](const InputFailure& failure) {
+        std::fprintf(stderr, "%s: %s: %s\n", program, quotedPath(failure.path).c_str(),
+                     failure.what.c_str());
+        return failureStatus;
+    };
     for (const Family& family : contents.families) {
-        report.families.push_back(reportFamily(family, request.jobs, report.files));
+        report.families.emplace_back();
+        if (const auto failure =
+                reportFamily(family, inputs, report.families.back(), report.files)) {
+            return cannotReport(*failure);
+        }
     }
     for (const std::string& path : contents.outcomeFiles) {
-        report.outcomes.push_back(
-            reportOutcome(path, request.jobs, request.generator, report.files));
+        report.outcomes.emplace_back();
+        if (const auto failure = reportOutcome(path, inputs, request.jobs, request.generator,
+                                               report.outcomes.back(), report.files)) {
+            return cannotReport(*failure);
+        }
     }
     if (!request.againstDirectory.empty()) {
         const std::string against = quotedPath(request.againstDirectory);
@@ -324,7 +351,11 @@ int runFolderReport(const char* program, const Request& request) {
                 std::any_of(contents.families.begin(), contents.families.end(),
                             [&family](const Family& ours) { return ours.name == family.name; });
             if (shared) {
-                otherFamilies.push_back(reportFamily(family, request.jobs, report.files));
+                otherFamilies.emplace_back();
+                if (const auto failure =
+                        reportFamily(family, inputs, otherFamilies.back(), report.files)) {
+                    return cannotReport(*failure);
+                }
             } else {
                 onlyInB.push_back(family.name);
             }

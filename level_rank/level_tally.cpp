@@ -11,25 +11,14 @@
 
 namespace {
 
-// Kept out of the loop over the records: it runs at most once a tally.
+// Kept out of the loop over the records: they run at most once a tally.
 [[gnu::cold]] InputFailure levelFailure(const ComparisonFile& file, const LevelField& level,
                                         std::int32_t value) {
-    const std::string prefix = std::string(level.name) + " value " + std::to_string(value);
-    std::string what;
-    if (!level.automaticCount) {
-        what = prefix + " is outside the levels 0 to " + std::to_string(level.levelCount - 1);
-    } else if (value < 0) {
-        what = prefix + " is negative: levels counted from the data start at 0";
-    } else {
-        what = prefix + " is beyond the " + std::to_string(maxLevelCount) +
-               " levels that a count from the data allows";
-    }
-    return {filePath(file), recordLine(file), what};
+    return ::levelFailure(filePath(file), recordLine(file), level, value);
 }
 
 [[gnu::cold]] InputFailure scaleFailure(const ComparisonFile& file, std::int32_t scale) {
-    return {filePath(file), recordLine(file),
-            "unexpected scale value " + std::to_string(scale) + " (expected 2, 4, 8, 16 or 32)"};
+    return ::scaleFailure(filePath(file), recordLine(file), scale);
 }
 
 // The one loop over the records, for a number of fields known when compiled, so that the single
@@ -147,6 +136,26 @@ void tallyFields(const std::vector<std::string>& paths, const LevelField* levels
 }
 
 }  // namespace
+
+InputFailure levelFailure(const std::string& path, long line, const LevelField& level,
+                          std::int32_t value) {
+    const std::string prefix = std::string(level.name) + " value " + std::to_string(value);
+    std::string what;
+    if (!level.automaticCount) {
+        what = prefix + " is outside the levels 0 to " + std::to_string(level.levelCount - 1);
+    } else if (value < 0) {
+        what = prefix + " is negative: levels counted from the data start at 0";
+    } else {
+        what = prefix + " is beyond the " + std::to_string(maxLevelCount) +
+               " levels that a count from the data allows";
+    }
+    return {path, line, what};
+}
+
+InputFailure scaleFailure(const std::string& path, long line, std::int32_t scale) {
+    return {path, line,
+            "unexpected scale value " + std::to_string(scale) + " (expected 2, 4, 8, 16 or 32)"};
+}
 
 std::optional<InputFailure> tallyLevels(const std::vector<std::string>& paths,
                                         const LevelField& level, std::FILE* notices, OpenInput open,

@@ -41,6 +41,12 @@ inline std::int32_t levelValue(const LevelTally& tally, std::size_t index) {
     return tally.levelValues.empty() ? static_cast<std::int32_t>(index) : tally.levelValues[index];
 }
 
+// The failures of a ranking at one record of `path`, beginning on `line`: a level out of range,
+// and a scale value that is not one of the five.
+InputFailure levelFailure(const std::string& path, long line, const LevelField& level,
+                          std::int32_t value);
+InputFailure scaleFailure(const std::string& path, long line, std::int32_t scale);
+
 // Reads the files in order, each closed before the next is opened, with the notice of each on
 // `notices`. Every record must have one of the scale values and an allowed level. Stops at the
 // first failure and returns it; the tally is then incomplete.

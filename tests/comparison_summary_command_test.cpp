@@ -41,8 +41,8 @@ struct UsageCase {
 };
 
 const UsageCase usageCases[] = {
-    {"", "no subcommand (rank, outcome, compare or report)"},
-    {"summarise", "unknown subcommand 'summarise' (rank, outcome, compare or report)"},
+    {"", "no subcommand (rank, outcome, compare, report or tally)"},
+    {"summarise", "unknown subcommand 'summarise' (rank, outcome, compare, report or tally)"},
     {"rnak --field generation", "unknown subcommand 'rnak'; did you mean 'rank'?"},
     {"Outcome", "unknown subcommand 'Outcome'; did you mean 'outcome'?"},
     {"--bogus outcome", "unknown option --bogus"},

@@ -1,0 +1,66 @@
+#include "run_tally.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "opening_notice.h"
+#include "output_file.h"
+#include "quoted_path.h"
+#include "run_failure.h"
+#include "run_inputs.h"
+
+namespace {
+
+void sayFailure(const char* program, const InputFailure& failure) {
+    const std::string shown = quotedPath(failure.path);
+    if (failure.line > 0) {
+        std::fprintf(stderr, "%s: %s:%ld: %s\n", program, shown.c_str(), failure.line,
+                     failure.what.c_str());
+    } else {
+        std::fprintf(stderr, "%s: %s: %s\n", program, shown.c_str(), failure.what.c_str());
+    }
+}
+
+}  // namespace
+
+int runTally(const char* program, const Request& request) {
+    const RunInputs inputs(request);
+    const std::vector<std::string> paths =
+        request.inputs.empty() ? inputs.tallyPaths() : request.inputs;
+    std::FILE* const notices = request.quiet ? nullptr : stderr;
+    TallyProgress progress;
+    progress.reached = [&](std::size_t i) { printOpeningNotice(notices, paths[i]); };
+    progress.tallied = [&](std::size_t, const FileTally& file) {
+        if (file.failure) {
+            sayFailure(program, *file.failure);
+        }
+        return true;
+    };
+    const FieldSet everyInteger = (1u << fields::integerCount) - 1;
+    const InputTallies tallies = inputs.tallies(paths, {everyInteger, {}}, progress);
+    if (tallies.failure) {
+        sayFailure(program, *tallies.failure);
+        return failureStatus;
+    }
+    // A file named twice is tallied once; read twice, it must read the same.
+    TallySet document;
+    for (const FileTally& file : tallies.files) {
+        if (const auto conflict = document.add(file)) {
+            sayFailure(program, *conflict);
+            return failureStatus;
+        }
+    }
+    // Written whole or not at all (output_file.h); main() has made sure it replaces no file
+    // that is tallied.
+    const std::string text = tallyDocument(document.files());
+    if (const auto failure =
+            writeWholeFile(request.tallyOutput.empty() ? "-" : request.tallyOutput, text)) {
+        sayFailure(program, {failure->path, 0, failure->what});
+        return failureStatus;
+    }
+    if (request.tallyOutput.empty()) {
+        return finishOutput(program);
+    }
+    return 0;
+}
