@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -263,6 +264,28 @@ void readTally(const CLI::App& tally, const TallyArguments& given, Request& requ
     }
 }
 
+// The cache subcommand: what to do, and the cache, given or from the environment.
+void readCache(const std::string& action, const std::vector<std::string>& files, Request& request) {
+    request.subcommand = Subcommand::cache;
+    if (action == "stats") {
+        request.cacheAction = CacheAction::stats;
+    } else if (action == "prune") {
+        request.cacheAction = CacheAction::prune;
+    } else {
+        throw UsageError{"cache: unknown action '" + action + "' (stats or prune)"};
+    }
+    if (files.size() > 1) {
+        throw UsageError{"cache " + action + " takes one cache file"};
+    }
+    if (!files.empty()) {
+        request.cachePath = files.front();
+    }
+    if (request.cachePath.empty()) {
+        throw UsageError{"cache " + action + " needs the cache FILE (or " +
+                         std::string(cacheVariable) + ")"};
+    }
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
@@ -306,6 +329,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
 
     app.add_option("--from", request.tallyInputs)->allow_extra_args(false);
     app.add_flag("--verify", request.verify);
+    const CLI::Option* cacheOption =
+        app.add_option("--cache", request.cachePath)->allow_extra_args(false);
+    app.add_flag("--cache-rebuild", request.cacheRebuild);
 
     CLI::App* report = app.add_subcommand("report");
     report->set_help_flag();
@@ -320,6 +346,13 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     t.rootOption = tally->add_option("--root", t.roots)->allow_extra_args(false);
     t.fileOption = tally->add_option("FILE", t.files);
     tally->add_option("-o", request.tallyOutput)->allow_extra_args(false);
+
+    CLI::App* cache = app.add_subcommand("cache");
+    cache->set_help_flag();
+    std::string cacheAction;
+    std::vector<std::string> cacheFiles;
+    cache->add_option("ACTION", cacheAction)->required();
+    cache->add_option("FILE", cacheFiles);
 
     try {
         try {
@@ -337,15 +370,23 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (!first.empty() && first[0] == '-' && first != "-") {
                 throw UsageError{"unknown option '" + first + "'"};
             }
-            if (rank->parsed() || outcome->parsed() || report->parsed() || tally->parsed()) {
+            if (rank->parsed() || outcome->parsed() || report->parsed() || tally->parsed() ||
+                cache->parsed()) {
                 throw UsageError{oneLine(error.what())};
             }
-            throw UsageError{"unknown subcommand '" + first + "' (rank, outcome, report or tally)"};
+            throw UsageError{"unknown subcommand '" + first +
+                             "' (rank, outcome, report, tally or cache)"};
         } catch (const CLI::ParseError& error) {
             throw UsageError{oneLine(error.what())};
         }
         request.format = formatNamed(format);
         request.jobs = readJobs(jobsOption, jobs);
+        if (cacheOption->count() > 0 && request.cachePath.empty()) {
+            throw UsageError{"--cache: the path is empty"};
+        }
+        if (cacheOption->count() == 0 && std::getenv(cacheVariable) != nullptr) {
+            request.cachePath = std::getenv(cacheVariable);
+        }
         if (rank->parsed()) {
             readRank(rankArguments, request);
             readFigureOptions(detail, nullptr, trials, request);
@@ -360,8 +401,15 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             readReport(request);
         } else if (tally->parsed()) {
             readTally(*tally, tallyArguments, request);
+        } else if (cache->parsed()) {
+            readCache(cacheAction, cacheFiles, request);
         } else {
-            throw UsageError{"no subcommand (rank, outcome, report or tally)"};
+            throw UsageError{"no subcommand (rank, outcome, report, tally or cache)"};
+        }
+        if (request.cacheRebuild && request.cachePath.empty()) {
+            throw UsageError{
+                "--cache-rebuild starts a cache anew; there is none (--cache FILE or " +
+                std::string(cacheVariable) + ")"};
         }
         if (request.verify && request.tallyInputs.empty()) {
             throw UsageError{"--verify checks the files of --from TALLY.json; there is none"};

@@ -7,7 +7,8 @@
 #include "level_tally.h"
 #include "prop.h"
 
-enum class Subcommand { rank, outcome, report, tally };
+enum class Subcommand { rank, outcome, report, tally, cache };
+enum class CacheAction { stats, prune };
 enum class Format { text, csv, json, markdown };
 
 struct Request {
@@ -38,7 +39,17 @@ struct Request {
     bool verify = false;
     // Of a tally only: where the document goes (-o; empty for standard output).
     std::string tallyOutput;
+    // The cache of tallies (--cache, else the environment's COMPARISON_SUMMARY_CACHE; empty for
+    // none); --cache-rebuild starts it anew. Of the cache subcommand, the cache it looks at.
+    std::string cachePath;
+    bool cacheRebuild = false;
+    CacheAction cacheAction = CacheAction::stats;
 };
+
+inline constexpr const char* commandName = "comparison_summary";
+
+// The environment variable that names the cache where --cache does not.
+inline constexpr const char* cacheVariable = "COMPARISON_SUMMARY_CACHE";
 
 // The most jobs --jobs takes: far more threads than any machine has cores gain nothing.
 inline constexpr int maxJobs = 4096;

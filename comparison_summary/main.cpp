@@ -13,6 +13,7 @@
 #include "command_line.h"
 #include "draw_source.h"
 #include "opening_notice.h"
+#include "run_cache.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
 #include "run_inputs.h"
@@ -161,6 +162,8 @@ int main(int argc, char** argv) {
             return runFolderReport(program, request);
         case Subcommand::tally:
             return runTally(program, request);
+        case Subcommand::cache:
+            return runCache(program, request);
     }
     return usageStatus;
 }
