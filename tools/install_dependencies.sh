@@ -5,7 +5,7 @@
 #   --test   everything tools/run_tests.sh and .ci/run need (the default)
 set -euo pipefail
 
-build_packages=(cmake make g++ libcli11-dev libfast-float-dev libboost-dev nlohmann-json3-dev)
+build_packages=(cmake make g++ libcli11-dev libfast-float-dev libboost-dev nlohmann-json3-dev libsqlite3-dev)
 test_packages=("${build_packages[@]}" clang libgtest-dev libbenchmark-dev libclang-rt-14-dev
     g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-s390x-linux-gnu libc6-dev-s390x-cross qemu-user
     chromium python3)
