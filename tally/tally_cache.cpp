@@ -82,6 +82,9 @@ bool ours(const Header& header) {
     return header.kind == Header::Kind::sqlite && header.application == applicationId;
 }
 
+constexpr const char* foreign =
+    "not a cache of tallies: another program's database (left as it is)";
+
 std::string versionProblem(std::uint32_t version) {
     if (version > layoutVersion) {
         return "made by a newer comparison_summary (cache version " + std::to_string(version) +
@@ -285,10 +288,12 @@ void TallyCache::open(Opening opening) {
     if (header.kind == Header::Kind::notSqlite) {
         throw CacheError("not a cache of tallies: not an SQLite database (left as it is)");
     }
-    if (header.kind == Header::Kind::sqlite && header.application != applicationId) {
-        throw CacheError("not a cache of tallies: another program's database (left as it is)");
+    // An SQLite database not marked as anyone's may be a cache that another run is making.
+    const bool marked = header.kind == Header::Kind::sqlite && header.application != 0;
+    if (marked && header.application != applicationId) {
+        throw CacheError(foreign);
     }
-    if (header.kind == Header::Kind::sqlite && header.version != layoutVersion) {
+    if (marked && header.version != layoutVersion) {
         throw CacheError(versionProblem(header.version));
     }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
@@ -299,14 +304,14 @@ void TallyCache::open(Opening opening) {
     }
     sqlite3_busy_timeout(db_, busyMilliseconds);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    if (header.kind != Header::Kind::sqlite) {
-        create();
+    if (!marked) {
+        create(header.kind != Header::Kind::sqlite);
     }
     // The header may be older than the log: what SQLite reads is what counts.
     const std::int64_t application = pragmaValue("application_id");
     const std::int64_t version = pragmaValue("user_version");
     if (static_cast<std::uint32_t>(application) != applicationId) {
-        throw CacheError("not a cache of tallies: another program's database (left as it is)");
+        throw CacheError(foreign);
     }
     if (version != layoutVersion) {
         throw CacheError(versionProblem(static_cast<std::uint32_t>(version)));
@@ -318,10 +323,14 @@ void TallyCache::open(Opening opening) {
     check(sqlite3_prepare_v2(db_, selectEntry, -1, &select_, nullptr), "cannot read the cache");
 }
 
-// A new cache: its table, marked as ours. Another run may be making it at the same moment, and
-// one of them does.
-void TallyCache::create() {
-    execute("PRAGMA auto_vacuum = INCREMENTAL");
+// A new cache: its table, marked as ours, in one transaction. Another run may be making it at the
+// same moment, and one of them does. A database that holds anything already is left as it is.
+void TallyCache::create(bool fresh) {
+    if (fresh) {
+        // Before the first table (SQLite takes it in no transaction), so that the pages prune
+        // frees go back to the file system. Only where there was nothing: it writes the header.
+        execute("PRAGMA auto_vacuum = INCREMENTAL");
+    }
     execute("BEGIN IMMEDIATE");
     try {
         std::int64_t tables = 0;

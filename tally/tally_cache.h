@@ -67,7 +67,7 @@ class TallyCache {
 
     void open(Opening opening);
     void close();
-    void create();
+    void create(bool fresh);
     void check(int status, const char* doing) const;
     void execute(const char* sql);
     std::int64_t pragmaValue(const char* name);

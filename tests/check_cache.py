@@ -286,17 +286,19 @@ def check_racy(directory):
 
 
 def check_concurrent(directory):
-    """Two runs at once on one new cache, then both again on the cache they filled."""
+    """Runs at once on one new cache (which they all set out to make), then again on the cache
+    they filled."""
     tally = ["tally"] + CACHEABLE
     report = ["report"]
-    expected = [run(tally, directory), run(report, directory)]
-    for round_ in range(3):
+    commands = (tally, report, tally, report)
+    expected = [run(command, directory) for command in commands]
+    for round_ in range(4):
         cache = os.path.join(directory, f"together-{round_}.db")
         for attempt in ("cold", "warm"):
             started = [subprocess.Popen(program_runner.command_line(
                 summary, ["--cache", cache, "--jobs", str(1 + round_)] + command),
                 cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                env=environment()) for command in (tally, report)]
+                env=environment()) for command in commands]
             for process, direct in zip(started, expected):
                 out, err = process.communicate()
                 same_run(direct, subprocess.CompletedProcess([], process.returncode, out, err),
