@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <thread>
 
+#include "compare_command_line.h"
 #include "comparison_record.h"
 
 namespace {
@@ -50,10 +52,14 @@ Format formatNamed(const std::string& name) {
     throw UsageError{"--format: unknown format '" + name + "' (text, csv, json or markdown)"};
 }
 
-// --levels: a count from 1 to maxLevelCount, or "auto".
+// --levels: a count from 1 to maxLevelCount, "auto" or "seen".
 void readLevels(const std::string& text, LevelField& level) {
     if (text == "auto") {
         level.automaticCount = true;
+        return;
+    }
+    if (text == "seen") {
+        level.seenLevels = true;
         return;
     }
     const bool digits =
@@ -62,7 +68,7 @@ void readLevels(const std::string& text, LevelField& level) {
     const long count = digits ? std::stol(text) : 0;
     if (count < 1 || count > maxLevelCount) {
         throw UsageError{"--levels: expected a level count from 1 to " +
-                         std::to_string(maxLevelCount) + " or auto, found '" + text + "'"};
+                         std::to_string(maxLevelCount) + ", auto or seen, found '" + text + "'"};
     }
     level.levelCount = static_cast<int>(count);
 }
@@ -155,6 +161,36 @@ int readTrials(const std::string& text) {
     return static_cast<int>(count);
 }
 
+// --generator and --seed. rand() is never seeded: the fixed programs' fractions come from its
+// untouched sequence, so a seed for it would be a mistake.
+Generator readGenerator(const CLI::Option* generatorOption, const std::string& name,
+                        const CLI::Option* seedOption, const std::string& seed) {
+    Generator generator;
+    if (generatorOption->count() > 0) {
+        if (name == "mt19937") {
+            generator.kind = GeneratorKind::mt19937;
+        } else if (name != "rand") {
+            throw UsageError{"--generator: unknown generator '" + name + "' (rand or mt19937)"};
+        }
+    }
+    if (seedOption->count() > 0) {
+        if (generator.kind != GeneratorKind::mt19937) {
+            throw UsageError{"--seed is for --generator mt19937: rand() is never seeded"};
+        }
+        const bool digits =
+            !seed.empty() && seed.size() <= 10 &&
+            std::all_of(seed.begin(), seed.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const unsigned long long value = digits ? std::stoull(seed) : 0;
+        if (!digits || value > std::numeric_limits<std::uint32_t>::max()) {
+            throw UsageError{"--seed: expected a seed from 0 to " +
+                             std::to_string(std::numeric_limits<std::uint32_t>::max()) +
+                             ", found '" + seed + "'"};
+        }
+        generator.seed = static_cast<std::uint32_t>(value);
+    }
+    return generator;
+}
+
 // The text report is defined without these figures, so they follow it on request; the machine
 // formats always carry them, where asking for them would mean nothing.
 void readFigureOptions(bool detailGiven, const CLI::Option* trialsOption, const std::string& trials,
@@ -166,6 +202,8 @@ void readFigureOptions(bool detailGiven, const CLI::Option* trialsOption, const 
         // report's own, so the detail lines say how many.
         request.detail = request.detail || request.trials != trialCount();
     }
+    // Nor one of another generator: the detail lines name it.
+    request.detail = request.detail || request.generator.kind != GeneratorKind::rand;
     if (detailGiven && request.format != Format::text) {
         throw UsageError{
             "--detail is for the text format: csv, json and markdown always carry "
@@ -297,6 +335,8 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     bool detail = false;
     std::string trials;
     CLI::Option* trialsOption = nullptr;
+    std::string generator;
+    std::string seed;
 
     CLI::App app("comparison_summary", "comparison_summary");
     app.set_help_flag("-h,--help");
@@ -326,6 +366,12 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     trialsOption = outcome->add_option("--trials", trials)->allow_extra_args(false);
     outcome->add_option("FILE", outcomeFiles);
     outcome->add_option("--plot", request.plotPath)->allow_extra_args(false);
+    const CLI::Option* outcomeGenerator =
+        outcome->add_option("--generator", generator)->allow_extra_args(false);
+    const CLI::Option* outcomeSeed = outcome->add_option("--seed", seed)->allow_extra_args(false);
+
+    CompareArguments compareArguments;
+    CLI::App* compare = addCompareSubcommand(app, compareArguments);
 
     app.add_option("--from", request.tallyInputs)->allow_extra_args(false);
     app.add_flag("--verify", request.verify);
@@ -337,6 +383,11 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     report->set_help_flag();
     report->add_option("DIR", request.reportDirectory)->allow_extra_args(false);
     report->add_option("-o", request.reportOutput)->allow_extra_args(false);
+    report->add_option("--against", request.againstDirectory)->allow_extra_args(false);
+    report->add_flag("--timestamp", request.timestamp);
+    const CLI::Option* reportGenerator =
+        report->add_option("--generator", generator)->allow_extra_args(false);
+    const CLI::Option* reportSeed = report->add_option("--seed", seed)->allow_extra_args(false);
 
     CLI::App* tally = app.add_subcommand("tally");
     tally->set_help_flag();
@@ -370,12 +421,12 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (!first.empty() && first[0] == '-' && first != "-") {
                 throw UsageError{"unknown option '" + first + "'"};
             }
-            if (rank->parsed() || outcome->parsed() || report->parsed() || tally->parsed() ||
-                cache->parsed()) {
+            if (rank->parsed() || outcome->parsed() || report->parsed() || compare->parsed() ||
+                tally->parsed() || cache->parsed()) {
                 throw UsageError{oneLine(error.what())};
             }
             throw UsageError{"unknown subcommand '" + first +
-                             "' (rank, outcome, report, tally or cache)"};
+                             "' (rank, outcome, report, compare, tally or cache)"};
         } catch (const CLI::ParseError& error) {
             throw UsageError{oneLine(error.what())};
         }
@@ -396,15 +447,27 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (request.inputs.empty()) {
                 request.inputs.push_back("my_test_comp_loss.txt");
             }
+            request.generator = readGenerator(outcomeGenerator, generator, outcomeSeed, seed);
             readFigureOptions(detail, trialsOption, trials, request);
         } else if (report->parsed()) {
+            request.generator = readGenerator(reportGenerator, generator, reportSeed, seed);
             readReport(request);
+        } else if (compare->parsed()) {
+            if (compareArguments.fieldOption->count() == 0) {
+                throw UsageError{"compare needs --field NAME"};
+            }
+            request.level = levelField(compareArguments.field, compareArguments.levels,
+                                       compareArguments.levelsOption->count() > 0);
+            const std::string wrong = readCompareSets(compareArguments, request);
+            if (!wrong.empty()) {
+                throw UsageError{wrong};
+            }
         } else if (tally->parsed()) {
             readTally(*tally, tallyArguments, request);
         } else if (cache->parsed()) {
             readCache(cacheAction, cacheFiles, request);
         } else {
-            throw UsageError{"no subcommand (rank, outcome, report, tally or cache)"};
+            throw UsageError{"no subcommand (rank, outcome, report, compare, tally or cache)"};
         }
         if (request.cacheRebuild && request.cachePath.empty()) {
             throw UsageError{

@@ -6,8 +6,9 @@
 
 #include "level_tally.h"
 #include "prop.h"
+#include "summary.h"
 
-enum class Subcommand { rank, outcome, report, tally, cache };
+enum class Subcommand { rank, outcome, report, compare, tally, cache };
 enum class CacheAction { stats, prune };
 enum class Format { text, csv, json, markdown };
 
@@ -23,16 +24,25 @@ struct Request {
     // Of a ranking only:
     LevelField level = {nullptr, "", 0};
     std::string title;  // the family's name, or the files' paths joined by ", "
+    // Of a comparison only: the second set's inputs and title (the first set's are the above).
+    std::vector<std::string> inputsB;
+    std::string titleB;
     // The figures after the text report (--detail); the machine formats always carry them.
     bool detail = false;
     // Of an outcome test only: the configurations simulated per scale value (--trials).
     int trials = trialCount();
+    // Of an outcome test and the page: the generator of the simulated outcomes (--generator,
+    // --seed).
+    Generator generator;
     // Pictures: the chart of a ranking or an outcome test (--plot; empty for none), and the page
     // of a results folder (report DIR, empty for the working directory; -o, empty for standard
     // output).
     std::string plotPath;
     std::string reportDirectory;
+    std::string againstDirectory;  // report --against DIR: the folder to compare with
     std::string reportOutput;
+    // Whether the page shows when it was made (report --timestamp); SOURCE_DATE_EPOCH also does.
+    bool timestamp = false;
     // Tally documents that the inputs are taken from instead of the files (--from), in order;
     // with --verify, each file on disk must still be the one its tally was made of.
     std::vector<std::string> tallyInputs;

@@ -13,7 +13,9 @@
 #include "command_line.h"
 #include "draw_source.h"
 #include "opening_notice.h"
+#include "quoted_path.h"
 #include "run_cache.h"
+#include "run_comparison.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
 #include "run_inputs.h"
@@ -53,15 +55,14 @@ int rank(const Request& request) {
     TallyProgress progress;
     progress.reached = [&](std::size_t i) { printOpeningNotice(notices, request.inputs[i]); };
     // The ranking stops at the first file it fails in, as the fixed programs do.
-    progress.tallied = [&](std::size_t, const FileTally& file) {
-        return !rankingFailure(file, level);
-    };
+    RankingOfFiles ranking(level);
+    progress.tallied = [&](std::size_t, const FileTally& file) { return !ranking.add(file); };
     const InputTallies inputs = RunInputs(request).tallies(
         request.inputs, fields::scale | fields::of(level.field), progress);
     if (inputs.failure) {
         stop(request, *inputs.failure);
     }
-    const FieldTally ranked = levelTallyOf(inputs.files, level);
+    const FieldTally ranked = ranking.result();
     if (ranked.failure) {
         stop(request, *ranked.failure);
     }
@@ -115,7 +116,7 @@ int testOutcomes(const Request& request) {
             printOpeningNotice(notices, paths[i]);
         }
         files.push_back(untouchedOutcomeSummary(paths[i], tallies[i], text ? stdout : nullptr,
-                                                request.trials, request.jobs));
+                                                request.trials, request.jobs, request.generator));
     }
     if (!request.plotPath.empty()) {
         if (const auto failure = writeOutcomePlots(request.plotPath, files)) {
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     // folder that cannot be entered is a mistake in the command, so it is a usage error.
     for (const std::string& directory : request.directories) {
         if (::chdir(directory.c_str()) != 0) {
-            return usageError("-C " + directory + ": " + std::strerror(errno));
+            return usageError("-C " + quotedPath(directory) + ": " + std::strerror(errno));
         }
     }
     switch (request.subcommand) {
@@ -160,6 +161,8 @@ int main(int argc, char** argv) {
             return testOutcomes(request);
         case Subcommand::report:
             return runFolderReport(program, request);
+        case Subcommand::compare:
+            return runComparison(program, request);
         case Subcommand::tally:
             return runTally(program, request);
         case Subcommand::cache:

@@ -1,7 +1,10 @@
 #include "run_folder_report.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,15 +14,22 @@
 #include <vector>
 
 #include "build_summary.h"
+#include "compare_folders.h"
 #include "folder_contents.h"
 #include "folder_report.h"
 #include "html_report.h"
+#include "quoted_path.h"
 #include "run_failure.h"
 #include "run_inputs.h"
 #include "tally_answers.h"
 #include "write_plots.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// A mistake in the call, as comparison_summary counts it.
+constexpr int usageStatus = 2;
 
 // The fields the page ranks, with the level counts of the fixed programs, so that each ranking
 // is the one `rank --family NAME --field F` gives.
@@ -33,34 +43,91 @@ SectionFailure sectionFailure(const InputFailure& failure) {
     return {failure.path, failure.line, failure.what};
 }
 
+// Each failure once, in the order found.
+void addFailure(std::vector<SectionFailure>& failures, const InputFailure& failure) {
+    for (const SectionFailure& known : failures) {
+        if (known.path == failure.path && known.line == failure.line &&
+            known.what == failure.what) {
+            return;
+        }
+    }
+    failures.push_back(sectionFailure(failure));
+}
+
+// What became of each file read, from the tallies of the fields: a field's tally holds the records
+// of each file it read to the end, and a field that stopped did so in the file after those.
+void fileStates(const std::vector<FieldTally>& tallies, std::vector<FamilyFile*>& files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        FamilyFile& file = *files[i];
+        for (const FieldTally& field : tallies) {
+            if (i < field.tally.fileRecords.size()) {
+                // Every field that got through the file counted the same records.
+                file.state = FamilyFile::State::read;
+                file.records = field.tally.fileRecords[i];
+            } else if (i == field.tally.fileRecords.size() && field.failure) {
+                addFailure(file.failures, *field.failure);
+            }
+        }
+        if (file.state != FamilyFile::State::read && !file.failures.empty()) {
+            file.state = FamilyFile::State::failed;
+        }
+    }
+}
+
 // The tallies that the page needs of each family file: the scale values and the ranked fields.
 constexpr FieldSet familyFields =
     fields::scale | fields::generation | fields::balance | fields::initialisation;
 
-// Fails only where the inputs cannot be had at all (a path that no tally of --from holds).
+// Reads the family's files that are there, each once, the three fields tallied in that one pass;
+// a family that lacks a file is not ranked, but the files it has are read all the same, so that
+// the page says what they hold. Fails only where the inputs cannot be had at all (a path that no
+// tally of --from holds).
 std::optional<InputFailure> reportFamily(const Family& family, const RunInputs& inputs,
                                          FamilyReport& report, std::vector<FileRead>& files) {
-    // As a reading of the files for the three fields at once, which stops once every field has
-    // failed.
-    std::vector<bool> ranking(reportedFields.size(), true);
+    report = FamilyReport{family.name, {}, {}};
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < family.paths.size(); ++i) {
+        FamilyFile file;
+        file.path = family.paths[i];
+        file.state = family.present[i] ? FamilyFile::State::notRead : FamilyFile::State::missing;
+        report.files.push_back(file);
+        if (family.present[i]) {
+            paths.push_back(family.paths[i]);
+        }
+    }
+    std::vector<FamilyFile*> present;
+    for (FamilyFile& file : report.files) {
+        if (file.state != FamilyFile::State::missing) {
+            present.push_back(&file);
+        }
+    }
+    // As one reading of the files for the three fields, which stops once every field has failed.
+    std::vector<RankingOfFiles> rankings(reportedFields.begin(), reportedFields.end());
     TallyProgress progress;
     progress.tallied = [&](std::size_t, const FileTally& file) {
         bool any = false;
-        for (std::size_t k = 0; k < reportedFields.size(); ++k) {
-            ranking[k] = ranking[k] && !rankingFailure(file, reportedFields[k]);
-            any = any || ranking[k];
+        for (RankingOfFiles& ranking : rankings) {
+            any = !ranking.add(file) || any;
         }
         return any;
     };
-    const InputTallies found = inputs.tallies(family.paths, familyFields, progress);
+    const InputTallies found = inputs.tallies(paths, familyFields, progress);
     if (found.failure) {
         return found.failure;
     }
     std::vector<FieldTally> tallies;
-    for (const LevelField& field : reportedFields) {
-        tallies.push_back(levelTallyOf(found.files, field));
+    for (const RankingOfFiles& ranking : rankings) {
+        tallies.push_back(ranking.result());
     }
-    report = FamilyReport{family.name, {}};
+    fileStates(tallies, present);
+    for (const FamilyFile* file : present) {
+        if (file->state == FamilyFile::State::read) {
+            files.push_back({file->path, file->records});
+        }
+    }
+    if (!family.complete()) {
+        return std::nullopt;
+    }
     for (std::size_t k = 0; k < reportedFields.size(); ++k) {
         RankingSection section;
         section.field = reportedFields[k].name;
@@ -72,22 +139,12 @@ std::optional<InputFailure> reportFamily(const Family& family, const RunInputs& 
         }
         report.rankings.push_back(std::move(section));
     }
-    // A file counts as read once some field got through it; every field that did counted the
-    // same records.
-    for (std::size_t i = 0; i < family.paths.size(); ++i) {
-        for (const FieldTally& field : tallies) {
-            if (i < field.tally.fileRecords.size()) {
-                files.push_back({family.paths[i], field.tally.fileRecords[i]});
-                break;
-            }
-        }
-    }
     return std::nullopt;
 }
 
 std::optional<InputFailure> reportOutcome(const std::string& path, const RunInputs& inputs,
-                                          int jobs, OutcomeSection& section,
-                                          std::vector<FileRead>& files) {
+                                          int jobs, const Generator& generator,
+                                          OutcomeSection& section, std::vector<FileRead>& files) {
     section = OutcomeSection{};
     section.path = path;
     const InputTallies found = inputs.tallies({path}, fields::scale);
@@ -101,7 +158,7 @@ std::optional<InputFailure> reportOutcome(const std::string& path, const RunInpu
     }
     files.push_back({path, tally.recordCount});
     // Each file from the untouched generator, as outcome_test_loss reads it alone.
-    section.outcome = untouchedOutcomeSummary(path, tally, nullptr, trialCount(), jobs);
+    section.outcome = untouchedOutcomeSummary(path, tally, nullptr, trialCount(), jobs, generator);
     return std::nullopt;
 }
 
@@ -117,9 +174,9 @@ std::vector<std::string> failureLines(const FolderReport& report) {
         }
     };
     for (const FamilyReport& family : report.families) {
-        for (const RankingSection& section : family.rankings) {
-            if (!section.ranking) {
-                add(section.failure);
+        for (const FamilyFile& file : family.files) {
+            for (const SectionFailure& failure : file.failures) {
+                add(failure);
             }
         }
     }
@@ -128,15 +185,93 @@ std::vector<std::string> failureLines(const FolderReport& report) {
             add(section.failure);
         }
     }
+    // The other folder's failures; this folder's are among the lines already.
+    for (const FamilyComparison& family :
+         report.comparison ? report.comparison->families : std::vector<FamilyComparison>{}) {
+        for (const FieldComparison& field : family.fields) {
+            if (!field.comparison && seen.insert(field.failure).second) {
+                lines.push_back(field.failure);
+            }
+        }
+    }
     return lines;
+}
+
+// The folder's own name, as the user knows it: "." and "results/" are named by the last component
+// of their absolute path, and the root by "/".
+std::string folderName(const std::string& directory) {
+    std::error_code error;
+    fs::path path = fs::absolute(directory.empty() ? fs::path(".") : fs::path(directory), error);
+    if (error) {
+        path = directory;
+    }
+    path = path.lexically_normal();
+    if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) {
+        path = path.parent_path();  // a trailing separator
+    }
+    const std::string name = path.filename().string();
+    return name.empty() ? path.string() : name;
+}
+
+// The time of the page: none unless asked for. SOURCE_DATE_EPOCH, as reproducible builds set it,
+// gives the time to show, so that the page is the same bytes on every run; --timestamp shows the
+// time of the run and how long it took. A SOURCE_DATE_EPOCH that is not a count of seconds is a
+// mistake of the caller's, said and not guessed at.
+struct PageTime {
+    bool shown = false;
+    std::time_t time = 0;
+    bool measured = false;  // the run's own time, with its duration
+    std::string error;
+};
+
+PageTime pageTime(bool timestamp) {
+    PageTime page;
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch != nullptr && *epoch != '\0') {
+        const std::string text = epoch;
+        const bool digits = text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char c) {
+                                return c >= '0' && c <= '9';
+                            });
+        if (!digits) {
+            page.error =
+                "SOURCE_DATE_EPOCH: expected a whole number of seconds since "
+                "1970-01-01 00:00:00 UTC, found '" +
+                text + "'";
+            return page;
+        }
+        page.shown = true;
+        page.time = static_cast<std::time_t>(std::stoll(text));
+        return page;
+    }
+    if (timestamp) {
+        page.shown = true;
+        page.measured = true;
+        page.time = std::time(nullptr);
+    }
+    return page;
+}
+
+std::string utcText(std::time_t time) {
+    std::tm parts{};
+    char text[64] = "";
+    if (gmtime_r(&time, &parts) == nullptr ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0) {
+        return "@" + std::to_string(static_cast<long long>(time));
+    }
+    return text;
 }
 
 }  // namespace
 
 int runFolderReport(const char* program, const Request& request) {
     const auto start = std::chrono::steady_clock::now();
+    const PageTime time = pageTime(request.timestamp);
+    if (!time.error.empty()) {
+        std::fprintf(stderr, "%s: %s; see %s --help\n", program, time.error.c_str(), program);
+        return usageStatus;
+    }
     const std::string& directory = request.reportDirectory;
-    const std::string shownDirectory = directory.empty() ? "." : directory;
+    const std::string shownDirectory = quotedPath(directory.empty() ? "." : directory);
     FolderContents contents;
     try {
         contents = findFolderContents(directory);
@@ -154,10 +289,12 @@ int runFolderReport(const char* program, const Request& request) {
     }
 
     FolderReport report;
-    report.directory = shownDirectory;
+    report.folderName = folderName(directory);
     const RunInputs inputs(request);
+    // Without the inputs there is no page: a file that no tally of --from holds, say.
     const auto cannotReport = [program](const InputFailure& failure) {
-        std::fprintf(stderr, "%s: %s: %s\n", program, failure.path.c_str(), failure.what.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", program, quotedPath(failure.path).c_str(),
+                     failure.what.c_str());
         return failureStatus;
     };
     for (const Family& family : contents.families) {
@@ -169,13 +306,48 @@ int runFolderReport(const char* program, const Request& request) {
     }
     for (const std::string& path : contents.outcomeFiles) {
         report.outcomes.emplace_back();
-        if (const auto failure =
-                reportOutcome(path, inputs, request.jobs, report.outcomes.back(), report.files)) {
+        if (const auto failure = reportOutcome(path, inputs, request.jobs, request.generator,
+                                               report.outcomes.back(), report.files)) {
             return cannotReport(*failure);
         }
     }
-    report.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!request.againstDirectory.empty()) {
+        const std::string against = quotedPath(request.againstDirectory);
+        FolderContents other;
+        try {
+            other = findFolderContents(request.againstDirectory);
+        } catch (const std::filesystem::filesystem_error& error) {
+            std::fprintf(stderr, "%s: %s: cannot list: %s\n", program, against.c_str(),
+                         error.code().message().c_str());
+            return failureStatus;
+        }
+        // Only the families both folders hold are read from the other one.
+        std::vector<FamilyReport> otherFamilies;
+        std::vector<std::string> onlyInB;
+        for (const Family& family : other.families) {
+            const bool shared =
+                std::any_of(contents.families.begin(), contents.families.end(),
+                            [&family](const Family& ours) { return ours.name == family.name; });
+            if (shared) {
+                otherFamilies.emplace_back();
+                if (const auto failure =
+                        reportFamily(family, inputs, otherFamilies.back(), report.files)) {
+                    return cannotReport(*failure);
+                }
+            } else {
+                onlyInB.push_back(family.name);
+            }
+        }
+        report.comparison = compareFolders(shownDirectory, report.families, against, otherFamilies);
+        report.comparison->onlyInB = onlyInB;
+    }
+    if (time.shown) {
+        report.madeAt = utcText(time.time);
+    }
+    if (time.measured) {
+        report.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 
     std::ostringstream page;
     writeFolderReportHtml(page, report);
@@ -185,7 +357,8 @@ int runFolderReport(const char* program, const Request& request) {
         std::fwrite(html.data(), 1, html.size(), stdout);
         status = finishOutput(program);
     } else if (const auto failure = writeWholeFile(request.reportOutput, page.str())) {
-        std::fprintf(stderr, "%s: %s: %s\n", program, failure->path.c_str(), failure->what.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", program, quotedPath(failure->path).c_str(),
+                     failure->what.c_str());
         status = failureStatus;
     }
     const std::vector<std::string> failures = failureLines(report);

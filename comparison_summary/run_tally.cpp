@@ -15,9 +15,29 @@
 
 namespace {
 
+// Writes into what is there already at `path` (a device such as /dev/null, a pipe): no file
+// may be renamed over it.
+std::optional<InputFailure> writeInPlace(const std::string& path, const std::string& contents) {
+    std::FILE* const file = std::fopen(path.c_str(), "wb");
+    bool written = file != nullptr &&
+                   std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+    const int error = errno;
+    if (file != nullptr) {
+        written = std::fclose(file) == 0 && written;
+    }
+    if (!written) {
+        return InputFailure{path, 0, std::string("cannot write: ") + std::strerror(error)};
+    }
+    return std::nullopt;
+}
+
 // Writes `contents` to `path` whole or not at all: to a new file beside it, renamed over it once
 // written, so that a failure never leaves a part of a document, nor a document half replaced.
 std::optional<InputFailure> writeAtomically(const std::string& path, const std::string& contents) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        return writeInPlace(path, contents);
+    }
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string temporary =
@@ -79,6 +99,18 @@ int runTally(const char* program, const Request& request) {
     const RunInputs inputs(request);
     const std::vector<std::string> paths =
         request.inputs.empty() ? inputs.tallyPaths() : request.inputs;
+    // A comparison file is never replaced by a tally of it. (A tally document may be: it has been
+    // read whole by then.)
+    if (const auto output = fileIdentity(request.tallyOutput); output && !request.inputs.empty()) {
+        for (const std::string& path : paths) {
+            const auto input = fileIdentity(path);
+            if (input && input->device == output->device && input->inode == output->inode) {
+                sayFailure(program, {request.tallyOutput, 0,
+                                     "is one of the files to tally: not overwritten"});
+                return failureStatus;
+            }
+        }
+    }
     std::FILE* const notices = request.quiet ? nullptr : stderr;
     TallyProgress progress;
     progress.reached = [&](std::size_t i) { printOpeningNotice(notices, paths[i]); };

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "scale_values.h"
+#include "seen_levels.h"
 
 namespace {
 
@@ -29,9 +30,17 @@ struct FirstStop {
 
 }  // namespace
 
-std::optional<InputFailure> rankingFailure(const FileTally& file, const LevelField& level) {
+RankingOfFiles::RankingOfFiles(const LevelField& level)
+    : level_(level), field_(fieldIndexOf(level.field)) {
+    if (!level.automaticCount && !level.seenLevels) {
+        tally_.levelTotal.assign(static_cast<std::size_t>(level.levelCount), 0);
+        tally_.levelGood.assign(static_cast<std::size_t>(level.levelCount), 0);
+    }
+}
+
+std::optional<InputFailure> RankingOfFiles::stop(const FileTally& file) const {
     const FieldValues& scales = file.fields[scaleField];
-    const FieldValues& levels = file.fields[fieldIndexOf(level.field)];
+    const FieldValues& levels = file.fields[field_];
     FirstStop stop;
     // Every record of a value the field does not hold comes at or after its tooManyValues record,
     // whose value is not held either; so these give the first record that stops, exactly.
@@ -44,16 +53,43 @@ std::optional<InputFailure> rankingFailure(const FileTally& file, const LevelFie
         // The five scale values are always held, so this is not one of them.
         stop.offer(beyond->record, scaleFailure(file.path, beyond->line, beyond->value));
     }
-    const std::int64_t limit = level.automaticCount ? maxLevelCount : level.levelCount;
-    const auto outOfRange = [limit](std::int32_t value) { return value < 0 || value >= limit; };
-    for (const ValueCount& value : levels.values) {
-        if (outOfRange(value.value)) {
-            stop.offer(value.firstRecord,
-                       levelFailure(file.path, value.firstLine, level, value.value));
+    if (level_.seenLevels) {
+        // The levels are the values that occur, up to maxLevelCount of them over all files: the
+        // ranking stops at the first record of the value one past that, in the order values
+        // first appear.
+        std::vector<const ValueCount*> added;
+        for (const ValueCount& value : levels.values) {
+            if (seen_.count(value.value) == 0) {
+                added.push_back(&value);
+            }
         }
-    }
-    if (const auto& beyond = levels.tooManyValues; beyond && outOfRange(beyond->value)) {
-        stop.offer(beyond->record, levelFailure(file.path, beyond->line, level, beyond->value));
+        std::sort(added.begin(), added.end(), [](const ValueCount* a, const ValueCount* b) {
+            return a->firstRecord < b->firstRecord;
+        });
+        const std::size_t room = static_cast<std::size_t>(maxLevelCount) - seen_.size();
+        if (added.size() > room) {
+            const ValueCount& beyond = *added[room];
+            stop.offer(beyond.firstRecord, {file.path, beyond.firstLine,
+                                            seenLevelsBeyondLimit(level_.name, beyond.value)});
+        } else if (const auto& beyond = levels.tooManyValues) {
+            // The field holds every value seen before and more than the room: the value it could
+            // not hold is new, and the one past the room.
+            stop.offer(beyond->record, {file.path, beyond->line,
+                                        seenLevelsBeyondLimit(level_.name, beyond->value)});
+        }
+    } else {
+        const std::int64_t limit = level_.automaticCount ? maxLevelCount : level_.levelCount;
+        const auto outOfRange = [limit](std::int32_t value) { return value < 0 || value >= limit; };
+        for (const ValueCount& value : levels.values) {
+            if (outOfRange(value.value)) {
+                stop.offer(value.firstRecord,
+                           levelFailure(file.path, value.firstLine, level_, value.value));
+            }
+        }
+        if (const auto& beyond = levels.tooManyValues; beyond && outOfRange(beyond->value)) {
+            stop.offer(beyond->record,
+                       levelFailure(file.path, beyond->line, level_, beyond->value));
+        }
     }
     if (stop.failure) {
         return stop.failure;
@@ -62,41 +98,66 @@ std::optional<InputFailure> rankingFailure(const FileTally& file, const LevelFie
         return file.failure;
     }
     if (levels.tooManyValues) {
-        // More values than levels can be allowed always include one out of range, found above;
-        // this guards the counts all the same.
+        // More values than levels can be allowed always include one that stops the ranking, found
+        // above; this guards the counts all the same.
         return InputFailure{file.path, 0,
-                            std::string(level.name) + " has more than " +
+                            std::string(level_.name) + " has more than " +
                                 std::to_string(maxFieldValues) +
                                 " distinct values: its tally cannot rank it"};
     }
     return std::nullopt;
 }
 
-FieldTally levelTallyOf(const std::vector<FileTally>& files, const LevelField& level) {
-    FieldTally result;
-    LevelTally& tally = result.tally;
-    const std::size_t field = fieldIndexOf(level.field);
-    if (!level.automaticCount) {
-        tally.levelTotal.assign(static_cast<std::size_t>(level.levelCount), 0);
-        tally.levelGood.assign(static_cast<std::size_t>(level.levelCount), 0);
+const std::optional<InputFailure>& RankingOfFiles::add(const FileTally& file) {
+    if (failure_ || (failure_ = stop(file))) {
+        return failure_;
     }
-    for (const FileTally& file : files) {
-        if ((result.failure = rankingFailure(file, level))) {
-            return result;
+    for (const ValueCount& value : file.fields[field_].values) {
+        if (level_.seenLevels) {
+            auto& counts = seen_[value.value];
+            counts.first += value.records;
+            counts.second += value.good;
+            continue;
         }
-        for (const ValueCount& value : file.fields[field].values) {
-            const auto at = static_cast<std::size_t>(value.value);
-            if (tally.levelTotal.size() <= at) {
-                tally.levelTotal.resize(at + 1, 0);
-                tally.levelGood.resize(at + 1, 0);
-            }
-            tally.levelTotal[at] += value.records;
-            tally.levelGood[at] += value.good;
+        const auto at = static_cast<std::size_t>(value.value);
+        if (tally_.levelTotal.size() <= at) {
+            tally_.levelTotal.resize(at + 1, 0);
+            tally_.levelGood.resize(at + 1, 0);
         }
-        tally.recordCount += file.records;
-        tally.fileRecords.push_back(file.records);
+        tally_.levelTotal[at] += value.records;
+        tally_.levelGood[at] += value.good;
+    }
+    tally_.recordCount += file.records;
+    tally_.fileRecords.push_back(file.records);
+    return failure_;
+}
+
+FieldTally RankingOfFiles::result() const {
+    FieldTally result;
+    result.tally = tally_;
+    result.failure = failure_;
+    if (level_.seenLevels) {
+        for (const auto& [value, counts] : seen_) {
+            result.tally.levelValues.push_back(value);
+            result.tally.levelTotal.push_back(counts.first);
+            result.tally.levelGood.push_back(counts.second);
+        }
     }
     return result;
+}
+
+std::optional<InputFailure> rankingFailure(const FileTally& file, const LevelField& level) {
+    return RankingOfFiles(level).add(file);
+}
+
+FieldTally levelTallyOf(const std::vector<FileTally>& files, const LevelField& level) {
+    RankingOfFiles ranking(level);
+    for (const FileTally& file : files) {
+        if (ranking.add(file)) {
+            break;
+        }
+    }
+    return ranking.result();
 }
 
 std::optional<InputFailure> outcomeTallyOf(const FileTally& file, OutcomeTally& tally) {

@@ -2,7 +2,10 @@
 // files finds, failures included.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "file_tally.h"
@@ -10,14 +13,37 @@
 #include "level_tally.h"
 #include "run_outcome_test.h"
 
-// Where a ranking of `level` stops in `file`, as tallyLevels() would stop: at the first record
-// whose scale value is not one of the five or whose level is out of range (the scale tested
-// first), else at the file's own failure. None where the file ranks whole. The tally must hold
-// the scale field and the level's field.
+// A ranking of one field taken through the tallies of its files in order, as tallyLevels() reads
+// them: each file ranks whole, or the ranking stops in it, as the reading would stop, at the first
+// record whose scale value is not one of the five or whose level is not allowed (the scale tested
+// first), else at the file's own failure. The tallies must hold the scale field and the level's.
+class RankingOfFiles {
+  public:
+    explicit RankingOfFiles(const LevelField& level);
+
+    // Takes the next file; returns where the ranking stopped in it, if it did. Files after a
+    // failure change nothing.
+    const std::optional<InputFailure>& add(const FileTally& file);
+
+    // What tallyLevels() gives for the files added: the tally (complete where no file failed; the
+    // number of files that ranked whole is fileRecords.size()) and the failure.
+    FieldTally result() const;
+
+  private:
+    std::optional<InputFailure> stop(const FileTally& file) const;
+
+    LevelField level_;
+    std::size_t field_;
+    LevelTally tally_;
+    std::optional<InputFailure> failure_;
+    // With seen levels: each value's records and Good records so far, in ascending order.
+    std::map<std::int32_t, std::pair<std::int64_t, std::int64_t>> seen_;
+};
+
+// Where a ranking of `level` stops in `file` alone: RankingOfFiles over that one file.
 std::optional<InputFailure> rankingFailure(const FileTally& file, const LevelField& level);
 
-// tallyLevels() over the files of `files`, in order: the files before the first one that fails,
-// and its failure. The number of files that ranked whole is fileRecords.size().
+// RankingOfFiles over `files`, in order.
 FieldTally levelTallyOf(const std::vector<FileTally>& files, const LevelField& level);
 
 // tallyOutcomes() of one file: its failure, or its counts in `tally`.

@@ -4,10 +4,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+static_assert(tallyFormatVersion == 1, "the messages below name the version");
 
 // A path is a string of bytes; JSON text is UTF-8. A path that is not valid UTF-8 is written with
 // U+FFFD for its stray bytes, for people to read, and exactly as hexadecimal bytes beside it.
@@ -113,20 +115,33 @@ void writeFile(std::ostringstream& out, const FileTally& file) {
 }
 
 // Reading: every key checked, every count checked against the others, so that a document that
-// was edited or cut short is refused rather than answered from.
-void require(bool condition, const std::string& what) {
+// was edited or cut short is refused rather than answered from. The messages are made only for a
+// document that fails: a tally may hold hundreds of thousands of values.
+void require(bool condition, const char* what) {
     if (!condition) {
         throw std::runtime_error(what);
     }
 }
 
+// The integer at `key`, which must lie between `low` and the largest value of Integer.
 template <typename Integer>
 Integer integerAt(const Json& object, const char* key, Integer low) {
     const Json& value = object.at(key);
-    require(value.is_number_integer(), std::string(key) + ": not an integer");
-    const auto number = value.get<Integer>();
-    require(number >= low, std::string(key) + ": below " + std::to_string(low));
-    return number;
+    constexpr Integer high = std::numeric_limits<Integer>::max();
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(high) &&
+            (low <= 0 || number >= static_cast<std::uint64_t>(low))) {
+            return static_cast<Integer>(number);
+        }
+    } else if (value.is_number_integer() && std::is_signed<Integer>::value) {
+        const auto number = value.get<std::int64_t>();
+        if (number >= static_cast<std::int64_t>(low) && number <= static_cast<std::int64_t>(high)) {
+            return static_cast<Integer>(number);
+        }
+    }
+    throw std::runtime_error(std::string(key) + ": not a whole number from " + std::to_string(low) +
+                             " to " + std::to_string(high));
 }
 
 RecordPlace placeOf(const Json& object, std::int64_t records) {
@@ -220,9 +235,9 @@ std::optional<InputFailure> readTallyDocument(const std::string& name, const std
         const Json document = Json::parse(text);
         require(document.is_object(), "not a JSON object");
         require(document.contains("format") && document.at("format") == tallyFormatName,
-                std::string("no \"format\": \"") + tallyFormatName + "\"");
+                "no \"format\": \"comparison-tally\"");
         require(document.contains("version") && document.at("version") == tallyFormatVersion,
-                "a version other than " + std::to_string(tallyFormatVersion));
+                "a version other than 1");
         for (const Json& file : document.at("files")) {
             if (auto conflict = tallies.add(fileOf(file))) {
                 return conflict;

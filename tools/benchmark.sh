@@ -253,6 +253,16 @@ read -r lr_s _ cs_s cs_ratio < <(in_turn "$data/family-1m" "$lr" -- "$PWD/$build
 cs_rss=$("$timer" 1 "$data/family-1m" "$PWD/$build/comparison_summary/comparison_summary" --jobs 1 rank --family EM --field generation | cut -d' ' -f2)
 printf '| comparison_summary --jobs 1 rank --family EM --field generation, 4 x 1M records, documented | %s | level_rank_em_generation %s s: %s | - | - | - | - | - | %s |\n' \
     "$cs_s" "$lr_s" "$(awk -v r="$cs_ratio" 'BEGIN { printf "%.3fx its time", r }')" "$cs_rss"
+# A tally fills the seven fields of a file in one reading: beside one ranking of the same four
+# files, measured in turn, on one job and on every core.
+make_inputs "$data/family-4x10m" 10000000 documented 41
+cs=$PWD/$build/comparison_summary/comparison_summary
+for jobs in 1 "$cores"; do
+    read -r rank_s _ tally_s tally_ratio < <(in_turn "$data/family-4x10m" "$cs" --jobs "$jobs" --quiet rank --family EM --field generation -- "$cs" --jobs "$jobs" --quiet tally --family EM)
+    tally_rss=$("$timer" 1 "$data/family-4x10m" "$cs" --jobs "$jobs" --quiet tally --family EM | cut -d' ' -f2)
+    printf '| comparison_summary --jobs %s tally --family EM, 4 x 10M records, documented | %s | rank --field generation %s s: %s | - | - | - | - | - | %s |\n' \
+        "$jobs" "$tally_s" "$rank_s" "$(awk -v r="$tally_ratio" 'BEGIN { printf "%.3fx its time", r }')" "$tally_rss"
+done
 echo
 echo "Ratios: the other's median time over ours (above 1x: ours is faster), except ours / read(),"
 echo "our time over the time of reading the same files and nothing else; for the reference, ours and"

@@ -1,0 +1,437 @@
+#!/usr/bin/env python3
+"""comparison_summary tally and --from: a run answered from tallies prints exactly what the run
+that reads the files prints (standard output, standard error and status, in every format), for
+families, single files, files that break at various lines, levels out of range (also several
+records on one line, where only the record order tells which failure comes first), fields with
+more values than a tally holds, and the page of a results folder. Tallies made in parts, made
+file by file and merged, and made from other tallies all answer alike. Every tally written is
+checked against the JSON Schema of the format; merges, conflicts, missing files, --verify and
+the output file are checked too.
+
+usage: check_tallies.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE EXAMPLES_DIR SCHEMA
+"""
+import json
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+import jsonschema
+
+import program_runner
+
+summary, make_file, examples, schema_path = sys.argv[1:5]
+with open(schema_path, encoding="utf-8") as schema_file:
+    validator = jsonschema.Draft202012Validator(json.load(schema_file))
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def run(arguments, cwd, environment=None):
+    env = dict(os.environ)
+    env.pop("COMPARISON_SUMMARY_PART_BYTES", None)
+    env.update(environment or {})
+    return program_runner.run(summary, arguments, cwd=cwd, capture_output=True, env=env)
+
+
+validated = set()
+
+
+def validate(document, what):
+    """Checks a document against the schema. Python's validator takes half a minute for the
+    hundreds of thousands of values of the largest tallies here; every value of a field has the
+    same form, so a long list is checked by its first thousand and its length."""
+    for file in document.get("files", []):
+        for field in file.get("fields", {}).values():
+            values = field.get("values", [])
+            check(len(values) <= 65541, f"{what}: a field with {len(values)} values")
+            del values[1000:]
+    errors = [error.message for error in validator.iter_errors(document)]
+    check(not errors, f"{what}: not valid against the schema: {errors[:3]}")
+
+
+def tally(arguments, cwd, output, environment=None):
+    """Writes a tally to `output` and checks it against the schema; returns the run."""
+    result = run(["tally", "-o", output] + arguments, cwd, environment)
+    if result.returncode == 0:
+        with open(os.path.join(cwd, output), "rb") as written:
+            text = written.read()
+        if text not in validated:
+            validated.add(text)
+            validate(json.loads(text), f"tally {arguments[:6]}")
+    return result
+
+
+def without_run_time(page):
+    return re.sub(rb"; the run took [^<]* s\.</p>", b"", page)
+
+
+def same_run(direct, taken, what):
+    check(direct.stdout == taken.stdout,
+          f"{what}: standard output differs:\n{direct.stdout[:600]!r}\n{taken.stdout[:600]!r}")
+    check(direct.stderr == taken.stderr,
+          f"{what}: standard error differs:\n{direct.stderr!r}\n{taken.stderr!r}")
+    check(direct.returncode == taken.returncode,
+          f"{what}: status {direct.returncode} read, {taken.returncode} from tallies")
+
+
+def make(directory, path, records, seed, layout):
+    os.makedirs(os.path.join(directory, os.path.dirname(path) or "."), exist_ok=True)
+    made = program_runner.run(make_file, ["--records", str(records), "--seed", str(seed),
+                                          "--layout", layout, path], cwd=directory)
+    assert made.returncode == 0, path
+
+
+def record(values, losses=(2.0, 1.0, 3.0)):
+    return " ".join(str(v) for v in values) + " => " + " ".join(str(x) for x in losses)
+
+
+def write(directory, path, text):
+    full = os.path.join(directory, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w", encoding="utf-8") as out:
+        out.write(text)
+
+
+def fixtures(directory):
+    """The files, by path relative to `directory`."""
+    seed = 1
+    for name, layout in (("Doc", "documented"), ("Var", "varied"), ("Exo", "exotic")):
+        for size in ("2", "5", "25", "50"):
+            make(directory, f"{name}{size}/my_test_comp_loss.txt", 1500, seed, layout)
+            seed += 1
+    for size in ("2", "5", "25", "50"):
+        make(directory, f"Bad{size}/my_test_comp_loss.txt", 800, seed, "varied")
+        seed += 1
+    make(directory, "my_test_comp_loss.txt", 2000, seed, "varied")
+    make(directory, "good.txt", 900, seed + 1, "documented")
+    with open(os.path.join(directory, "good.txt"), encoding="utf-8") as good_file:
+        good = good_file.read()
+    # A level out of range fails the generation ranking of its family only.
+    with open(os.path.join(directory, "Bad25/my_test_comp_loss.txt"), "a", encoding="utf-8") as bad:
+        bad.write(record([1, 2, 9, 1, 2, 0, 1]) + "\n")
+    write(directory, "my_test_comp_max_loss.txt", good + "1 2 3 1 2 0 1 => 1 x 3\n")
+    lines = good.splitlines(keepends=True)
+    write(directory, "cut.txt", good + "1 2 3 1 2\n0 1 => 1.5")
+    write(directory, "header.txt", "p1 p2 generation\n" + good)
+    write(directory, "broken-mid.txt", "".join(lines[:500]) + "1 2 3 1 x 0 1 => 1 2 3\n"
+          + "".join(lines[500:]))
+    write(directory, "scale-bad.txt", "".join(lines[:36]) + record([1, 2, 3, 1, 9, 0, 1]) + "\n"
+          + "".join(lines[36:]) + record([1, 2, 3, 1, 7, 0, 1]) + "\n")
+    write(directory, "level-bad.txt", "".join(lines[:19]) + record([1, 2, 7, 1, 2, 0, 1]) + "\n"
+          + "".join(lines[19:39]) + record([1, 2, 1, 5, 2, 0, 1]) + "\n"
+          + "".join(lines[39:59]) + record([1, -3, 1, 1, 2, 0, 1]) + "\n" + "".join(lines[59:]))
+    # Several records on one line: which failure comes first is a matter of the record order.
+    write(directory, "same-line.txt", "".join(lines[:5])
+          + record([1, 2, 9, 1, 4, 0, 1]) + " " + record([1, 2, 3, 1, 3, 0, 1]) + " "
+          + record([1, 2, 1, 4, 8, 0, 1]) + "\n" + "".join(lines[5:]))
+    write(directory, "both.txt", "".join(lines[:3]) + record([1, 2, 8, 1, 7, 0, 1]) + "\n")
+    write(directory, "negative.txt", "".join(lines[:9]) + record([1, 2, 3, 1, 2, -4, 1]) + "\n"
+          + "".join(lines[9:]))
+    write(directory, "empty.txt", "")
+    os.makedirs(os.path.join(directory, "a-folder"), exist_ok=True)
+    # More distinct values than a tally holds of a field: param1 counts up, so that the first
+    # value it cannot hold is also the first beyond the levels a count from the data allows;
+    # param2 takes as many values, but the first out of range comes early.
+    many = []
+    for i in range(66000):
+        many.append(record([i, 100000 - i if i > 3 else i, i % 5, i % 3, 2 ** (1 + i % 5),
+                            i % 7, i % 2], (float(i % 3), 1.0, 0.5)))
+    write(directory, "many-values.txt", "\n".join(many) + "\n")
+    # More scale values than a tally holds, the five of the outcome test among the last.
+    scales = [record([1, 2, 3, 1, 100 + i, 0, 1]) for i in range(65600)]
+    scales += [record([1, 2, i % 5, 1, 2 ** (1 + i % 5), 0, 1], (float(i % 3), 1.0, 0.5))
+               for i in range(300)]
+    write(directory, "many-scales.txt", "\n".join(scales) + "\n")
+    # Values that fill most of what --levels seen takes, so that a later file passes the limit
+    # among the values it holds.
+    write(directory, "half-values.txt", "\n".join(
+        record([100000 + i, 1, i % 5, 1, 2, 0, 1]) for i in range(40000)) + "\n")
+    # A second results folder, for report --against.
+    for name in ("Doc", "Var"):
+        for size in ("2", "5", "25", "50"):
+            make(directory, f"other/{name}{size}/my_test_comp_loss.txt", 700, seed + 2, "varied")
+            seed += 1
+    return sorted(
+        os.path.relpath(os.path.join(root, name), directory)
+        for root, _, names in os.walk(directory) for name in names) + ["a-folder", "missing.txt"]
+
+
+FAMILY_FILES = [f"{name}{size}/my_test_comp_loss.txt" for name in ("Doc", "Var", "Exo")
+                for size in ("2", "5", "25", "50")]
+
+COMMANDS = [
+    ["rank", "--family", "Doc", "--field", "generation"],
+    ["rank", "--family", "Var", "--field", "balance"],
+    ["rank", "--family", "Exo", "--field", "initialisation", "--detail"],
+    ["rank", "--family", "Bad", "--field", "generation"],
+    ["rank", "--family", "Bad", "--field", "balance"],
+    ["rank", "--field", "param2", "--levels", "auto", "Exo2/my_test_comp_loss.txt",
+     "Doc5/my_test_comp_loss.txt"],
+    ["rank", "--field", "generation", "--levels", "3", "Doc2/my_test_comp_loss.txt"],
+    ["rank", "--field", "param6", "--levels", "100", "good.txt", "good.txt"],
+    ["rank", "--field", "generation", "good.txt", "level-bad.txt", "Doc2/my_test_comp_loss.txt"],
+    ["rank", "--field", "balance", "level-bad.txt"],
+    ["rank", "--field", "param2", "--levels", "auto", "level-bad.txt"],
+    ["rank", "--field", "generation", "same-line.txt"],
+    ["rank", "--field", "balance", "same-line.txt"],
+    ["rank", "--field", "initialisation", "same-line.txt"],
+    ["rank", "--field", "generation", "both.txt"],
+    ["rank", "--field", "generation", "good.txt", "scale-bad.txt"],
+    ["rank", "--field", "scale", "--levels", "40", "good.txt"],
+    ["rank", "--field", "scale", "--levels", "8", "good.txt"],
+    ["rank", "--field", "generation", "cut.txt"],
+    ["rank", "--field", "generation", "good.txt", "header.txt"],
+    ["rank", "--field", "generation", "broken-mid.txt"],
+    ["rank", "--field", "param6", "--levels", "auto", "negative.txt"],
+    ["rank", "--field", "param6", "--levels", "auto", "empty.txt"],
+    ["rank", "--field", "param1", "--levels", "auto", "many-values.txt"],
+    ["rank", "--field", "param1", "--levels", "100", "many-values.txt"],
+    ["rank", "--field", "param2", "--levels", "auto", "many-values.txt"],
+    ["rank", "--field", "generation", "many-values.txt"],
+    ["rank", "--field", "scale", "--levels", "64", "many-scales.txt"],
+    ["rank", "--field", "generation", "good.txt", "missing.txt"],
+    ["rank", "--field", "param6", "--levels", "seen", "--family", "Doc"],
+    ["rank", "--field", "param2", "--levels", "seen", "level-bad.txt", "negative.txt"],
+    ["rank", "--field", "param1", "--levels", "seen", "many-values.txt"],
+    ["rank", "--field", "param1", "--levels", "seen", "good.txt", "many-values.txt"],
+    ["rank", "--field", "param1", "--levels", "seen", "half-values.txt", "many-values.txt"],
+    ["rank", "--field", "scale", "--levels", "seen", "many-scales.txt"],
+    ["compare", "--field", "generation", "--a", "Doc2/my_test_comp_loss.txt", "--b",
+     "Var2/my_test_comp_loss.txt", "Var5/my_test_comp_loss.txt"],
+    ["compare", "--field", "balance", "--a", "good.txt", "--b", "level-bad.txt"],
+    ["compare", "--field", "param6", "--levels", "seen", "--a", "Exo5/my_test_comp_loss.txt",
+     "--b", "negative.txt"],
+    ["compare", "--field", "generation", "--family", "Doc", ".", "other"],
+    ["rank", "--field", "generation", "a-folder"],
+    ["outcome"],
+    ["outcome", "my_test_comp_max_loss.txt", "Doc2/my_test_comp_loss.txt"],
+    ["outcome", "good.txt", "broken-mid.txt", "cut.txt"],
+    ["outcome", "scale-bad.txt", "level-bad.txt", "many-values.txt"],
+    ["outcome", "many-scales.txt"],
+    ["outcome", "--detail", "same-line.txt", "empty.txt"],
+    ["outcome", "--trials", "100", "Var2/my_test_comp_loss.txt"],
+    ["outcome", "good.txt", "missing.txt", "cut.txt"],
+]
+FORMATS = [[], ["--format", "csv"], ["--format", "json"], ["--format", "markdown"]]
+
+
+# The files with more values than a tally holds make tallies of tens of megabytes: they have a
+# tally of their own.
+MANY = ("many-values.txt", "many-scales.txt", "half-values.txt")
+
+
+def check_commands(directory, tallies, what, jobs=("--jobs", "1"), formats=FORMATS):
+    for command in COMMANDS:
+        sources = ["--from", tallies[0]]
+        large = any(name in command for name in MANY)
+        if large:
+            sources += ["--from", tallies[1]]
+        for form in formats[:2] if large else formats:
+            arguments = list(jobs) + form + command
+            direct = run(arguments, directory)
+            taken = run(sources + arguments, directory)
+            same_run(direct, taken, f"{what}: {' '.join(arguments)}")
+            if command[0] == "outcome" and "--trials" in command:
+                break  # the simulation is slow enough in one format
+
+
+def main():
+    directory = tempfile.mkdtemp(prefix="tallies-")
+    try:
+        every = fixtures(directory)
+        # compare --family NAME . other opens ./NAME2/...: a path of its own.
+        files = [name for name in every if name not in MANY] + [
+            f"./Doc{size}/my_test_comp_loss.txt" for size in ("2", "5", "25", "50")]
+        many_result = tally(list(MANY), directory, "many.json")
+        check(many_result.returncode == 0, f"tally of {MANY}: status {many_result.returncode}")
+        # One tally of every file, read in order.
+        result = tally(["--jobs", "1"] + files, directory, "all.json")
+        check(result.returncode == 0, f"tally of every file: status {result.returncode}")
+        # A file that fails is still tallied, and named on standard error.
+        for failing in ("cut.txt", "header.txt", "broken-mid.txt", "a-folder", "missing.txt"):
+            check(f"comparison_summary: {failing}".encode() in result.stderr,
+                  f"tally does not name {failing} on standard error: {result.stderr!r}")
+        with open(os.path.join(directory, "all.json"), encoding="utf-8") as all_file:
+            document = json.load(all_file)
+        check([f["path"] for f in document["files"]] == files, "tally: not the files in order")
+        check(document["format"] == "comparison-tally" and document["version"] == 1,
+              "tally: format and version")
+        with open(os.path.join(directory, "many.json"), encoding="utf-8") as many_file:
+            many = json.load(many_file)["files"][0]
+        check(many["fields"]["param1"]["too_many_values"] == {"value": 65536, "record": 65537,
+                                                              "line": 65537},
+              f"too_many_values of param1: {many['fields']['param1']['too_many_values']}")
+        check(len(many["fields"]["param1"]["values"]) == 65536, "param1 holds 65536 values")
+        check_commands(directory, ("all.json", "many.json"), "from a tally read in order")
+
+        # The same tally read in parts, and made file by file and merged, is the same document.
+        with open(os.path.join(directory, "all.json"), "rb") as all_file:
+            in_order = all_file.read()
+        for part_bytes in ("997", "60000"):
+            parts = tally(["--jobs", "4"] + files, directory, "parts.json",
+                          {"COMPARISON_SUMMARY_PART_BYTES": part_bytes})
+            check(parts.stderr == result.stderr, f"tally in parts of {part_bytes}: stderr")
+            with open(os.path.join(directory, "parts.json"), "rb") as parts_file:
+                check(parts_file.read() == in_order,
+                      f"tally in parts of {part_bytes} bytes differs from the tally in order")
+        pieces = []
+        for k in range(0, len(files), 7):
+            piece = f"part-{k}.json"
+            tally(files[k:k + 7], directory, piece)
+            pieces += ["--from", piece]
+        tally(pieces, directory, "merged.json")
+        with open(os.path.join(directory, "merged.json"), "rb") as merged_file:
+            check(merged_file.read() == in_order, "the merge of the pieces differs from one tally")
+        # A merge of a tally with itself, and a tally taken from a tally, change nothing.
+        again = tally(["--from", "all.json", "--from", "merged.json"], directory, "again.json")
+        check(again.returncode == 0, f"merge of equal tallies: status {again.returncode}")
+        with open(os.path.join(directory, "again.json"), "rb") as again_file:
+            check(again_file.read() == in_order, "merging equal tallies changes the document")
+        # The tally of the large files read in parts of a few records, each part holding fewer
+        # values than the file, the last ones too many.
+        tally(["--jobs", "4"] + list(MANY), directory, "many-parts.json",
+              {"COMPARISON_SUMMARY_PART_BYTES": "20000"})
+        with open(os.path.join(directory, "many.json"), "rb") as a, \
+                open(os.path.join(directory, "many-parts.json"), "rb") as b:
+            check(a.read() == b.read(), "the tally of the large files in parts differs")
+        check_commands(directory, ("merged.json", "many.json"), "from merged tallies",
+                       jobs=("--jobs", "3"), formats=(FORMATS[0],))
+
+        check_report(directory, files)
+        check_failures(directory)
+    finally:
+        shutil.rmtree(directory)
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+def check_report(directory, files):
+    # The page of the folder, from the working directory and from its parent.
+    tally(["--jobs", "1"] + files, directory, "all.json")
+    for jobs in ("1", "4"):
+        direct = run(["--jobs", jobs, "report"], directory)
+        taken = run(["--jobs", jobs, "report", "--from", "all.json"], directory)
+        check(direct.returncode == 255, f"report: status {direct.returncode}")
+        same_run(Result(direct), Result(taken), f"report --from, --jobs {jobs}")
+    # Against a second folder, whose tallies are a document of their own.
+    tally(["--family", "Doc", "--root", "other", "--family", "Var", "--root", "other"], directory,
+          "other.json")
+    direct = run(["report", "--against", "other"], directory)
+    taken = run(["report", "--against", "other", "--from", "all.json", "--from", "other.json"],
+                directory)
+    same_run(direct, taken, "report --against --from")
+    parent = os.path.dirname(directory)
+    name = os.path.basename(directory)
+    families = []
+    for family in ("Doc", "Var", "Exo", "Bad"):
+        families += ["--family", family, "--root", name]
+    tally(families + [f"{name}/my_test_comp_loss.txt", f"{name}/my_test_comp_max_loss.txt"],
+          parent, f"{name}.json")
+    direct = run(["report", name, "-o", f"{name}-direct.html"], parent)
+    taken = run(["report", "--from", f"{name}.json", name, "-o", f"{name}-from.html"], parent)
+    same_run(direct, taken, "report DIR -o")
+    with open(os.path.join(parent, f"{name}-direct.html"), "rb") as a, \
+            open(os.path.join(parent, f"{name}-from.html"), "rb") as b:
+        check(without_run_time(a.read()) == without_run_time(b.read()), "report DIR: the pages")
+    for leftover in (f"{name}.json", f"{name}-direct.html", f"{name}-from.html"):
+        os.remove(os.path.join(parent, leftover))
+    # A file of the folder that no tally holds fails the run, naming it.
+    tally(["--family", "Doc", "--family", "Var"], directory, "some.json")
+    partial = run(["report", "--from", "some.json", "-o", "partial.html"], directory)
+    check(partial.returncode == 255 and not os.path.exists(os.path.join(directory,
+                                                                         "partial.html")),
+          f"report from a tally without every file: status {partial.returncode}")
+    check(b"Bad2/my_test_comp_loss.txt: no tally of this file" in partial.stderr,
+          f"report from a partial tally: {partial.stderr!r}")
+
+
+class Result:
+    """A run with its page's run time taken out."""
+
+    def __init__(self, run_result):
+        self.stdout = without_run_time(run_result.stdout)
+        self.stderr = run_result.stderr
+        self.returncode = run_result.returncode
+
+
+def check_failures(directory):
+    # A path that no tally holds: the run fails as a reading fails, naming the file.
+    tally(["good.txt"], directory, "good.json")
+    missing = run(["--from", "good.json", "rank", "--field", "generation", "good.txt",
+                   "cut.txt"], directory)
+    check(missing.returncode == 255 and missing.stdout == b"Problem: stopping\n"
+          and missing.stderr == b"comparison_summary: cut.txt: no tally of this file in the "
+                                b"--from documents\n",
+          f"a file not in the tallies: {missing}")
+    # --verify: unchanged files answer as before; a changed one fails, named.
+    verified = run(["--from", "good.json", "--verify", "outcome", "good.txt"], directory)
+    direct = run(["outcome", "good.txt"], directory)
+    same_run(direct, verified, "--verify of an unchanged file")
+    with open(os.path.join(directory, "good.txt"), "a", encoding="utf-8") as good:
+        good.write(record([1, 2, 3, 1, 2, 0, 1]) + "\n")
+    changed = run(["--from", "good.json", "--verify", "outcome", "good.txt"], directory)
+    check(changed.returncode == 255
+          and changed.stderr.startswith(b"comparison_summary: good.txt: changed since it was "
+                                        b"tallied"),
+          f"--verify of a changed file: {changed}")
+    unverified = run(["--from", "good.json", "outcome", "good.txt"], directory)
+    check(unverified.returncode == 0, "without --verify the tally answers")
+    # Two different tallies of one file do not merge.
+    tally(["good.txt"], directory, "good-now.json")
+    conflict = run(["tally", "--from", "good.json", "--from", "good-now.json", "-o",
+                    "conflict.json"], directory)
+    check(conflict.returncode == 255
+          and conflict.stderr == b"comparison_summary: good.txt: two different tallies of this "
+                                 b"file\n"
+          and not os.path.exists(os.path.join(directory, "conflict.json")),
+          f"merge of different tallies: {conflict}")
+    # A document that is not a tally, and one that cannot be read.
+    write(directory, "not-a-tally.json", '{"format": "something else", "version": 1}\n')
+    for bad in ("not-a-tally.json", "no-such.json"):
+        refused = run(["--from", bad, "rank", "--field", "generation", "good.txt"], directory)
+        check(refused.returncode == 255 and refused.stderr.startswith(
+            f"comparison_summary: {bad}: ".encode()), f"--from {bad}: {refused}")
+    # The output: replaced whole, nothing left beside it; a folder that is not there fails.
+    before = set(os.listdir(directory))
+    again = tally(["good.txt"], directory, "good.json")
+    check(again.returncode == 0 and set(os.listdir(directory)) == before,
+          "tally -o over a tally leaves other files")
+    lost = run(["tally", "good.txt", "-o", "no-folder/t.json"], directory)
+    check(lost.returncode == 255 and b"no-folder/t.json" in lost.stderr,
+          f"tally -o into a missing folder: {lost}")
+    # Standard output by default, the same document.
+    to_stdout = run(["tally", "good.txt"], directory)
+    with open(os.path.join(directory, "good.json"), "rb") as good_json:
+        check(to_stdout.stdout == good_json.read() and to_stdout.returncode == 0,
+              "tally to standard output")
+    # A path that is not UTF-8 (and holds a line feed) is kept exactly, beside its readable form.
+    odd = b"odd\xff\nname.txt"
+    shutil.copy(os.path.join(directory, "good.txt"), os.path.join(os.fsencode(directory), odd))
+    written = run(["tally", odd, "-o", "odd.json"], directory)
+    check(written.returncode == 0, f"tally of a path that is not UTF-8: {written}")
+    with open(os.path.join(directory, "odd.json"), "rb") as odd_file:
+        odd_document = json.loads(odd_file.read())
+    validate(odd_document, "the tally of a path that is not UTF-8")
+    check(bytes.fromhex(odd_document["files"][0]["path_bytes"]) == odd,
+          "path_bytes does not hold the path")
+    for form in FORMATS:
+        arguments = form + ["rank", "--field", "generation", odd]
+        same_run(run(arguments, directory), run(["--from", "odd.json"] + arguments, directory),
+                 f"a path that is not UTF-8, {form}")
+    # Usage errors.
+    for arguments in (["tally"], ["tally", "--root", "x"], ["tally", "--format", "csv", "a"],
+                      ["--verify", "outcome"]):
+        usage = run(arguments, directory)
+        check(usage.returncode == 2 and usage.stdout == b"", f"{arguments}: {usage}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
