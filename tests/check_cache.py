@@ -140,9 +140,14 @@ COMMANDS = [
     ["outcome"],
     ["outcome", "good.txt", "broken-mid.txt", "cut.txt"],
     ["outcome", "--detail", "empty.txt", "Var2/my_test_comp_loss.txt"],
+    ["compare", "--field", "generation", "--a", "Doc2/my_test_comp_loss.txt", "good.txt", "--b",
+     "Var2/my_test_comp_loss.txt", "Var5/my_test_comp_loss.txt"],
+    ["compare", "--field", "balance", "--a", "good.txt", "--b", "level-bad.txt"],
+    ["rank", "--field", "param6", "--levels", "seen", "--family", "Var"],
 ]
 # Commands of one output each, whatever the format.
-SINGLE = [["report"], ["tally"] + CACHEABLE + ["a-folder", "missing.txt"]]
+SINGLE = [["report"], ["report", ".", "--against", "."],
+          ["tally"] + CACHEABLE + ["a-folder", "missing.txt"]]
 JOBS = [(["--jobs", "1"], None), (["--jobs", "4"], {"COMPARISON_SUMMARY_PART_BYTES": "5000"})]
 
 
