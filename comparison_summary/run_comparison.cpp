@@ -38,13 +38,21 @@ int runComparison(const char* program, const Request& request) {
     // formats on standard error, so that standard output holds the document alone.
     std::FILE* const stream = request.format == Format::text ? stdout : stderr;
     std::FILE* const notices = request.quiet ? nullptr : stream;
-    const RunInputs inputs(request);
     LevelTally a;
     LevelTally b;
-    for (const auto& [paths, tally] : {std::pair{&request.inputs, &a}, {&request.inputsB, &b}}) {
-        if (const auto failure = tallySet(inputs, request, *paths, notices, *tally)) {
-            stopRun(program, failure->path, failure->line, failure->what, stream);
+    std::optional<InputFailure> failure;
+    {
+        // Done with before the run stops, so that a cache keeps what was read.
+        const RunInputs inputs(request);
+        for (const auto& [paths, tally] :
+             {std::pair{&request.inputs, &a}, {&request.inputsB, &b}}) {
+            if ((failure = tallySet(inputs, request, *paths, notices, *tally))) {
+                break;
+            }
         }
+    }
+    if (failure) {
+        stopRun(program, failure->path, failure->line, failure->what, stream);
     }
     const ComparisonSummary summary = comparisonSummary(
         request.level, request.title, request.inputs, a, request.titleB, request.inputsB, b);
