@@ -58,7 +58,7 @@ int rank(const Request& request) {
     RankingOfFiles ranking(level);
     progress.tallied = [&](std::size_t, const FileTally& file) { return !ranking.add(file); };
     const InputTallies inputs = RunInputs(request).tallies(
-        request.inputs, fields::scale | fields::of(level.field), progress);
+        request.inputs, {fields::scale | fields::of(level.field), {level}}, progress);
     if (inputs.failure) {
         stop(request, *inputs.failure);
     }
@@ -97,7 +97,7 @@ int testOutcomes(const Request& request) {
         }
     };
     progress.tallied = [](std::size_t, const FileTally& file) { return !file.failure; };
-    const InputTallies inputs = RunInputs(request).tallies(paths, fields::scale, progress);
+    const InputTallies inputs = RunInputs(request).tallies(paths, {fields::scale, {}}, progress);
     if (inputs.failure) {
         stop(request, *inputs.failure);
     }

@@ -21,8 +21,8 @@ std::optional<InputFailure> tallySet(const RunInputs& inputs, const Request& req
     progress.reached = [&](std::size_t i) { printOpeningNotice(notices, paths[i]); };
     RankingOfFiles ranking(request.level);
     progress.tallied = [&](std::size_t, const FileTally& file) { return !ranking.add(file); };
-    const InputTallies found =
-        inputs.tallies(paths, fields::scale | fields::of(request.level.field), progress);
+    const InputTallies found = inputs.tallies(
+        paths, {fields::scale | fields::of(request.level.field), {request.level}}, progress);
     if (found.failure) {
         return found.failure;
     }

@@ -111,7 +111,7 @@ std::optional<InputFailure> reportFamily(const Family& family, const RunInputs& 
         }
         return any;
     };
-    const InputTallies found = inputs.tallies(paths, familyFields, progress);
+    const InputTallies found = inputs.tallies(paths, {familyFields, reportedFields}, progress);
     if (found.failure) {
         return found.failure;
     }
@@ -147,7 +147,7 @@ std::optional<InputFailure> reportOutcome(const std::string& path, const RunInpu
                                           OutcomeSection& section, std::vector<FileRead>& files) {
     section = OutcomeSection{};
     section.path = path;
-    const InputTallies found = inputs.tallies({path}, fields::scale);
+    const InputTallies found = inputs.tallies({path}, {fields::scale, {}});
     if (found.failure) {
         return found.failure;
     }

@@ -140,18 +140,20 @@ std::optional<InputFailure> RunInputs::taken(const std::string& path,
     return std::nullopt;
 }
 
-std::vector<FileTally> RunInputs::read(const std::vector<std::string>& paths, FieldSet wanted,
+std::vector<FileTally> RunInputs::read(const std::vector<std::string>& paths,
+                                       const TallyNeeds& needs,
                                        const TallyProgress& progress) const {
     if (request_.jobs == 1) {
-        return tallyFiles(paths, wanted, openInput, progress);
+        return tallyFiles(paths, needs, openInput, progress);
     }
-    return tallyFilesInParts(paths, wanted, openInput,
+    return tallyFilesInParts(paths, needs, openInput,
                              planFileParts(paths, request_.jobs, partBytesFromEnvironment()),
                              request_.jobs, progress);
 }
 
 // The files the cache holds as they are now are taken from it; the others are read as they would
-// be without it, every field of them, so that what is kept of them answers any later run.
+// be without it, but every field of them and to their end, so that what is kept of them answers
+// any later run.
 // `progress` hears of every file in the order of the paths, as from a reading of them all.
 std::vector<FileTally> RunInputs::readThroughCache(const std::vector<std::string>& paths,
                                                    const TallyProgress& progress) const {
@@ -196,10 +198,10 @@ std::vector<FileTally> RunInputs::readThroughCache(const std::vector<std::string
     };
     reading.tallied = [&](std::size_t j, const FileTally& tally) {
         const std::size_t i = unread[j];
-        // Kept only where the file read is the one whose stamp was taken, and where what was
-        // found would be found again: not a failure of the system.
+        // Kept only where the file read is the one whose stamp was taken, read whole, and where
+        // what was found would be found again: not a failure of the system.
         if (cache_ && !keys[i].empty() && tally.identity == stamps[i]->identity &&
-            (!tally.failure || failureOfTheText(*tally.failure))) {
+            !tally.cutShort && (!tally.failure || failureOfTheText(*tally.failure))) {
             cache_->keep(keys[i], *stamps[i], readNanoseconds, tally);
         }
         if (stopped) {
@@ -215,18 +217,18 @@ std::vector<FileTally> RunInputs::readThroughCache(const std::vector<std::string
         for (const std::size_t i : unread) {
             unreadPaths.push_back(paths[i]);
         }
-        const FieldSet everyInteger = (1u << fields::integerCount) - 1;
-        read(unreadPaths, everyInteger, reading);
+        const TallyNeeds whole = {(1u << fields::integerCount) - 1, {}};
+        read(unreadPaths, whole, reading);
     }
     takeKept(paths.size());
     return files;
 }
 
-InputTallies RunInputs::tallies(const std::vector<std::string>& paths, FieldSet wanted,
+InputTallies RunInputs::tallies(const std::vector<std::string>& paths, const TallyNeeds& needs,
                                 const TallyProgress& progress) const {
     InputTallies result;
     if (!fromTallies()) {
-        result.files = cache_ ? readThroughCache(paths, progress) : read(paths, wanted, progress);
+        result.files = cache_ ? readThroughCache(paths, progress) : read(paths, needs, progress);
         return result;
     }
     if ((result.failure = documentFailure_)) {

@@ -32,9 +32,10 @@ class RunInputs {
     RunInputs(const RunInputs&) = delete;
     RunInputs& operator=(const RunInputs&) = delete;
 
-    // The tallies of the integer fields `wanted` of the files at `paths`, with `progress` told of
-    // each file in order as the reading reaches it and completes it.
-    InputTallies tallies(const std::vector<std::string>& paths, FieldSet wanted,
+    // The tallies that `needs` asks for of the files at `paths`, with `progress` told of each file
+    // in order as the reading reaches it and completes it. Taken from a document, a tally is
+    // whole.
+    InputTallies tallies(const std::vector<std::string>& paths, const TallyNeeds& needs,
                          const TallyProgress& progress = {}) const;
 
     bool fromTallies() const { return !request_.tallyInputs.empty(); }
@@ -43,7 +44,7 @@ class RunInputs {
 
   private:
     std::optional<InputFailure> taken(const std::string& path, const FileTally*& tally) const;
-    std::vector<FileTally> read(const std::vector<std::string>& paths, FieldSet wanted,
+    std::vector<FileTally> read(const std::vector<std::string>& paths, const TallyNeeds& needs,
                                 const TallyProgress& progress) const;
     std::vector<FileTally> readThroughCache(const std::vector<std::string>& paths,
                                             const TallyProgress& progress) const;

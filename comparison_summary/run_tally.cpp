@@ -121,7 +121,7 @@ int runTally(const char* program, const Request& request) {
         return true;
     };
     const FieldSet everyInteger = (1u << fields::integerCount) - 1;
-    const InputTallies tallies = inputs.tallies(paths, everyInteger, progress);
+    const InputTallies tallies = inputs.tallies(paths, {everyInteger, {}}, progress);
     if (tallies.failure) {
         sayFailure(program, *tallies.failure);
         return failureStatus;

@@ -37,7 +37,8 @@ bool sameFailure(const std::optional<InputFailure>& a, const std::optional<Input
 
 bool FileTally::operator==(const FileTally& other) const {
     return path == other.path && identity == other.identity && records == other.records &&
-           fields == other.fields && sameFailure(failure, other.failure);
+           fields == other.fields && sameFailure(failure, other.failure) &&
+           cutShort == other.cutShort;
 }
 
 std::vector<int> integerFieldsOf(FieldSet set) {

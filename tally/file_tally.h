@@ -66,6 +66,9 @@ struct FileTally {
     std::array<FieldValues, fields::integerCount> fields;
     // Where reading stopped early: the counts above are those of the records before it.
     std::optional<InputFailure> failure;
+    // Read only up to a record that stopped every ranking of the run (read_tally.h): such a tally
+    // answers those rankings alone, and is never written.
+    bool cutShort = false;
     bool operator==(const FileTally& other) const;
     bool operator!=(const FileTally& other) const { return !(*this == other); }
 };

@@ -10,13 +10,54 @@
 
 namespace {
 
+constexpr int scaleField = 4;
+static_assert(integerFields[scaleField] == &ComparisonRecord::scale, "the scale field's index");
+
+// Which rankings the values of a reading have stopped. A record that stops a ranking holds a value
+// that stops it, and the first such record is that value's first: so only values seen for the
+// first time are looked at, off the loop's quick path.
+class ReadingStops {
+  public:
+    ReadingStops(const std::vector<LevelField>& rankings, const std::vector<int>& fieldIndices)
+        : rankings_(rankings), fields_(fieldIndices), live_(rankings.size()), stopped_(live_) {}
+
+    // Notes a value of field fields_[k] seen for the first time; true where every ranking has
+    // stopped.
+    bool see(std::size_t k, std::int32_t value) {
+        const int field = fields_[k];
+        for (std::size_t r = 0; r < rankings_.size(); ++r) {
+            const LevelField& level = rankings_[r];
+            const std::int64_t limit = level.automaticCount ? maxLevelCount : level.levelCount;
+            // With seen levels the limit lies in the values of every file so far: it stops no
+            // reading early.
+            const bool levelStops = integerFields[static_cast<std::size_t>(field)] == level.field &&
+                                    !level.seenLevels && (value < 0 || value >= limit);
+            const bool scaleStops = field == scaleField && scaleIndex(value) < 0;
+            if (!stopped_[r] && (levelStops || scaleStops)) {
+                stopped_[r] = true;
+                --live_;
+            }
+        }
+        return !rankings_.empty() && live_ == 0;
+    }
+
+    bool any() const { return !rankings_.empty(); }
+
+  private:
+    const std::vector<LevelField>& rankings_;
+    const std::vector<int>& fields_;
+    std::size_t live_;
+    std::vector<bool> stopped_;
+};
+
 // The one loop over the records, for a number of fields known when compiled, `fieldOf(k)` the
 // member of field k (known when compiled too, for the tally of a whole file): a ranking's two
 // fields cost no more than two, the whole file's seven. Every field's words counted in place are in
-// one array, so that the loop holds one address for all of them.
-template <typename FieldOf, std::size_t... k>
+// one array, so that the loop holds one address for all of them. Returns the records read, and
+// sets `cutShort` where the stops ended the reading.
+template <bool mayStop, typename FieldOf, std::size_t... k>
 std::int64_t countRecords(ComparisonFile& file, FieldOf fieldOf, ValueCounter* counter,
-                          std::index_sequence<k...>) {
+                          ReadingStops& stops, bool& cutShort, std::index_sequence<k...>) {
     std::array<ValueCounter::InPlaceWords, sizeof...(k)> words{};
     ComparisonRecord record;
     std::int64_t records = 0;
@@ -24,11 +65,18 @@ std::int64_t countRecords(ComparisonFile& file, FieldOf fieldOf, ValueCounter* c
     while (readRecord(file, record)) {
         ++records;
         const std::uint64_t step = ValueCounter::stepOf(record);
-        // Rare: a value new since the last flush, or one beyond those counted in place.
+        // Rare: a value new since the last flush, or one beyond those counted in place; and
+        // rarer, a value that stops the last ranking still reading.
+        bool stop = false;
         ((__builtin_expect(!ValueCounter::countInPlace(words[k], record.*fieldOf(k), step), 0)
-              ? counter[k].add(record.*fieldOf(k), step, records, file)
+              ? void(stop |= counter[k].add(record.*fieldOf(k), step, records, file) && mayStop &&
+                             stops.see(k, record.*fieldOf(k)))
               : void()),
          ...);
+        if (mayStop && __builtin_expect(stop, 0)) {
+            cutShort = true;
+            break;
+        }
         if (--untilFlush == 0) {
             (counter[k].flush(words[k]), ...);
             untilFlush = ValueCounter::recordsBetweenFlushes;
@@ -39,30 +87,31 @@ std::int64_t countRecords(ComparisonFile& file, FieldOf fieldOf, ValueCounter* c
 }
 
 template <std::size_t N>
-std::int64_t countFields(ComparisonFile& file, const int* fieldIndices,
-                         std::vector<ValueCounter>& counters) {
+std::int64_t countFields(ComparisonFile& file, const std::vector<int>& fieldIndices,
+                         std::vector<ValueCounter>& counters, ReadingStops& stops, bool& cutShort) {
     std::array<std::int32_t ComparisonRecord::*, N> field;
     for (std::size_t k = 0; k < N; ++k) {
         field[k] = integerFields[static_cast<std::size_t>(fieldIndices[k])];
     }
     if (N == integerFields.size()) {
-        // Every field, in the record's order: each member known when compiled.
-        return countRecords(
-            file, [](std::size_t k) { return integerFields[k]; }, counters.data(),
-            std::make_index_sequence<N>());
+        // Every field, in the record's order: each member known when compiled. The tally of a
+        // whole file, which no ranking stops, saves the test for a stop too.
+        const auto member = [](std::size_t k) { return integerFields[k]; };
+        return stops.any() ? countRecords<true>(file, member, counters.data(), stops, cutShort,
+                                                std::make_index_sequence<N>())
+                           : countRecords<false>(file, member, counters.data(), stops, cutShort,
+                                                 std::make_index_sequence<N>());
     }
-    return countRecords(
-        file, [&field](std::size_t k) { return field[k]; }, counters.data(),
+    return countRecords<true>(
+        file, [&field](std::size_t k) { return field[k]; }, counters.data(), stops, cutShort,
         std::make_index_sequence<N>());
 }
 
-using CountRecords = std::int64_t (*)(ComparisonFile&, const int*, std::vector<ValueCounter>&);
+using CountRecords = std::int64_t (*)(ComparisonFile&, const std::vector<int>&,
+                                      std::vector<ValueCounter>&, ReadingStops&, bool&);
 constexpr std::array<CountRecords, fields::integerCount + 1> countRecordsOf = {
     nullptr,        countFields<1>, countFields<2>, countFields<3>,
     countFields<4>, countFields<5>, countFields<6>, countFields<7>};
-
-constexpr int scaleField = 4;
-static_assert(integerFields[scaleField] == &ComparisonRecord::scale, "the scale field's index");
 
 // Adds the values of `part` into `into`, both in ascending order; the part's first records come
 // after `recordBase` records and `lineBase` lines. Returns false where the part cannot be added.
@@ -126,19 +175,21 @@ bool appendField(FieldValues& into, const FieldValues& part, std::int64_t record
 
 }  // namespace
 
-FileTally tallyFile(const std::string& path, FieldSet wanted, const OpenInput& open) {
+FileTally tallyFile(const std::string& path, const TallyNeeds& needs, const OpenInput& open) {
     FileTally tally;
     tally.path = path;
-    const std::vector<int> indices = integerFieldsOf(wanted);
+    const std::vector<int> indices = integerFieldsOf(needs.fields);
     std::vector<ValueCounter> counters;
     for (const int k : indices) {
         counters.emplace_back(k == scaleField);
     }
+    ReadingStops stops(needs.rankings, indices);
     // The outcome of a record needs its two losses.
-    const FieldSet used = wanted | fields::firstLoss | fields::secondLoss;
+    const FieldSet used = needs.fields | fields::firstLoss | fields::secondLoss;
     std::unique_ptr<ComparisonFile> file = open(path.c_str(), used);
     if (!indices.empty()) {
-        tally.records = countRecordsOf[indices.size()](*file, indices.data(), counters);
+        tally.records =
+            countRecordsOf[indices.size()](*file, indices, counters, stops, tally.cutShort);
     } else {
         ComparisonRecord record;
         while (readRecord(*file, record)) {
@@ -166,6 +217,7 @@ bool appendPart(FileTally& into, const FileTally& part, long lineBase) {
         field.tallied = field.tallied || added.tallied;
     }
     sum.records += part.records;
+    sum.cutShort = part.cutShort;
     if (part.failure) {
         sum.failure = inFile(*part.failure, lineBase);
     }
@@ -173,13 +225,13 @@ bool appendPart(FileTally& into, const FileTally& part, long lineBase) {
     return true;
 }
 
-std::vector<FileTally> tallyFiles(const std::vector<std::string>& paths, FieldSet wanted,
+std::vector<FileTally> tallyFiles(const std::vector<std::string>& paths, const TallyNeeds& needs,
                                   const OpenInput& open, const TallyProgress& progress) {
     std::vector<FileTally> tallies;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         progress.reached(i);
         const std::optional<FileIdentity> identity = fileIdentity(paths[i]);
-        tallies.push_back(tallyFile(paths[i], wanted, open));
+        tallies.push_back(tallyFile(paths[i], needs, open));
         tallies.back().identity = identity;
         if (!progress.tallied(i, tallies.back())) {
             break;
@@ -188,9 +240,10 @@ std::vector<FileTally> tallyFiles(const std::vector<std::string>& paths, FieldSe
     return tallies;
 }
 
-std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths, FieldSet wanted,
-                                         const OpenInput& open, const std::vector<FilePart>& parts,
-                                         int jobs, const TallyProgress& progress) {
+std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths,
+                                         const TallyNeeds& needs, const OpenInput& open,
+                                         const std::vector<FilePart>& parts, int jobs,
+                                         const TallyProgress& progress) {
     // Before any part is read, as the reading in order takes each file's before it opens it.
     std::vector<std::optional<FileIdentity>> identities;
     for (const std::string& path : paths) {
@@ -198,8 +251,8 @@ std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths, 
     }
     std::vector<FileTally> tallies;
     bool fileDone = false;  // the file being joined is complete: its later parts add nothing
-    const auto readPart = [wanted](const std::string& path, const OpenInput& openPart) {
-        return tallyFile(path, wanted, openPart);
+    const auto readPart = [&needs](const std::string& path, const OpenInput& openPart) {
+        return tallyFile(path, needs, openPart);
     };
     const auto joinPart = [&](const FilePart& part, const FileTally& found, long lineBase) {
         if (part.firstOfFile) {
@@ -208,7 +261,7 @@ std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths, 
             FileTally& first = tallies.back();
             first.path = paths[part.file];
             first.identity = identities[part.file];
-            for (const int k : integerFieldsOf(wanted)) {
+            for (const int k : integerFieldsOf(needs.fields)) {
                 first.fields[static_cast<std::size_t>(k)].tallied = true;
             }
         }
@@ -219,11 +272,11 @@ std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths, 
         bool whole = part.lastOfFile;
         if (!appendPart(tally, found, lineBase)) {
             // Too many values in one part to add it exactly: the whole file in order instead.
-            tally = tallyFile(paths[part.file], wanted, open);
+            tally = tallyFile(paths[part.file], needs, open);
             tally.identity = identities[part.file];
             whole = true;
         }
-        fileDone = whole || tally.failure.has_value();
+        fileDone = whole || tally.failure.has_value() || tally.cutShort;
         return !fileDone || progress.tallied(part.file, tally);
     };
     const auto reachPart = [&](const FilePart& part) {

@@ -9,10 +9,21 @@
 #include "file_parts.h"
 #include "file_tally.h"
 #include "input_failure.h"
+#include "level_tally.h"
 
-// Reads the file at `path` (opened by `open`) to its end or its failure and tallies the integer
-// fields of `wanted`. The identity is left to the caller: a part of a file has none of its own.
-FileTally tallyFile(const std::string& path, FieldSet wanted, const OpenInput& open);
+// What a run needs of each file: the integer fields to tally, and the rankings it makes of them.
+// A ranking needs a file only up to its first record that stops it (a scale value not one of the
+// five, a level it does not allow); once every ranking has met one, the reading of the file ends
+// there, as the fixed programs' reading ends, and its tally is cut short. With no rankings every
+// file is read to its end or its failure.
+struct TallyNeeds {
+    FieldSet fields = 0;
+    std::vector<LevelField> rankings;
+};
+
+// Reads the file at `path` (opened by `open`) and tallies the fields `needs` names. The identity
+// is left to the caller: a part of a file has none of its own.
+FileTally tallyFile(const std::string& path, const TallyNeeds& needs, const OpenInput& open);
 
 // Adds the tally of the part that follows the records of `into` in the same file; the part's lines
 // count from 1 at its start, `lineBase` moves them to the file's. Returns false, changing nothing,
@@ -32,11 +43,12 @@ struct TallyProgress {
 
 // Tallies the files in order, each closed before the next is opened, with their identities.
 // Returns as many tallies as were reached.
-std::vector<FileTally> tallyFiles(const std::vector<std::string>& paths, FieldSet wanted,
+std::vector<FileTally> tallyFiles(const std::vector<std::string>& paths, const TallyNeeds& needs,
                                   const OpenInput& open, const TallyProgress& progress);
 
 // The same with the files read at the same time, large ones in `parts`, with up to `jobs`
 // threads: the tallies and the calls of `progress` are those of tallyFiles().
-std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths, FieldSet wanted,
-                                         const OpenInput& open, const std::vector<FilePart>& parts,
-                                         int jobs, const TallyProgress& progress);
+std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths,
+                                         const TallyNeeds& needs, const OpenInput& open,
+                                         const std::vector<FilePart>& parts, int jobs,
+                                         const TallyProgress& progress);

@@ -6,7 +6,8 @@
 
 #include "file_tally.h"
 
-// The bytes of `file`, without its path: the cache keeps the path beside them.
+// The bytes of `file`, without its path: the cache keeps the path beside them. A tally cut short
+// (read_tally.h) is never kept.
 std::string tallyBytes(const FileTally& file);
 
 // The tally held in `bytes`, with the path `path`. Throws std::runtime_error, saying what is

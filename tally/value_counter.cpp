@@ -17,11 +17,11 @@ bool ValueCounter::hold(std::int32_t value, std::int64_t record, const Compariso
     return false;
 }
 
-void ValueCounter::seeInPlace(std::uint32_t index, std::int64_t record,
+bool ValueCounter::seeInPlace(std::uint32_t index, std::int64_t record,
                               const ComparisonFile& file) {
     Totals& totals = inPlace_[index];
     if (totals.firstRecord != 0) {
-        return;  // seen before the last flush
+        return false;  // seen before the last flush
     }
     if (hold(static_cast<std::int32_t>(index), record, file)) {
         totals.firstRecord = record;
@@ -29,24 +29,25 @@ void ValueCounter::seeInPlace(std::uint32_t index, std::int64_t record,
     } else {
         totals.firstRecord = -1;
     }
+    return true;
 }
 
-void ValueCounter::add(std::int32_t value, std::uint64_t step, std::int64_t record,
+bool ValueCounter::add(std::int32_t value, std::uint64_t step, std::int64_t record,
                        const ComparisonFile& file) {
     const auto index = static_cast<std::uint32_t>(value);
     if (index < inPlaceCount) {
-        seeInPlace(index, record, file);  // countInPlace() has counted it
-    } else {
-        addElsewhere(value, step, record, file);
+        return seeInPlace(index, record, file);  // countInPlace() has counted it
     }
+    return addElsewhere(value, step, record, file);
 }
 
-void ValueCounter::addElsewhere(std::int32_t value, std::uint64_t step, std::int64_t record,
+bool ValueCounter::addElsewhere(std::int32_t value, std::uint64_t step, std::int64_t record,
                                 const ComparisonFile& file) {
     auto found = elsewhere_.find(value);
-    if (found == elsewhere_.end()) {
+    const bool first = found == elsewhere_.end();
+    if (first) {
         if (!hold(value, record, file)) {
-            return;
+            return true;
         }
         found = elsewhere_.emplace(value, Totals{0, 0, 0, record, recordLine(file)}).first;
     }
@@ -54,6 +55,7 @@ void ValueCounter::addElsewhere(std::int32_t value, std::uint64_t step, std::int
     totals.records += 1;
     totals.good += static_cast<std::int64_t>((step >> countBits) & 1);
     totals.bad += static_cast<std::int64_t>((step >> (2 * countBits)) & 1);
+    return first;
 }
 
 void ValueCounter::flush(InPlaceWords& words) {

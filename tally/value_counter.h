@@ -46,8 +46,9 @@ class ValueCounter {
     }
 
     // Counts one record that countInPlace() did not count whole; `record` is its number in the
-    // file, and `file` tells its line where the value is new.
-    void add(std::int32_t value, std::uint64_t step, std::int64_t record,
+    // file, and `file` tells its line where the value is new. Returns whether this may be the
+    // value's first record in this reading (true for every record of a value not held).
+    bool add(std::int32_t value, std::uint64_t step, std::int64_t record,
              const ComparisonFile& file);
 
     // Moves the packed counts of `words` into the totals, and zeroes them.
@@ -68,8 +69,8 @@ class ValueCounter {
         long firstLine = 0;
     };
 
-    void seeInPlace(std::uint32_t index, std::int64_t record, const ComparisonFile& file);
-    void addElsewhere(std::int32_t value, std::uint64_t step, std::int64_t record,
+    bool seeInPlace(std::uint32_t index, std::int64_t record, const ComparisonFile& file);
+    bool addElsewhere(std::int32_t value, std::uint64_t step, std::int64_t record,
                       const ComparisonFile& file);
     // Whether a new value can be held; notes the first record of one that cannot.
     bool hold(std::int32_t value, std::int64_t record, const ComparisonFile& file);

@@ -14,6 +14,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -426,6 +427,45 @@ def check_failures(directory):
         arguments = form + ["rank", "--field", "generation", odd]
         same_run(run(arguments, directory), run(["--from", "odd.json"] + arguments, directory),
                  f"a path that is not UTF-8, {form}")
+    with open(os.path.join(directory, "Doc2/my_test_comp_loss.txt"), encoding="utf-8") as doc:
+        good = doc.read()
+    # A ranking reads a file no further than its first record out of range, as the fixed
+    # programs do: here standard input stays open after that record, and the run ends all the
+    # same; an outcome test, which needs every record, waits for the end.
+    for arguments, ends in ((["rank", "--field", "generation", "-"], True),
+                            (["--jobs", "4", "rank", "--field", "generation", "-"], True),
+                            (["compare", "--field", "generation", "--a", "-", "--b", "good.txt"],
+                             True),
+                            (["outcome", "-"], False)):
+        process = subprocess.Popen(program_runner.command_line(summary, arguments), cwd=directory,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        # Records enough after the one out of range that the reader has all it looks ahead for.
+        try:
+            process.stdin.write((record([1, 2, 3, 1, 2, 0, 1]) + "\n"
+                                 + record([1, 2, 9, 1, 2, 0, 1]) + "\n" + good).encode())
+            process.stdin.flush()
+        except BrokenPipeError:
+            pass  # the run ended before it took all of it
+        try:
+            process.wait(timeout=3 if not ends else 60)
+            ended = True
+        except subprocess.TimeoutExpired:
+            ended = False
+        try:
+            process.stdin.close()
+        except BrokenPipeError:
+            pass
+        process.wait()
+        err = process.stderr.read()
+        process.stdout.close()
+        process.stderr.close()
+        check(ended == ends, f"{arguments}: {'ended' if ended else 'waited'} with standard input "
+                             f"open: {err!r}")
+        if ends:
+            check(process.returncode == 255 and err.endswith(
+                b"-:2: generation value 9 is outside the levels 0 to 4\n"),
+                  f"{arguments}: {process.returncode} {err!r}")
     # Usage errors.
     for arguments in (["tally"], ["tally", "--root", "x"], ["tally", "--format", "csv", "a"],
                       ["--verify", "outcome"]):
