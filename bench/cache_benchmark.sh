@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The cache of tallies against the runs without it, medians over RUNS runs:
-#   - report of a folder of 1,000 files (250 families of four), cold (no cache), the cold run that
-#     fills the cache, and warm runs after one file changed (appended to, before each run);
+#   - report of a folder of 1,000 files (250 families of four, FOLDER_RECORDS records each, default
+#     50,000: 3.1 GB), cold (no cache), the cold run that fills the cache, and warm runs after one
+#     file changed (appended to, before each run); the page's own work (its rankings, intervals and
+#     charts, some 0.1 s for 250 families) is in every run, read or not;
 #   - rank, report and tally of the 4 x 10M-record family in the documented layout, cold and fully
 #     warm.
 # Each with one job and with one per core. Prints a Markdown table; the ratio is the warm time
@@ -19,9 +21,10 @@ timer=$build/bench/time_command
 cs=$build/comparison_summary/comparison_summary
 data=$PWD/bench-data
 
-# A folder of 250 families of four files of 20,000 records each (1.25 GB), written an hour in the
-# past so that every entry of the cache is trusted.
-folder=$data/folder-1000
+# A folder of 250 families of four files, written an hour in the past so that every entry of the
+# cache is trusted.
+folder_records=${FOLDER_RECORDS:-50000}
+folder=$data/folder-1000x$folder_records
 if [ ! -f "$folder/.done" ]; then
     echo "generating $folder (once)" >&2
     mkdir -p "$folder"
@@ -29,7 +32,7 @@ if [ ! -f "$folder/.done" ]; then
     for ((f = 0; f < 250; f++)); do
         for n in 2 5 25 50; do
             mkdir -p "$folder/F${f}x$n"
-            "$make_file" --records 20000 --seed $((f * 4 + n)) "$folder/F${f}x$n/my_test_comp_loss.txt"
+            "$make_file" --records "$folder_records" --seed $((f * 4 + n)) "$folder/F${f}x$n/my_test_comp_loss.txt"
         done
     done
     touch -d '1 hour ago' "$folder"/*/my_test_comp_loss.txt
@@ -75,7 +78,7 @@ row() {
         "$(awk -v a="$warm" -v b="$cold" 'BEGIN { printf "%.1f %%", 100 * a / b }')"
 }
 for jobs in 1 "$cores"; do
-    row "report, 1,000 files of 20,000 records, one file changed" "$folder" F0x2/my_test_comp_loss.txt "$jobs" report
+    row "report, 1,000 files of $folder_records records, one file changed" "$folder" F0x2/my_test_comp_loss.txt "$jobs" report
 done
 for jobs in 1 "$cores"; do
     row "rank --field generation, 4 x 10M records, fully warm" "$family" - "$jobs" rank --family EM --field generation

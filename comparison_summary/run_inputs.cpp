@@ -161,16 +161,20 @@ std::vector<FileTally> RunInputs::readThroughCache(const std::vector<std::string
     std::vector<std::string> keys(paths.size());
     std::vector<std::optional<FileTally>> kept(paths.size());
     std::vector<std::size_t> unread;  // indices into paths
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        stamps[i] = regularFileStamp(paths[i]);
-        keys[i] = stamps[i] ? cacheKey(paths[i]) : std::string();
-        if (cache_ && !keys[i].empty()) {
-            try {
+    try {
+        cache_->beginLookups();
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            stamps[i] = regularFileStamp(paths[i]);
+            keys[i] = stamps[i] ? cacheKey(paths[i]) : std::string();
+            if (!keys[i].empty()) {
                 kept[i] = cache_->find(keys[i], *stamps[i], paths[i]);
-            } catch (const CacheError& error) {
-                dropCache(error);
             }
         }
+        cache_->endLookups();
+    } catch (const CacheError& error) {
+        dropCache(error);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         if (!kept[i]) {
             unread.push_back(i);
         }

@@ -351,6 +351,15 @@ void TallyCache::create(bool fresh) {
     }
 }
 
+void TallyCache::beginLookups() {
+    execute("BEGIN");
+}
+
+void TallyCache::endLookups() {
+    sqlite3_reset(select_);
+    execute("COMMIT");
+}
+
 std::optional<FileTally> TallyCache::find(const std::string& key, const FileStamp& stamp,
                                           const std::string& path) {
     if (emptyFirst_) {

@@ -42,6 +42,10 @@ class TallyCache {
     TallyCache(const TallyCache&) = delete;
     TallyCache& operator=(const TallyCache&) = delete;
 
+    // Looks up many files in one reading of the database: far fewer locks taken and given back
+    // than one reading for each. Ended by endLookups(), before any file is read.
+    void beginLookups();
+    void endLookups();
     // The tally kept of the file at `key` (an absolute path), named `path` as this run opens it,
     // where the file is still as `stamp` shows it and was read long enough after its last change.
     std::optional<FileTally> find(const std::string& key, const FileStamp& stamp,

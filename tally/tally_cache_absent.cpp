@@ -8,6 +8,10 @@ TallyCache::TallyCache(const std::string& path, Opening) : path_(path) {
 
 TallyCache::~TallyCache() = default;
 
+void TallyCache::beginLookups() {}
+
+void TallyCache::endLookups() {}
+
 std::optional<FileTally> TallyCache::find(const std::string&, const FileStamp&,
                                           const std::string&) {
     return std::nullopt;

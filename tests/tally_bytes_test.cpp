@@ -24,7 +24,7 @@ const FieldSet everyInteger = (1u << fields::integerCount) - 1;
 FileTally tallyOf(const ScratchDirectory& scratch, const std::string& name, const std::string& text,
                   FieldSet wanted = everyInteger) {
     const std::string path = scratch.write(name, text);
-    FileTally tally = tallyFile(path, wanted, [](const char* file, FieldSet used) {
+    FileTally tally = tallyFile(path, TallyNeeds{wanted, {}}, [](const char* file, FieldSet used) {
         return openComparisonFileQuietly(file, used);
     });
     tally.identity = fileIdentity(path);
