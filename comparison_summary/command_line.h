@@ -12,9 +12,19 @@ enum class Subcommand { rank, outcome, report, compare, tally, cache };
 enum class CacheAction { stats, prune };
 enum class Format { text, csv, json, markdown };
 
+// A folder the command line names, other than -C's: checked once the -C folders are entered, as
+// it is relative to the last of them. `words` is how the command line gave it ("--root DIR").
+struct FolderArgument {
+    std::string words;
+    std::string path;
+};
+
 struct Request {
     Subcommand subcommand = Subcommand::rank;
     std::vector<std::string> directories;  // -C, in the order given
+    // Every value of an option or argument of the type DIR (but -C's): each must be a folder that
+    // can be entered, or the command line is wrong.
+    std::vector<FolderArgument> folders;
     Format format = Format::text;
     bool quiet = false;
     // Threads that read files and parts of files, and simulate, at the same time (--jobs); 1 is
@@ -36,7 +46,8 @@ struct Request {
     Generator generator;
     // Pictures: the chart of a ranking or an outcome test (--plot; empty for none), and the page
     // of a results folder (report DIR, empty for the working directory; -o, empty for standard
-    // output).
+    // output). A chart's name ends in .svg and a page's in .html or .htm, so that neither can be
+    // taken for an input by mistake.
     std::string plotPath;
     std::string reportDirectory;
     std::string againstDirectory;  // report --against DIR: the folder to compare with

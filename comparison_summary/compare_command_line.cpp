@@ -24,7 +24,7 @@ CLI::App* addCompareSubcommand(CLI::App& app, CompareArguments& given) {
     given.familyOption = compare->add_option("--family", given.family)->allow_extra_args(false);
     compare->add_option("--a", given.filesA);
     compare->add_option("--b", given.filesB);
-    compare->add_option("DIR", given.folders);
+    compare->add_option("DIR", given.folders)->type_name("DIR");
     return compare;
 }
 

@@ -18,10 +18,12 @@
 #include "folder_contents.h"
 #include "folder_report.h"
 #include "html_report.h"
+#include "output_file.h"
 #include "quoted_path.h"
 #include "run_failure.h"
 #include "run_inputs.h"
 #include "tally_answers.h"
+#include "usage_errors.h"
 #include "write_plots.h"
 
 namespace {
@@ -261,6 +263,20 @@ std::string utcText(std::time_t time) {
     return text;
 }
 
+// The page never takes the place of a file it reports on (a link to one, say): the usage error
+// that says so, if -o names one.
+std::optional<std::string> pageOverInput(const std::string& output, const FolderContents& folder) {
+    std::vector<std::string> inputs = folder.outcomeFiles;
+    for (const Family& family : folder.families) {
+        inputs.insert(inputs.end(), family.paths.begin(), family.paths.end());
+    }
+    const auto input = output.empty() ? std::nullopt : inputReplacedBy(output, inputs);
+    if (!input) {
+        return std::nullopt;
+    }
+    return "-o " + quotedPath(output) + " would replace the input " + quotedPath(*input);
+}
+
 }  // namespace
 
 int runFolderReport(const char* program, const Request& request) {
@@ -286,6 +302,10 @@ int runFolderReport(const char* program, const Request& request) {
                      "each holding my_test_comp_loss.txt) and no outcome file\n",
                      program, shownDirectory.c_str());
         return failureStatus;
+    }
+
+    if (const auto input = pageOverInput(request.reportOutput, contents)) {
+        return printUsageError(program, *input);
     }
 
     FolderReport report;
@@ -321,6 +341,9 @@ int runFolderReport(const char* program, const Request& request) {
                          error.code().message().c_str());
             return failureStatus;
         }
+        if (const auto input = pageOverInput(request.reportOutput, other)) {
+            return printUsageError(program, *input);
+        }
         // Only the families both folders hold are read from the other one.
         std::vector<FamilyReport> otherFamilies;
         std::vector<std::string> onlyInB;
@@ -352,11 +375,8 @@ int runFolderReport(const char* program, const Request& request) {
     std::ostringstream page;
     writeFolderReportHtml(page, report);
     int status = 0;
-    if (request.reportOutput.empty()) {
-        const std::string html = page.str();
-        std::fwrite(html.data(), 1, html.size(), stdout);
-        status = finishOutput(program);
-    } else if (const auto failure = writeWholeFile(request.reportOutput, page.str())) {
+    if (const auto failure =
+            writeWholeFile(request.reportOutput.empty() ? "-" : request.reportOutput, page.str())) {
         std::fprintf(stderr, "%s: %s: %s\n", program, quotedPath(failure->path).c_str(),
                      failure->what.c_str());
         status = failureStatus;

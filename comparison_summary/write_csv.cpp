@@ -9,6 +9,7 @@
 #include "columns.h"
 #include "comparison_columns.h"
 #include "number_text.h"
+#include "run_failure.h"
 #include "writers.h"
 
 namespace {
@@ -79,7 +80,7 @@ class CsvTable {
             line += (i == 0 ? "" : ",") + cellOf(header_[i]);
         }
         line += "\r\n";
-        std::fwrite(line.data(), 1, line.size(), out);
+        writeOutput(out, line.data(), line.size());
     }
 
     std::vector<std::string> header_;

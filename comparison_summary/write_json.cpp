@@ -9,6 +9,7 @@
 #include "columns.h"
 #include "comparison_columns.h"
 #include "number_text.h"
+#include "run_failure.h"
 #include "writers.h"
 
 namespace {
@@ -42,7 +43,7 @@ void put(Json& object, const std::vector<Column<Part>>& columns, const Part& par
 void writeJson(std::FILE* out, const Json& document) {
     const std::string text =
         document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    std::fwrite(text.data(), 1, text.size(), out);
+    writeOutput(out, text.data(), text.size());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "comparison_columns.h"
 #include "number_text.h"
 #include "quoted_path.h"
+#include "run_failure.h"
 #include "shown_title.h"
 #include "writers.h"
 
@@ -46,7 +47,7 @@ std::string markdownCell(const Cell& cell) {
 }
 
 void put(std::FILE* out, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), out);
+    writeOutput(out, text.data(), text.size());
 }
 
 // A table with one row per part; with `numbered`, a first column "position" counts the rows.

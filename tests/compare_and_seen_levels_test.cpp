@@ -220,6 +220,9 @@ TEST_P(CompareFailures, AsRankFails) {
     ScratchDirectory dir;
     dir.write("good.txt", record(0, 1, true) + record(0, 3, false));
     dir.write("broken.txt", record(0, 1, true) + "1 2 3 4 8 6 0 -> 1 2 3\n");
+    // Folders without the family (a folder that is not there at all is a usage error).
+    dir.write("A/other.txt", "");
+    dir.write("B/other.txt", "");
     const ProgramRun text = summary(dir, GetParam().arguments);
     EXPECT_EQ(text.out, GetParam().out);
     EXPECT_EQ(text.err, GetParam().err);
