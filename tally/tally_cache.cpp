@@ -296,6 +296,9 @@ void TallyCache::open(Opening opening) {
     if (marked && header.version != layoutVersion) {
         throw CacheError(versionProblem(header.version));
     }
+    if (!marked && header.kind == Header::Kind::sqlite && opening == Opening::existing) {
+        throw CacheError(foreign);
+    }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
                       (opening == Opening::existing ? 0 : SQLITE_OPEN_CREATE);
     const int status = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);

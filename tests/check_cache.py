@@ -492,6 +492,9 @@ def check_commands(directory):
     for arguments, status, text in (
             (["cache", "stats", "none.db"], 255,
              b"comparison_summary: none.db: cannot use the cache: no cache there\n"),
+            (["cache", "stats", "foreign.db"], 255,
+             b"comparison_summary: foreign.db: cannot use the cache: not a cache of tallies: "
+             b"another program's database (left as it is)\n"),
             (["cache", "prune", "random.db"], 255,
              b"comparison_summary: random.db: cannot use the cache: not a cache of tallies: not "
              b"an SQLite database (left as it is)\n"),
