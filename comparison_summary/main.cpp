@@ -201,6 +201,13 @@ int main(int argc, char** argv) {
             return usageError(problem);
         }
     }
+    // A tally document may replace one of --from, read whole by then; never a file it tallies.
+    if (!request.tallyOutput.empty()) {
+        const std::string problem = outputsOverInputs("-o", {request.tallyOutput}, request.inputs);
+        if (!problem.empty()) {
+            return usageError(problem);
+        }
+    }
     switch (request.subcommand) {
         case Subcommand::rank:
             return rank(request);

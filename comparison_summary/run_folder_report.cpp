@@ -24,7 +24,6 @@
 #include "run_inputs.h"
 #include "tally_answers.h"
 #include "usage_errors.h"
-#include "write_plots.h"
 
 namespace {
 
