@@ -22,6 +22,7 @@
 #include "scan_chars.h"
 #include "scan_integer.h"
 #include "scan_real.h"
+#include "work_counters.h"
 #if READER_WINDOW
 #include "record_window.h"
 #endif
@@ -239,6 +240,7 @@ bool ComparisonFile::refill() {
         }
     }
     const int error = errno;
+    countWork(workCounters().bytes, fill - (start + unread));
     position_ = start;
     end_ = fill;
     *fill = '\0';

@@ -87,6 +87,48 @@ LevelField levelField(const std::string& name, const std::string& levels, bool l
     throw UsageError{unknownChoice("--field", "field", name, names)};
 }
 
+// --field A,B,... or all (every field, in the record's order), or report --fields. Where several
+// fields are ranked, one with no level count of its own takes --levels, else the levels seen.
+std::vector<LevelField> levelFields(const std::string& names, const std::string& levels,
+                                    bool levelsGiven, const char* option) {
+    std::vector<std::string> listed;
+    if (names == "all") {
+        for (const FieldName& field : fieldNames) {
+            listed.push_back(field.name);
+        }
+    } else {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = names.find(',', start);
+            listed.push_back(names.substr(start, comma - start));
+            if (comma == std::string::npos) {
+                break;
+            }
+            start = comma + 1;
+        }
+    }
+    if (listed.size() == 1) {
+        return {levelField(listed.front(), levels, levelsGiven)};
+    }
+    std::vector<LevelField> chosen;
+    for (const std::string& name : listed) {
+        if (name == "all") {
+            throw UsageError{std::string(option) + ": all stands alone: every field"};
+        }
+        for (const LevelField& field : chosen) {
+            if (name == field.name) {
+                throw UsageError{std::string(option) + ": " + name + " is named twice"};
+            }
+        }
+        const bool ownCount =
+            std::any_of(std::begin(fieldNames), std::end(fieldNames),
+                        [&](const FieldName& f) { return name == f.name && f.defaultLevels > 0; });
+        chosen.push_back(
+            levelField(name, levelsGiven || ownCount ? levels : "seen", levelsGiven || !ownCount));
+    }
+    return chosen;
+}
+
 std::string familyPath(const std::string& root, const std::string& family, const char* size) {
     const std::string relative = family + size + "/my_test_comp_loss.txt";
     if (root.empty()) {
@@ -121,7 +163,12 @@ void readRank(const RankArguments& given, Request& request) {
     if (given.fieldOption->count() == 0) {
         throw UsageError{"rank needs --field NAME"};
     }
-    request.level = levelField(given.field, given.levels, given.levelsOption->count() > 0);
+    request.fields =
+        levelFields(given.field, given.levels, given.levelsOption->count() > 0, "--field");
+    request.level = request.fields.front();
+    if (request.fields.size() > 1 && !request.plotPath.empty()) {
+        throw UsageError{"--plot draws the chart of one field; --field names several"};
+    }
     const bool familyGiven = given.familyOption->count() > 0;
     if (familyGiven && !given.files.empty()) {
         throw UsageError{"rank reads either --family or files, not both"};
@@ -243,8 +290,10 @@ void readPlot(const CLI::Option* option, const std::string& path) {
 }
 
 // The page is the report's one output: another format would be a second document.
-void readReport(const CLI::Option* outputOption, Request& request) {
+void readReport(const CLI::Option* outputOption, Request& request, const std::string& fields) {
     request.subcommand = Subcommand::report;
+    // The fields that the fixed programs rank, with their level counts, unless --fields says.
+    request.fields = levelFields(fields, "", false, "--fields");
     if (request.format != Format::text) {
         throw UsageError{"report writes an HTML page; --format does not apply"};
     }
@@ -386,6 +435,11 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         app.add_option("-C", request.directories)->allow_extra_args(false)->type_name("DIR");
     app.add_option("--format", format)->allow_extra_args(false);
     app.add_flag("--quiet", request.quiet);
+    bool progress = false;
+    bool noProgress = false;
+    app.add_flag("--progress", progress);
+    app.add_flag("--no-progress", noProgress);
+    app.add_flag("--keep-going", request.keepGoing);
     std::string jobs;
     const CLI::Option* jobsOption = app.add_option("--jobs", jobs)->allow_extra_args(false);
 
@@ -429,6 +483,8 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     report->add_option("--against", request.againstDirectory)
         ->allow_extra_args(false)
         ->type_name("DIR");
+    std::string reportFields = "generation,balance,initialisation";
+    report->add_option("--fields", reportFields)->allow_extra_args(false);
     report->add_flag("--timestamp", request.timestamp);
     const CLI::Option* reportGenerator =
         report->add_option("--generator", generator)->allow_extra_args(false);
@@ -464,6 +520,14 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
                 describeMistake(app, std::vector<std::string>(argv + 1, argv + argc), error)};
         }
         request.format = formatNamed(format);
+        if (progress && noProgress) {
+            throw UsageError{"--progress and --no-progress contradict each other"};
+        }
+        if (progress) {
+            request.progress = MeterChoice::forced;
+        } else if (noProgress || request.quiet) {
+            request.progress = MeterChoice::off;
+        }
         request.jobs = readJobs(jobsOption, jobs);
         if (cacheOption->count() > 0 && request.cachePath.empty()) {
             throw UsageError{"--cache: the path is empty"};
@@ -486,7 +550,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             readPlot(outcomePlot, request.plotPath);
         } else if (report->parsed()) {
             request.generator = readGenerator(reportGenerator, generator, reportSeed, seed);
-            readReport(reportOutput, request);
+            readReport(reportOutput, request, reportFields);
         } else if (compare->parsed()) {
             if (compareArguments.fieldOption->count() == 0) {
                 throw UsageError{"compare needs --field NAME"};

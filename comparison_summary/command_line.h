@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "level_tally.h"
+#include "progress_meter.h"
 #include "prop.h"
 #include "summary.h"
 
@@ -27,12 +28,19 @@ struct Request {
     std::vector<FolderArgument> folders;
     Format format = Format::text;
     bool quiet = false;
+    // The line on standard error that shows how far a long run has got: shown where standard error
+    // is a terminal (automatic), always (--progress) or never (--no-progress, --quiet).
+    MeterChoice progress = MeterChoice::automatic;
+    // A file that fails is left out, said in the report, and the run goes on (--keep-going).
+    bool keepGoing = false;
     // Threads that read files and parts of files, and simulate, at the same time (--jobs); 1 is
     // the sequential run. The output is the same whatever the count.
     int jobs = 1;
     std::vector<std::string> inputs;  // the paths to read, in order; "-" is standard input
-    // Of a ranking only:
+    // Of a ranking only: its field, and every field ranked from the one reading (--field A,B or
+    // all), the first of them `level`. The page's fields (report --fields) too.
     LevelField level = {nullptr, "", 0};
+    std::vector<LevelField> fields;
     std::string title;  // the family's name, or the files' paths joined by ", "
     // Of a comparison only: the second set's inputs and title (the first set's are the above).
     std::vector<std::string> inputsB;

@@ -42,8 +42,12 @@ test_packages=(
     libc6-dev-arm64-cross
     libc6-dev-s390x-cross
     libgtest-dev
+    munge
+    parallel
     python3
+    python3-jsonschema
     qemu-user
+    slurm-wlm
 )
 
 case "${1:---test}" in

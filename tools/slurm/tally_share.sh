@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# One task of the job array that summarise_on_slurm.sh submits: tallies the files of
+# OUT_DIR/share-K.files (K the task's index in the array) into OUT_DIR/part-K.json, with its own
+# output in OUT_DIR/task-K.log and its exit status in OUT_DIR/task-K.status.
+#
+# usage (as a batch script): tally_share.sh COMPARISON_SUMMARY OUT_DIR
+set -uo pipefail
+
+summary=$1
+out=$2
+k=${SLURM_ARRAY_TASK_ID:?not a task of a job array}
+exec >"$out/task-$k.log" 2>&1
+
+files=()
+mapfile -d '' files <"$out/share-$k.files" || exit 1
+# Without a file, tally would read standard input.
+if [ ${#files[@]} -eq 0 ]; then
+    echo "tally_share: $out/share-$k.files: no file to tally"
+    echo 1 >"$out/task-$k.status"
+    exit 1
+fi
+# A task has one processor unless the job asked for more: that many threads, not the node's.
+"$summary" tally --jobs "${SLURM_CPUS_PER_TASK:-1}" -o "$out/part-$k.json" -- "${files[@]}"
+status=$?
+echo "$status" >"$out/task-$k.status"
+exit "$status"
