@@ -144,6 +144,8 @@ COMMANDS = [
      "Var2/my_test_comp_loss.txt", "Var5/my_test_comp_loss.txt"],
     ["compare", "--field", "balance", "--a", "good.txt", "--b", "level-bad.txt"],
     ["rank", "--field", "param6", "--levels", "seen", "--family", "Var"],
+    ["rank", "--family", "Bad", "--field", "all", "--keep-going"],
+    ["rank", "--field", "generation", "--keep-going", "good.txt", "cut.txt", "level-bad.txt"],
 ]
 # Commands of one output each, whatever the format.
 SINGLE = [["report"], ["report", ".", "--against", "."],
