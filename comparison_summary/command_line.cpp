@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -348,6 +349,31 @@ void readTally(const CLI::App& tally, const TallyArguments& given, Request& requ
     }
 }
 
+// The cache subcommand: what to do, and the cache, given or from the environment.
+void readCache(const std::string& action, const std::vector<std::string>& files, Request& request) {
+    request.subcommand = Subcommand::cache;
+    if (action.empty()) {
+        throw UsageError{"cache needs an ACTION (stats or prune) and the cache FILE"};
+    }
+    if (action == "stats") {
+        request.cacheAction = CacheAction::stats;
+    } else if (action == "prune") {
+        request.cacheAction = CacheAction::prune;
+    } else {
+        throw UsageError{"cache: unknown action '" + action + "' (stats or prune)"};
+    }
+    if (files.size() > 1) {
+        throw UsageError{"cache " + action + " takes one cache file"};
+    }
+    if (!files.empty()) {
+        request.cachePath = files.front();
+    }
+    if (request.cachePath.empty()) {
+        throw UsageError{"cache " + action + " needs the cache FILE (or " +
+                         std::string(cacheVariable) + ")"};
+    }
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
@@ -408,6 +434,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
 
     app.add_option("--from", request.tallyInputs)->allow_extra_args(false);
     app.add_flag("--verify", request.verify);
+    const CLI::Option* cacheOption =
+        app.add_option("--cache", request.cachePath)->allow_extra_args(false);
+    app.add_flag("--cache-rebuild", request.cacheRebuild);
 
     CLI::App* report = app.add_subcommand("report");
     report->set_help_flag();
@@ -433,6 +462,13 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     t.fileOption = tally->add_option("FILE", t.files);
     tally->add_option("-o", request.tallyOutput)->allow_extra_args(false);
 
+    CLI::App* cache = app.add_subcommand("cache");
+    cache->set_help_flag();
+    std::string cacheAction;
+    std::vector<std::string> cacheFiles;
+    cache->add_option("ACTION", cacheAction);
+    cache->add_option("FILE", cacheFiles);
+
     try {
         try {
             app.parse(argc, argv);
@@ -456,6 +492,12 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             request.progress = MeterChoice::off;
         }
         request.jobs = readJobs(jobsOption, jobs);
+        if (cacheOption->count() > 0 && request.cachePath.empty()) {
+            throw UsageError{"--cache: the path is empty"};
+        }
+        if (cacheOption->count() == 0 && std::getenv(cacheVariable) != nullptr) {
+            request.cachePath = std::getenv(cacheVariable);
+        }
         if (rank->parsed()) {
             readRank(rankArguments, request);
             readFigureOptions(detail, nullptr, trials, request);
@@ -484,8 +526,15 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             }
         } else if (tally->parsed()) {
             readTally(*tally, tallyArguments, request);
+        } else if (cache->parsed()) {
+            readCache(cacheAction, cacheFiles, request);
         } else {
             throw UsageError{"no subcommand (" + listOfChoices(subcommandNames(app)) + ")"};
+        }
+        if (request.cacheRebuild && request.cachePath.empty()) {
+            throw UsageError{
+                "--cache-rebuild starts a cache anew; there is none (--cache FILE or " +
+                std::string(cacheVariable) + ")"};
         }
         if (request.verify && request.tallyInputs.empty()) {
             throw UsageError{"--verify checks the files of --from TALLY.json; there is none"};

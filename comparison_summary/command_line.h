@@ -9,7 +9,8 @@
 #include "prop.h"
 #include "summary.h"
 
-enum class Subcommand { rank, outcome, report, compare, tally };
+enum class Subcommand { rank, outcome, report, compare, tally, cache };
+enum class CacheAction { stats, prune };
 enum class Format { text, csv, json, markdown };
 
 // A folder the command line names, other than -C's: checked once the -C folders are entered, as
@@ -67,7 +68,17 @@ struct Request {
     bool verify = false;
     // Of a tally only: where the document goes (-o; empty for standard output).
     std::string tallyOutput;
+    // The cache of tallies (--cache, else the environment's COMPARISON_SUMMARY_CACHE; empty for
+    // none); --cache-rebuild starts it anew. Of the cache subcommand, the cache it looks at.
+    std::string cachePath;
+    bool cacheRebuild = false;
+    CacheAction cacheAction = CacheAction::stats;
 };
+
+inline constexpr const char* commandName = "comparison_summary";
+
+// The environment variable that names the cache where --cache does not.
+inline constexpr const char* cacheVariable = "COMPARISON_SUMMARY_CACHE";
 
 // The most jobs --jobs takes: far more threads than any machine has cores gain nothing.
 inline constexpr int maxJobs = 4096;

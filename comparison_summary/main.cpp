@@ -17,6 +17,7 @@
 #include "output_file.h"
 #include "progress_meter.h"
 #include "quoted_path.h"
+#include "run_cache.h"
 #include "run_comparison.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
@@ -340,6 +341,8 @@ int main(int argc, char** argv) {
             return runComparison(program, request);
         case Subcommand::tally:
             return runTally(program, request);
+        case Subcommand::cache:
+            return runCache(program, request);
     }
     return usageStatus;
 }

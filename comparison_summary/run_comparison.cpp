@@ -41,20 +41,27 @@ int runComparison(const char* program, const Request& request) {
     // formats on standard error, so that standard output holds the document alone.
     std::FILE* const stream = request.format == Format::text ? stdout : stderr;
     std::FILE* const notices = request.quiet ? nullptr : stream;
-    const RunInputs inputs(request);
-    std::vector<std::string> read = request.inputs;
-    read.insert(read.end(), request.inputsB.begin(), request.inputsB.end());
-    const std::unique_ptr<ProgressMeter> meter =
-        startMeter(request.progress, inputs.fromTallies() ? std::vector<std::string>() : read);
     LevelTally a;
     LevelTally b;
-    for (const auto& [paths, tally] : {std::pair{&request.inputs, &a}, {&request.inputsB, &b}}) {
-        if (const auto failure = tallySet(inputs, request, *paths, notices, *meter, *tally)) {
-            meter->stop();
-            stopRun(program, failure->path, failure->line, failure->what, stream);
+    std::optional<InputFailure> failure;
+    {
+        // Done with before the run stops, so that a cache keeps what was read.
+        const RunInputs inputs(request);
+        std::vector<std::string> read = request.inputs;
+        read.insert(read.end(), request.inputsB.begin(), request.inputsB.end());
+        const std::unique_ptr<ProgressMeter> meter =
+            startMeter(request.progress, inputs.fromTallies() ? std::vector<std::string>() : read);
+        for (const auto& [paths, tally] :
+             {std::pair{&request.inputs, &a}, {&request.inputsB, &b}}) {
+            if ((failure = tallySet(inputs, request, *paths, notices, *meter, *tally))) {
+                break;
+            }
         }
+        meter->stop();
     }
-    meter->stop();
+    if (failure) {
+        stopRun(program, failure->path, failure->line, failure->what, stream);
+    }
     const ComparisonSummary summary = comparisonSummary(
         request.level, request.title, request.inputs, a, request.titleB, request.inputsB, b);
     writeComparison(request.format, stdout, summary);

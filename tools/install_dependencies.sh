@@ -27,6 +27,7 @@ build_packages=(
     libboost-dev
     libcli11-dev
     libfast-float-dev
+    libsqlite3-dev
     make
     nlohmann-json3-dev
 )
