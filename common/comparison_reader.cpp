@@ -22,6 +22,7 @@
 #include "scan_chars.h"
 #include "scan_integer.h"
 #include "scan_real.h"
+#include "work_counters.h"
 #if READER_WINDOW
 #include "record_window.h"
 #endif
@@ -246,6 +247,7 @@ bool ComparisonFile::refill() {
         }
     }
     const int error = errno;
+    countWork(workCounters().bytes, fill - (start + unread));
     // A source stays failed: the text it delivered before its failure is read first, so that a
     // record amiss in it is reported as it would be in the plain file, and the failure comes at
     // the next fill.

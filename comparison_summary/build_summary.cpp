@@ -17,6 +17,7 @@
 #include "settings.h"
 #include "simulation_error.h"
 #include "twister_draws.h"
+#include "work_counters.h"
 
 namespace {
 
@@ -54,6 +55,29 @@ RankingSummary rankingSummary(const std::string& title, const LevelField& level,
 
 namespace {
 
+// propWith(), with the configurations counted for the meter. While a meter shows them, they are
+// drawn in blocks of about four million draws, one after the other from the same source: the
+// same draws, so the same fraction.
+double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRatio, int trials) {
+    WorkCounters& counters = workCounters();
+    if (!counters.watched.load(std::memory_order_relaxed) || trials < 1) {
+        const double fraction = propWith(draws, drawCount, observedRatio, trials);
+        countWork(counters.trials, trials);
+        return fraction;
+    }
+    std::fflush(stdout);
+    const std::int64_t perBlock =
+        std::max<std::int64_t>(64, (std::int64_t{1} << 22) / std::max<std::int64_t>(drawCount, 1));
+    int counted = 0;
+    for (int done = 0; done < trials;) {
+        const int count = static_cast<int>(std::min<std::int64_t>(perBlock, trials - done));
+        counted += draws.countFavourable(drawCount, count, observedRatio);
+        done += count;
+        countWork(counters.trials, count);
+    }
+    return static_cast<double>(counted) / static_cast<double>(trials);
+}
+
 // One scale value's figures, its simulated fraction drawn from `draws`.
 ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, DrawSource& draws) {
     ScaleSummary scale;
@@ -67,7 +91,7 @@ ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, DrawSourc
     scale.idPercent = percentage(counts.id, counts.total);
     scale.observedRatio = observedRatio(counts);
     scale.trials = trials;
-    scale.fraction = propWith(draws, counts.total, scale.observedRatio, trials);
+    scale.fraction = countedProp(draws, counts.total, scale.observedRatio, trials);
     scale.exactProbability = favourableProbability(counts.total, scale.observedRatio);
     scale.standardError = simulatedFractionStandardError(scale.exactProbability, trials);
     scale.standardErrors =

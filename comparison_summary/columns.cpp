@@ -34,6 +34,12 @@ const std::vector<Column<LevelSummary>> levelColumns = {
     {"exact_high", [](const LevelSummary& l) { return Cell(l.exactHigh); }},
 };
 
+const std::vector<Column<FileFailure>> failureColumns = {
+    {"path", [](const FileFailure& f) { return Cell(f.path); }},
+    {"line", [](const FileFailure& f) { return count(f.line); }},
+    {"what", [](const FileFailure& f) { return Cell(f.what); }},
+};
+
 const std::vector<Column<OutcomeSummary>> outcomeFileColumns = {
     {"path", [](const OutcomeSummary& o) { return Cell(o.file.path); }},
     {"records", [](const OutcomeSummary& o) { return count(o.file.records); }},

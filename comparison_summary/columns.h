@@ -31,6 +31,8 @@ extern const std::vector<Column<FileRead>> fileColumns;
 extern const std::vector<Column<RankingSummary>> rankingColumns;
 // Of one level of a ranking; the writers put its position in the ranking before these.
 extern const std::vector<Column<LevelSummary>> levelColumns;
+// Of a file left out by --keep-going.
+extern const std::vector<Column<FileFailure>> failureColumns;
 // Of a file of an outcome test: the file read, the records it skipped and the generator.
 extern const std::vector<Column<OutcomeSummary>> outcomeFileColumns;
 // Of one scale value of an outcome test.

@@ -4,26 +4,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
 #include "compare_command_line.h"
 #include "comparison_record.h"
+#include "level_fields.h"
 #include "output_file.h"
 #include "quoted_path.h"
 #include "usage_errors.h"
 
 namespace {
-
-struct FieldName {
-    const char* name;
-    int defaultLevels;  // 0: --levels is needed
-};
-
-// In the order of the record, as ComparisonRecord's integerFields.
-constexpr FieldName fieldNames[7] = {{"param1", 0},        {"param2", 0}, {"generation", 5},
-                                     {"balance", 3},       {"scale", 0},  {"param6", 0},
-                                     {"initialisation", 2}};
 
 struct UsageError {
     std::string what;
@@ -46,44 +38,58 @@ Format formatNamed(const std::string& name) {
         unknownChoice("--format", "format", name, {"text", "csv", "json", "markdown"})};
 }
 
-// --levels: a count from 1 to maxLevelCount, "auto" or "seen".
-void readLevels(const std::string& text, LevelField& level) {
-    if (text == "auto") {
-        level.automaticCount = true;
-        return;
+LevelField levelField(const std::string& name, const std::string& levels, bool levelsGiven) {
+    std::optional<LevelField> level = levelFieldNamed(name);
+    if (!level) {
+        throw UsageError{unknownChoice("--field", "field", name, levelFieldNames())};
     }
-    if (text == "seen") {
-        level.seenLevels = true;
-        return;
-    }
-    const bool digits =
-        !text.empty() && text.size() <= 6 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const long count = digits ? std::stol(text) : 0;
-    if (count < 1 || count > maxLevelCount) {
+    if (levelsGiven && !readLevelCount(levels, *level)) {
         throw UsageError{"--levels: expected a level count from 1 to " +
-                         std::to_string(maxLevelCount) + ", auto or seen, found '" + text + "'"};
+                         std::to_string(maxLevelCount) + ", auto or seen, found '" + levels + "'"};
     }
-    level.levelCount = static_cast<int>(count);
+    if (!levelsGiven && level->levelCount == 0) {
+        throw UsageError{"--levels is needed for the field " + name};
+    }
+    return *level;
 }
 
-LevelField levelField(const std::string& name, const std::string& levels, bool levelsGiven) {
-    for (int k = 0; k < 7; ++k) {
-        if (name == fieldNames[k].name) {
-            LevelField level = {integerFields[k], fieldNames[k].name, fieldNames[k].defaultLevels};
-            if (levelsGiven) {
-                readLevels(levels, level);
-            } else if (level.levelCount == 0) {
-                throw UsageError{"--levels is needed for the field " + name};
+// --field A,B,... or all (every field, in the record's order), or report --fields. Where several
+// fields are ranked, one with no level count of its own takes --levels, else the levels seen.
+std::vector<LevelField> levelFields(const std::string& names, const std::string& levels,
+                                    bool levelsGiven, const char* option) {
+    std::vector<std::string> listed;
+    if (names == "all") {
+        listed = levelFieldNames();
+    } else {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = names.find(',', start);
+            listed.push_back(names.substr(start, comma - start));
+            if (comma == std::string::npos) {
+                break;
             }
-            return level;
+            start = comma + 1;
         }
     }
-    std::vector<std::string> names;
-    for (const FieldName& field : fieldNames) {
-        names.push_back(field.name);
+    if (listed.size() == 1) {
+        return {levelField(listed.front(), levels, levelsGiven)};
     }
-    throw UsageError{unknownChoice("--field", "field", name, names)};
+    std::vector<LevelField> chosen;
+    for (const std::string& name : listed) {
+        if (name == "all") {
+            throw UsageError{std::string(option) + ": all stands alone: every field"};
+        }
+        for (const LevelField& field : chosen) {
+            if (name == field.name) {
+                throw UsageError{std::string(option) + ": " + name + " is named twice"};
+            }
+        }
+        const std::optional<LevelField> named = levelFieldNamed(name);
+        const bool ownCount = named && named->levelCount > 0;
+        chosen.push_back(
+            levelField(name, levelsGiven || ownCount ? levels : "seen", levelsGiven || !ownCount));
+    }
+    return chosen;
 }
 
 std::string familyPath(const std::string& root, const std::string& family, const char* size) {
@@ -120,7 +126,12 @@ void readRank(const RankArguments& given, Request& request) {
     if (given.fieldOption->count() == 0) {
         throw UsageError{"rank needs --field NAME"};
     }
-    request.level = levelField(given.field, given.levels, given.levelsOption->count() > 0);
+    request.fields =
+        levelFields(given.field, given.levels, given.levelsOption->count() > 0, "--field");
+    request.level = request.fields.front();
+    if (request.fields.size() > 1 && !request.plotPath.empty()) {
+        throw UsageError{"--plot draws the chart of one field; --field names several"};
+    }
     const bool familyGiven = given.familyOption->count() > 0;
     if (familyGiven && !given.files.empty()) {
         throw UsageError{"rank reads either --family or files, not both"};
@@ -243,8 +254,10 @@ void readPlot(const CLI::Option* option, const std::string& path) {
 }
 
 // The page is the report's one output: another format would be a second document.
-void readReport(const CLI::Option* outputOption, Request& request) {
+void readReport(const CLI::Option* outputOption, Request& request, const std::string& fields) {
     request.subcommand = Subcommand::report;
+    // The fields that the fixed programs rank, with their level counts, unless --fields says.
+    request.fields = levelFields(fields, "", false, "--fields");
     if (request.format != Format::text) {
         throw UsageError{"report writes an HTML page; --format does not apply"};
     }
@@ -337,6 +350,31 @@ void readTally(const CLI::App& tally, const TallyArguments& given, Request& requ
     }
 }
 
+// The cache subcommand: what to do, and the cache, given or from the environment.
+void readCache(const std::string& action, const std::vector<std::string>& files, Request& request) {
+    request.subcommand = Subcommand::cache;
+    if (action.empty()) {
+        throw UsageError{"cache needs an ACTION (stats or prune) and the cache FILE"};
+    }
+    if (action == "stats") {
+        request.cacheAction = CacheAction::stats;
+    } else if (action == "prune") {
+        request.cacheAction = CacheAction::prune;
+    } else {
+        throw UsageError{"cache: unknown action '" + action + "' (stats or prune)"};
+    }
+    if (files.size() > 1) {
+        throw UsageError{"cache " + action + " takes one cache file"};
+    }
+    if (!files.empty()) {
+        request.cachePath = files.front();
+    }
+    if (request.cachePath.empty()) {
+        throw UsageError{"cache " + action + " needs the cache FILE (or " +
+                         std::string(cacheVariable) + ")"};
+    }
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
@@ -361,6 +399,11 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         app.add_option("-C", request.directories)->allow_extra_args(false)->type_name("DIR");
     app.add_option("--format", format)->allow_extra_args(false);
     app.add_flag("--quiet", request.quiet);
+    bool progress = false;
+    bool noProgress = false;
+    app.add_flag("--progress", progress);
+    app.add_flag("--no-progress", noProgress);
+    app.add_flag("--keep-going", request.keepGoing);
     std::string jobs;
     const CLI::Option* jobsOption = app.add_option("--jobs", jobs)->allow_extra_args(false);
 
@@ -392,6 +435,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
 
     app.add_option("--from", request.tallyInputs)->allow_extra_args(false);
     app.add_flag("--verify", request.verify);
+    const CLI::Option* cacheOption =
+        app.add_option("--cache", request.cachePath)->allow_extra_args(false);
+    app.add_flag("--cache-rebuild", request.cacheRebuild);
 
     CLI::App* report = app.add_subcommand("report");
     report->set_help_flag();
@@ -401,6 +447,8 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     report->add_option("--against", request.againstDirectory)
         ->allow_extra_args(false)
         ->type_name("DIR");
+    std::string reportFields = "generation,balance,initialisation";
+    report->add_option("--fields", reportFields)->allow_extra_args(false);
     report->add_flag("--timestamp", request.timestamp);
     const CLI::Option* reportGenerator =
         report->add_option("--generator", generator)->allow_extra_args(false);
@@ -414,6 +462,13 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     t.rootOption = tally->add_option("--root", t.roots)->allow_extra_args(false);
     t.fileOption = tally->add_option("FILE", t.files);
     tally->add_option("-o", request.tallyOutput)->allow_extra_args(false);
+
+    CLI::App* cache = app.add_subcommand("cache");
+    cache->set_help_flag();
+    std::string cacheAction;
+    std::vector<std::string> cacheFiles;
+    cache->add_option("ACTION", cacheAction);
+    cache->add_option("FILE", cacheFiles);
 
     try {
         try {
@@ -429,7 +484,21 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
                 describeMistake(app, std::vector<std::string>(argv + 1, argv + argc), error)};
         }
         request.format = formatNamed(format);
+        if (progress && noProgress) {
+            throw UsageError{"--progress and --no-progress contradict each other"};
+        }
+        if (progress) {
+            request.progress = MeterChoice::forced;
+        } else if (noProgress || request.quiet) {
+            request.progress = MeterChoice::off;
+        }
         request.jobs = readJobs(jobsOption, jobs);
+        if (cacheOption->count() > 0 && request.cachePath.empty()) {
+            throw UsageError{"--cache: the path is empty"};
+        }
+        if (cacheOption->count() == 0 && std::getenv(cacheVariable) != nullptr) {
+            request.cachePath = std::getenv(cacheVariable);
+        }
         if (rank->parsed()) {
             readRank(rankArguments, request);
             readFigureOptions(detail, nullptr, trials, request);
@@ -445,7 +514,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             readPlot(outcomePlot, request.plotPath);
         } else if (report->parsed()) {
             request.generator = readGenerator(reportGenerator, generator, reportSeed, seed);
-            readReport(reportOutput, request);
+            readReport(reportOutput, request, reportFields);
         } else if (compare->parsed()) {
             if (compareArguments.fieldOption->count() == 0) {
                 throw UsageError{"compare needs --field NAME"};
@@ -458,8 +527,15 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             }
         } else if (tally->parsed()) {
             readTally(*tally, tallyArguments, request);
+        } else if (cache->parsed()) {
+            readCache(cacheAction, cacheFiles, request);
         } else {
             throw UsageError{"no subcommand (" + listOfChoices(subcommandNames(app)) + ")"};
+        }
+        if (request.cacheRebuild && request.cachePath.empty()) {
+            throw UsageError{
+                "--cache-rebuild starts a cache anew; there is none (--cache FILE or " +
+                std::string(cacheVariable) + ")"};
         }
         if (request.verify && request.tallyInputs.empty()) {
             throw UsageError{"--verify checks the files of --from TALLY.json; there is none"};

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "level_tally.h"
+#include "progress_meter.h"
 #include "prop.h"
 #include "summary.h"
 
-enum class Subcommand { rank, outcome, report, compare, tally };
+enum class Subcommand { rank, outcome, report, compare, tally, cache };
+enum class CacheAction { stats, prune };
 enum class Format { text, csv, json, markdown };
 
 // A folder the command line names, other than -C's: checked once the -C folders are entered, as
@@ -26,6 +28,11 @@ struct Request {
     std::vector<FolderArgument> folders;
     Format format = Format::text;
     bool quiet = false;
+    // The line on standard error that shows how far a long run has got: shown where standard error
+    // is a terminal (automatic), always (--progress) or never (--no-progress, --quiet).
+    MeterChoice progress = MeterChoice::automatic;
+    // A file that fails is left out, said in the report, and the run goes on (--keep-going).
+    bool keepGoing = false;
     // Threads that read files and parts of files, and simulate, at the same time (--jobs); 1 is
     // the sequential run. The output is the same whatever the count.
     int jobs = 1;
@@ -33,8 +40,10 @@ struct Request {
     // The inputs (and inputsB) are a family's files, named plain: each is read compressed
     // (".gz", ".zst") where only that form is there, found once the -C folders are entered.
     bool familyInputs = false;
-    // Of a ranking only:
+    // Of a ranking only: its field, and every field ranked from the one reading (--field A,B or
+    // all), the first of them `level`. The page's fields (report --fields) too.
     LevelField level = {nullptr, "", 0};
+    std::vector<LevelField> fields;
     std::string title;  // the family's name, or the files' paths joined by ", "
     // Of a comparison only: the second set's inputs and title (the first set's are the above).
     std::vector<std::string> inputsB;
@@ -62,7 +71,17 @@ struct Request {
     bool verify = false;
     // Of a tally only: where the document goes (-o; empty for standard output).
     std::string tallyOutput;
+    // The cache of tallies (--cache, else the environment's COMPARISON_SUMMARY_CACHE; empty for
+    // none); --cache-rebuild starts it anew. Of the cache subcommand, the cache it looks at.
+    std::string cachePath;
+    bool cacheRebuild = false;
+    CacheAction cacheAction = CacheAction::stats;
 };
+
+inline constexpr const char* commandName = "comparison_summary";
+
+// The environment variable that names the cache where --cache does not.
+inline constexpr const char* cacheVariable = "COMPARISON_SUMMARY_CACHE";
 
 // The most jobs --jobs takes: far more threads than any machine has cores gain nothing.
 inline constexpr int maxJobs = 4096;

@@ -16,15 +16,19 @@
 #include "draw_source.h"
 #include "opening_notice.h"
 #include "output_file.h"
+#include "progress_meter.h"
 #include "quoted_path.h"
+#include "run_cache.h"
 #include "run_comparison.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
 #include "run_inputs.h"
 #include "run_tally.h"
+#include "scale_values.h"
 #include "tally_answers.h"
 #include "usage_errors.h"
 #include "usage_text.h"
+#include "work_counters.h"
 #include "write_plots.h"
 #include "writers.h"
 
@@ -80,36 +84,118 @@ std::FILE* noticeStream(const Request& request) {
     return request.format == Format::text ? stdout : stderr;
 }
 
+std::unique_ptr<ProgressMeter> meterOf(const Request& request) {
+    // Taken from tallies, a run reads nothing: its total is 0 and the meter counts trials alone.
+    return startMeter(request.progress,
+                      request.tallyInputs.empty() ? request.inputs : std::vector<std::string>());
+}
+
+void sayFailure(const InputFailure& failure) {
+    const std::string shown = quotedPath(failure.path);
+    if (failure.line > 0) {
+        std::fprintf(stderr, "%s: %s:%ld: %s\n", program, shown.c_str(), failure.line,
+                     failure.what.c_str());
+    } else {
+        std::fprintf(stderr, "%s: %s: %s\n", program, shown.c_str(), failure.what.c_str());
+    }
+}
+
+// The files a run with --keep-going leaves out: each said on standard error as it is found, as
+// a run that stops says its one failure, and kept for the report.
+class LeftOutFiles {
+  public:
+    LeftOutFiles(const Request& request, ProgressMeter& meter)
+        : keepGoing_(request.keepGoing), meter_(meter) {}
+
+    // Whether the run goes on past `failure`.
+    bool goOnAfter(const InputFailure& failure) {
+        if (!keepGoing_) {
+            return false;
+        }
+        meter_.hold([&] { sayFailure(failure); });
+        failures_.push_back({failure.path, failure.line, failure.what});
+        return true;
+    }
+    bool any() const { return !failures_.empty(); }
+    // For the writers: null without --keep-going.
+    LeftOut forWriters() const { return keepGoing_ ? &failures_ : nullptr; }
+    void writeText() const {
+        if (keepGoing_) {
+            writeLeftOutText(stdout, failures_);
+        }
+    }
+    // The status of a run that wrote its report: 255 where a file was left out.
+    int status(int written) const { return any() ? failureStatus : written; }
+
+  private:
+    bool keepGoing_;
+    ProgressMeter& meter_;
+    std::vector<FileFailure> failures_;
+};
+
 int rank(const Request& request) {
-    const LevelField& level = request.level;
+    const std::vector<LevelField>& levels = request.fields;
     std::FILE* const notices = noticeStream(request);
+    const std::unique_ptr<ProgressMeter> meter = meterOf(request);
+    LeftOutFiles leftOut(request, *meter);
     TallyProgress progress;
-    progress.reached = [&](std::size_t i) { printOpeningNotice(notices, request.inputs[i]); };
-    // The ranking stops at the first file it fails in, as the fixed programs do.
-    RankingOfFiles ranking(level);
-    progress.tallied = [&](std::size_t, const FileTally& file) { return !ranking.add(file); };
-    const InputTallies inputs = RunInputs(request).tallies(
-        request.inputs, {fields::scale | fields::of(level.field), {level}}, progress);
-    if (inputs.failure) {
-        stop(request, *inputs.failure);
+    progress.reached = [&](std::size_t i) {
+        meter->hold([&] { printOpeningNotice(notices, request.inputs[i]); });
+    };
+    // Without --keep-going the ranking stops at the first file it fails in, as the fixed programs
+    // do: at the first record that stops the ranking of any of its fields.
+    std::vector<RankingOfFiles> rankings(levels.begin(), levels.end());
+    std::vector<std::string> paths;  // of the files ranked
+    std::optional<InputFailure> stopped;
+    progress.tallied = [&](std::size_t i, const FileTally& file) {
+        std::optional<InputFailure> failure = firstStop(rankings, file);
+        if (!failure) {
+            for (RankingOfFiles& ranking : rankings) {
+                ranking.add(file);
+            }
+            paths.push_back(request.inputs[i]);
+            return true;
+        }
+        if (leftOut.goOnAfter(*failure)) {
+            return true;
+        }
+        stopped = std::move(failure);
+        return false;
+    };
+    FieldSet wanted = fields::scale;
+    for (const LevelField& level : levels) {
+        wanted |= fields::of(level.field);
     }
-    const FieldTally ranked = ranking.result();
-    if (ranked.failure) {
-        stop(request, *ranked.failure);
+    const InputTallies inputs =
+        RunInputs(request).tallies(request.inputs, {wanted, levels}, progress);
+    meter->stop();
+    if (inputs.failure || stopped) {
+        stop(request, inputs.failure ? *inputs.failure : *stopped);
     }
-    const RankingSummary summary =
-        rankingSummary(request.title, level, request.inputs, ranked.tally);
+    std::vector<RankingSummary> summaries;
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        summaries.push_back(
+            rankingSummary(request.title, levels[k], paths, rankings[k].result().tally));
+    }
     // The chart before the report, so that a chart that cannot be written leaves no report.
     if (!request.plotPath.empty()) {
-        if (const auto failure = writeRankingPlot(request.plotPath, summary)) {
+        if (const auto failure = writeRankingPlot(request.plotPath, summaries.front())) {
             stop(request, *failure);
         }
     }
-    writeRanking(request.format, stdout, summary);
-    if (request.detail) {
-        writeRankingDetail(stdout, summary);
+    if (request.format == Format::text) {
+        // Each field's block as a run for that field alone prints it after its notices.
+        for (const RankingSummary& summary : summaries) {
+            writeRankingText(stdout, summary);
+            if (request.detail) {
+                writeRankingDetail(stdout, summary);
+            }
+        }
+        leftOut.writeText();
+    } else {
+        writeRankings(request.format, stdout, summaries, leftOut.forWriters());
     }
-    return finishOutput(program);
+    return leftOut.status(finishOutput(program));
 }
 
 int testOutcomes(const Request& request) {
@@ -121,44 +207,81 @@ int testOutcomes(const Request& request) {
     const bool text = request.format == Format::text;
     std::FILE* const notices = noticeStream(request);
     const std::vector<std::string>& paths = request.inputs;
+    const std::unique_ptr<ProgressMeter> meter = meterOf(request);
+    LeftOutFiles leftOut(request, *meter);
+    const auto notice = [&](std::size_t i) {
+        meter->hold([&] { printOpeningNotice(notices, paths[i]); });
+    };
     TallyProgress progress;
     progress.reached = [&](std::size_t i) {
         if (!text || i == 0) {
-            printOpeningNotice(notices, paths[i]);
+            notice(i);
         }
     };
-    progress.tallied = [](std::size_t, const FileTally& file) { return !file.failure; };
-    const InputTallies inputs = RunInputs(request).tallies(paths, {fields::scale, {}}, progress);
-    if (inputs.failure) {
-        stop(request, *inputs.failure);
-    }
-    std::vector<OutcomeTally> tallies(inputs.files.size());
-    for (std::size_t i = 0; i < inputs.files.size(); ++i) {
-        if (const auto failure = outcomeTallyOf(inputs.files[i], tallies[i])) {
-            for (std::size_t k = 1; text && k <= i; ++k) {
-                printOpeningNotice(notices, paths[k]);
-            }
-            stop(request, *failure);
+    std::vector<OutcomeTally> tallies;
+    std::vector<bool> tested;
+    std::optional<InputFailure> stopped;
+    progress.tallied = [&](std::size_t, const FileTally& file) {
+        tallies.emplace_back();
+        std::optional<InputFailure> failure = outcomeTallyOf(file, tallies.back());
+        tested.push_back(!failure);
+        if (!failure || leftOut.goOnAfter(*failure)) {
+            return true;
         }
+        stopped = std::move(failure);
+        return false;
+    };
+    const InputTallies inputs = RunInputs(request).tallies(paths, {fields::scale, {}}, progress);
+    if (inputs.failure || stopped) {
+        meter->stop();
+        for (std::size_t k = 1; text && stopped && k < tested.size(); ++k) {
+            printOpeningNotice(notices, paths[k]);
+        }
+        stop(request, inputs.failure ? *inputs.failure : *stopped);
     }
+    std::int64_t trials = 0;
+    for (std::size_t i = 0; i < tested.size(); ++i) {
+        trials += tested[i] ? std::int64_t{request.trials} * scaleValueCount : 0;
+    }
+    meter->expectTrials(trials);
+    // While the meter shows, each file's blocks are printed once it is simulated, with the line
+    // cleared: the same bytes.
+    const bool metered = workCounters().watched;
     std::vector<OutcomeSummary> files;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (text && i > 0) {
-            printOpeningNotice(notices, paths[i]);
+            notice(i);
         }
-        files.push_back(untouchedOutcomeSummary(paths[i], tallies[i], text ? stdout : nullptr,
-                                                request.trials, request.jobs, request.generator));
+        if (!tested[i]) {
+            continue;
+        }
+        files.push_back(untouchedOutcomeSummary(paths[i], tallies[i],
+                                                text && !metered ? stdout : nullptr, request.trials,
+                                                request.jobs, request.generator));
+        if (text && metered) {
+            meter->hold([&] {
+                for (int s = 0; s < scaleValueCount; ++s) {
+                    printScaleBlock(stdout, scaleValues[s], tallies[i].scales[s],
+                                    files.back().scales[s].fraction);
+                }
+                std::fflush(stdout);
+            });
+        }
     }
+    meter->stop();
     if (!request.plotPath.empty()) {
         if (const auto failure = writeOutcomePlots(request.plotPath, files)) {
             stop(request, *failure);
         }
     }
-    writeOutcomes(request.format, stdout, files);
+    writeOutcomes(request.format, stdout, files, leftOut.forWriters());
     if (request.detail) {
         writeOutcomesDetail(stdout, files);
     }
-    return finishOutput(program);
+    if (text) {
+        leftOut.writeText();
+    }
+    return leftOut.status(finishOutput(program));
 }
 
 }  // namespace
@@ -226,6 +349,8 @@ int main(int argc, char** argv) {
             return runComparison(program, request);
         case Subcommand::tally:
             return runTally(program, request);
+        case Subcommand::cache:
+            return runCache(program, request);
     }
     return usageStatus;
 }

@@ -5,6 +5,7 @@
 
 #include "build_comparison.h"
 #include "opening_notice.h"
+#include "progress_meter.h"
 #include "run_failure.h"
 #include "run_inputs.h"
 #include "tally_answers.h"
@@ -16,9 +17,11 @@ namespace {
 // failure stops the run.
 std::optional<InputFailure> tallySet(const RunInputs& inputs, const Request& request,
                                      const std::vector<std::string>& paths, std::FILE* notices,
-                                     LevelTally& tally) {
+                                     ProgressMeter& meter, LevelTally& tally) {
     TallyProgress progress;
-    progress.reached = [&](std::size_t i) { printOpeningNotice(notices, paths[i]); };
+    progress.reached = [&](std::size_t i) {
+        meter.hold([&] { printOpeningNotice(notices, paths[i]); });
+    };
     RankingOfFiles ranking(request.level);
     progress.tallied = [&](std::size_t, const FileTally& file) { return !ranking.add(file); };
     const InputTallies found = inputs.tallies(
@@ -38,13 +41,26 @@ int runComparison(const char* program, const Request& request) {
     // formats on standard error, so that standard output holds the document alone.
     std::FILE* const stream = request.format == Format::text ? stdout : stderr;
     std::FILE* const notices = request.quiet ? nullptr : stream;
-    const RunInputs inputs(request);
     LevelTally a;
     LevelTally b;
-    for (const auto& [paths, tally] : {std::pair{&request.inputs, &a}, {&request.inputsB, &b}}) {
-        if (const auto failure = tallySet(inputs, request, *paths, notices, *tally)) {
-            stopRun(program, failure->path, failure->line, failure->what, stream);
+    std::optional<InputFailure> failure;
+    {
+        // Done with before the run stops, so that a cache keeps what was read.
+        const RunInputs inputs(request);
+        std::vector<std::string> read = request.inputs;
+        read.insert(read.end(), request.inputsB.begin(), request.inputsB.end());
+        const std::unique_ptr<ProgressMeter> meter =
+            startMeter(request.progress, inputs.fromTallies() ? std::vector<std::string>() : read);
+        for (const auto& [paths, tally] :
+             {std::pair{&request.inputs, &a}, {&request.inputsB, &b}}) {
+            if ((failure = tallySet(inputs, request, *paths, notices, *meter, *tally))) {
+                break;
+            }
         }
+        meter->stop();
+    }
+    if (failure) {
+        stopRun(program, failure->path, failure->line, failure->what, stream);
     }
     const ComparisonSummary summary = comparisonSummary(
         request.level, request.title, request.inputs, a, request.titleB, request.inputsB, b);

@@ -19,6 +19,7 @@
 #include "folder_report.h"
 #include "html_report.h"
 #include "output_file.h"
+#include "progress_meter.h"
 #include "quoted_path.h"
 #include "run_failure.h"
 #include "run_inputs.h"
@@ -31,14 +32,6 @@ namespace fs = std::filesystem;
 
 // A mistake in the call, as comparison_summary counts it.
 constexpr int usageStatus = 2;
-
-// The fields the page ranks, with the level counts of the fixed programs, so that each ranking
-// is the one `rank --family NAME --field F` gives.
-const std::vector<LevelField> reportedFields = {
-    {&ComparisonRecord::generation, "generation", 5},
-    {&ComparisonRecord::balance, "balance", 3},
-    {&ComparisonRecord::initialisation, "initialisation", 2},
-};
 
 SectionFailure sectionFailure(const InputFailure& failure) {
     return {failure.path, failure.line, failure.what};
@@ -75,17 +68,22 @@ void fileStates(const std::vector<FieldTally>& tallies, std::vector<FamilyFile*>
     }
 }
 
-// The tallies that the page needs of each family file: the scale values and the ranked fields.
-constexpr FieldSet familyFields =
-    fields::scale | fields::generation | fields::balance | fields::initialisation;
-
-// Reads the family's files that are there, each once, the three fields tallied in that one pass;
+// Reads the family's files that are there, each once, the fields of the page (report --fields:
+// by default those the fixed programs rank, with their level counts, so that each ranking is the
+// one `rank --family NAME --field F` gives) tallied in that one pass;
 // a family that lacks a file is not ranked, but the files it has are read all the same, so that
 // the page says what they hold. Fails only where the inputs cannot be had at all (a path that no
 // tally of --from holds).
-std::optional<InputFailure> reportFamily(const Family& family, const RunInputs& inputs,
-                                         FamilyReport& report, std::vector<FileRead>& files) {
+std::optional<InputFailure> reportFamily(const Family& family,
+                                         const std::vector<LevelField>& reportedFields,
+                                         const RunInputs& inputs, FamilyReport& report,
+                                         std::vector<FileRead>& files) {
     report = FamilyReport{family.name, {}, {}};
+    // The tallies that the page needs of each family file: the scale values and the ranked fields.
+    FieldSet familyFields = fields::scale;
+    for (const LevelField& field : reportedFields) {
+        familyFields |= fields::of(field.field);
+    }
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < family.paths.size(); ++i) {
         FamilyFile file;
@@ -102,7 +100,7 @@ std::optional<InputFailure> reportFamily(const Family& family, const RunInputs& 
             present.push_back(&file);
         }
     }
-    // As one reading of the files for the three fields, which stops once every field has failed.
+    // As one reading of the files for every field, which stops once every field has failed.
     std::vector<RankingOfFiles> rankings(reportedFields.begin(), reportedFields.end());
     TallyProgress progress;
     progress.tallied = [&](std::size_t, const FileTally& file) {
@@ -310,16 +308,24 @@ int runFolderReport(const char* program, const Request& request) {
     FolderReport report;
     report.folderName = folderName(directory);
     const RunInputs inputs(request);
+    std::vector<std::string> read;
+    for (const Family& family : contents.families) {
+        read.insert(read.end(), family.paths.begin(), family.paths.end());
+    }
+    read.insert(read.end(), contents.outcomeFiles.begin(), contents.outcomeFiles.end());
+    const std::unique_ptr<ProgressMeter> meter =
+        startMeter(request.progress, inputs.fromTallies() ? std::vector<std::string>() : read);
     // Without the inputs there is no page: a file that no tally of --from holds, say.
-    const auto cannotReport = [program](const InputFailure& failure) {
+    const auto cannotReport = [program, &meter](const InputFailure& failure) {
+        meter->stop();
         std::fprintf(stderr, "%s: %s: %s\n", program, quotedPath(failure.path).c_str(),
                      failure.what.c_str());
         return failureStatus;
     };
     for (const Family& family : contents.families) {
         report.families.emplace_back();
-        if (const auto failure =
-                reportFamily(family, inputs, report.families.back(), report.files)) {
+        if (const auto failure = reportFamily(family, request.fields, inputs,
+                                              report.families.back(), report.files)) {
             return cannotReport(*failure);
         }
     }
@@ -352,8 +358,8 @@ int runFolderReport(const char* program, const Request& request) {
                             [&family](const Family& ours) { return ours.name == family.name; });
             if (shared) {
                 otherFamilies.emplace_back();
-                if (const auto failure =
-                        reportFamily(family, inputs, otherFamilies.back(), report.files)) {
+                if (const auto failure = reportFamily(family, request.fields, inputs,
+                                                      otherFamilies.back(), report.files)) {
                     return cannotReport(*failure);
                 }
             } else {
@@ -363,6 +369,7 @@ int runFolderReport(const char* program, const Request& request) {
         report.comparison = compareFolders(shownDirectory, report.families, against, otherFamilies);
         report.comparison->onlyInB = onlyInB;
     }
+    meter->stop();
     if (time.shown) {
         report.madeAt = utcText(time.time);
     }

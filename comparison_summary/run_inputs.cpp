@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "compressed_input.h"
 #include "file_parts.h"
@@ -58,6 +61,26 @@ std::optional<InputFailure> changed(const std::string& path, const FileTally& ta
     return InputFailure{path, 0, what};
 }
 
+// The cache's key of a file: its absolute path, without "." steps. A path with ".." keeps it, as
+// the step back from a link does not lead where the same path without it leads.
+std::string cacheKey(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        return std::string();
+    }
+    const bool stepsBack =
+        std::any_of(absolute.begin(), absolute.end(),
+                    [](const std::filesystem::path& step) { return step == ".."; });
+    return (stepsBack ? absolute : absolute.lexically_normal()).string();
+}
+
+std::int64_t wallClockNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 // Plain, gzip or zstd, whatever the name.
@@ -71,6 +94,32 @@ RunInputs::RunInputs(const Request& request) : request_(request) {
             return;
         }
     }
+    // Tallies taken from documents are not read, so the cache has nothing to give them.
+    if (!fromTallies() && !request.cachePath.empty()) {
+        try {
+            cache_ = std::make_unique<TallyCache>(
+                request.cachePath,
+                request.cacheRebuild ? TallyCache::Opening::rebuild : TallyCache::Opening::use);
+        } catch (const CacheError& error) {
+            dropCache(error);
+        }
+    }
+}
+
+RunInputs::~RunInputs() {
+    if (cache_) {
+        try {
+            cache_->commit();
+        } catch (const CacheError& error) {
+            dropCache(error);
+        }
+    }
+}
+
+void RunInputs::dropCache(const CacheError& error) const {
+    std::fprintf(stderr, "%s: %s: cannot use the cache: %s\n", commandName,
+                 request_.cachePath.c_str(), error.what());
+    cache_.reset();
 }
 
 std::vector<std::string> RunInputs::tallyPaths() const {
@@ -90,16 +139,99 @@ std::optional<InputFailure> RunInputs::taken(const std::string& path,
     return std::nullopt;
 }
 
+std::vector<FileTally> RunInputs::read(const std::vector<std::string>& paths,
+                                       const TallyNeeds& needs,
+                                       const TallyProgress& progress) const {
+    if (request_.jobs == 1) {
+        return tallyFiles(paths, needs, openInput, progress);
+    }
+    return tallyFilesInParts(paths, needs, openInput,
+                             planFileParts(paths, request_.jobs, partBytesFromEnvironment()),
+                             request_.jobs, progress);
+}
+
+// The files the cache holds as they are now are taken from it; the others are read as they would
+// be without it, but every field of them and to their end, so that what is kept of them answers
+// any later run.
+// `progress` hears of every file in the order of the paths, as from a reading of them all.
+std::vector<FileTally> RunInputs::readThroughCache(const std::vector<std::string>& paths,
+                                                   const TallyProgress& progress) const {
+    std::vector<std::optional<FileStamp>> stamps(paths.size());
+    std::vector<std::string> keys(paths.size());
+    std::vector<std::optional<FileTally>> kept(paths.size());
+    std::vector<std::size_t> unread;  // indices into paths
+    try {
+        cache_->beginLookups();
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            stamps[i] = regularFileStamp(paths[i]);
+            keys[i] = stamps[i] ? cacheKey(paths[i]) : std::string();
+            if (!keys[i].empty()) {
+                kept[i] = cache_->find(keys[i], *stamps[i], paths[i]);
+            }
+        }
+        cache_->endLookups();
+    } catch (const CacheError& error) {
+        dropCache(error);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!kept[i]) {
+            unread.push_back(i);
+        }
+    }
+    // Taken before any file is read: one written while the run reads it must not pass for one
+    // read long after it was written.
+    const std::int64_t readNanoseconds = wallClockNanoseconds();
+
+    std::vector<FileTally> files;
+    bool stopped = false;  // the run needs no more input
+    std::size_t next = 0;  // the first file that progress has not heard of
+    const auto takeKept = [&](std::size_t end) {
+        for (; next < end && !stopped; ++next) {
+            progress.reached(next);
+            files.push_back(std::move(*kept[next]));
+            stopped = !progress.tallied(next, files.back());
+        }
+    };
+    TallyProgress reading;
+    reading.reached = [&](std::size_t j) {
+        takeKept(unread[j]);
+        if (!stopped) {
+            progress.reached(unread[j]);
+        }
+    };
+    reading.tallied = [&](std::size_t j, const FileTally& tally) {
+        const std::size_t i = unread[j];
+        // Kept only where the file read is the one whose stamp was taken, read whole, and where
+        // what was found would be found again: not a failure of the system.
+        if (cache_ && !keys[i].empty() && tally.identity == stamps[i]->identity &&
+            !tally.cutShort && (!tally.failure || failureOfTheText(*tally.failure))) {
+            cache_->keep(keys[i], *stamps[i], readNanoseconds, tally);
+        }
+        if (stopped) {
+            return false;
+        }
+        files.push_back(tally);
+        next = i + 1;
+        stopped = !progress.tallied(i, files.back());
+        return !stopped;
+    };
+    if (!unread.empty()) {
+        std::vector<std::string> unreadPaths;
+        for (const std::size_t i : unread) {
+            unreadPaths.push_back(paths[i]);
+        }
+        const TallyNeeds whole = {(1u << fields::integerCount) - 1, {}};
+        read(unreadPaths, whole, reading);
+    }
+    takeKept(paths.size());
+    return files;
+}
+
 InputTallies RunInputs::tallies(const std::vector<std::string>& paths, const TallyNeeds& needs,
                                 const TallyProgress& progress) const {
     InputTallies result;
     if (!fromTallies()) {
-        result.files =
-            request_.jobs == 1
-                ? tallyFiles(paths, needs, openInput, progress)
-                : tallyFilesInParts(paths, needs, openInput,
-                                    planFileParts(paths, request_.jobs, partBytesFromEnvironment()),
-                                    request_.jobs, progress);
+        result.files = cache_ ? readThroughCache(paths, progress) : read(paths, needs, progress);
         return result;
     }
     if ((result.failure = documentFailure_)) {

@@ -1,8 +1,10 @@
 // Where a run of comparison_summary takes its inputs from. Every subcommand gets the tallies of
 // its files here, and here alone is it decided how: read in order (one job), read at the same time
-// and large files in parts (more jobs), or taken from the tally documents of --from.
+// and large files in parts (more jobs), taken from the tally documents of --from, or, with a
+// cache, taken from it for the files that have not changed since it kept their tallies.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "file_tally.h"
 #include "input_failure.h"
 #include "read_tally.h"
+#include "tally_cache.h"
 #include "tally_document.h"
 
 struct InputTallies {
@@ -22,8 +25,12 @@ struct InputTallies {
 
 class RunInputs {
   public:
-    // Reads the tally documents of --from, if any.
+    // Reads the tally documents of --from, if any; else opens the cache, if any.
     explicit RunInputs(const Request& request);
+    // Stores the tallies of the files read into the cache, all in one transaction.
+    ~RunInputs();
+    RunInputs(const RunInputs&) = delete;
+    RunInputs& operator=(const RunInputs&) = delete;
 
     // The tallies that `needs` asks for of the files at `paths`, with `progress` told of each file
     // in order as the reading reaches it and completes it. Taken from a document, a tally is
@@ -37,10 +44,18 @@ class RunInputs {
 
   private:
     std::optional<InputFailure> taken(const std::string& path, const FileTally*& tally) const;
+    std::vector<FileTally> read(const std::vector<std::string>& paths, const TallyNeeds& needs,
+                                const TallyProgress& progress) const;
+    std::vector<FileTally> readThroughCache(const std::vector<std::string>& paths,
+                                            const TallyProgress& progress) const;
+    // Says on standard error why the cache cannot be used, and goes on without it.
+    void dropCache(const CacheError& error) const;
 
     const Request& request_;
     TallySet documents_;
     std::optional<InputFailure> documentFailure_;
+    // Filled as the run reads, by runs that are otherwise const.
+    mutable std::unique_ptr<TallyCache> cache_;
 };
 
 // The inputs' paths as the run opens them: "-" is standard input.

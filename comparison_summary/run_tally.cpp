@@ -6,6 +6,7 @@
 
 #include "opening_notice.h"
 #include "output_file.h"
+#include "progress_meter.h"
 #include "quoted_path.h"
 #include "run_failure.h"
 #include "run_inputs.h"
@@ -29,16 +30,21 @@ int runTally(const char* program, const Request& request) {
     const std::vector<std::string> paths =
         request.inputs.empty() ? inputs.tallyPaths() : request.inputs;
     std::FILE* const notices = request.quiet ? nullptr : stderr;
+    const std::unique_ptr<ProgressMeter> meter =
+        startMeter(request.progress, request.inputs.empty() ? std::vector<std::string>() : paths);
     TallyProgress progress;
-    progress.reached = [&](std::size_t i) { printOpeningNotice(notices, paths[i]); };
+    progress.reached = [&](std::size_t i) {
+        meter->hold([&] { printOpeningNotice(notices, paths[i]); });
+    };
     progress.tallied = [&](std::size_t, const FileTally& file) {
         if (file.failure) {
-            sayFailure(program, *file.failure);
+            meter->hold([&] { sayFailure(program, *file.failure); });
         }
         return true;
     };
     const FieldSet everyInteger = (1u << fields::integerCount) - 1;
     const InputTallies tallies = inputs.tallies(paths, {everyInteger, {}}, progress);
+    meter->stop();
     if (tallies.failure) {
         sayFailure(program, *tallies.failure);
         return failureStatus;

@@ -13,6 +13,13 @@ struct FileRead {
     std::int64_t records = 0;
 };
 
+// A file that a run with --keep-going left out, and why: the diagnostic the run printed for it.
+struct FileFailure {
+    std::string path;
+    long line = 0;  // 0 where the failure has no line (the file could not be opened)
+    std::string what;
+};
+
 // One level of a ranking. Levels without records have no share and no interval: `records` is 0
 // and the figures below are NaN.
 struct LevelSummary {

@@ -96,34 +96,83 @@ void put(Row& row, const std::vector<Column<Part>>& columns, const Part& part) {
 
 }  // namespace
 
-void writeRankingCsv(std::FILE* out, const RankingSummary& summary) {
-    CsvTable table;
-    table.declare("kind");
-    table.declare(fileColumns);
-    table.declare(rankingColumns);
-    table.declare("position");
-    table.declare(levelColumns);
-    for (const FileRead& file : summary.files) {
+namespace {
+
+// The rows of the files left out, kind "failure"; their columns are declared only with
+// --keep-going, so that a table without it is as it always was.
+void declareLeftOut(CsvTable& table, LeftOut leftOut) {
+    if (leftOut != nullptr) {
+        table.declare(failureColumns);
+    }
+}
+
+void addLeftOut(CsvTable& table, LeftOut leftOut) {
+    for (std::size_t i = 0; leftOut != nullptr && i < leftOut->size(); ++i) {
+        Row row = {{"kind", "failure"}};
+        put(row, failureColumns, (*leftOut)[i]);
+        table.add(row);
+    }
+}
+
+void addFiles(CsvTable& table, const std::vector<FileRead>& files) {
+    for (const FileRead& file : files) {
         Row row = {{"kind", "file"}};
         put(row, fileColumns, file);
         table.add(row);
     }
+}
+
+void addRanking(CsvTable& table, const RankingSummary& summary, bool fieldInLevels) {
     Row total = {{"kind", "ranking"}};
     put(total, rankingColumns, summary);
     table.add(total);
     for (std::size_t p = 0; p < summary.ranked.size(); ++p) {
         Row row = {{"kind", "level"}, {"position", std::to_string(p + 1)}};
+        if (fieldInLevels) {
+            row["field"] = csvText(summary.field);
+        }
         put(row, levelColumns, summary.ranked[p]);
         table.add(row);
     }
+}
+
+void declareRanking(CsvTable& table, LeftOut leftOut) {
+    table.declare("kind");
+    table.declare(fileColumns);
+    table.declare(rankingColumns);
+    table.declare("position");
+    table.declare(levelColumns);
+    declareLeftOut(table, leftOut);
+}
+
+}  // namespace
+
+void writeRankingCsv(std::FILE* out, const RankingSummary& summary, LeftOut leftOut) {
+    CsvTable table;
+    declareRanking(table, leftOut);
+    addFiles(table, summary.files);
+    addRanking(table, summary, false);
+    addLeftOut(table, leftOut);
     table.write(out);
 }
 
-void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files) {
+void writeRankingsCsv(std::FILE* out, const std::vector<RankingSummary>& fields, LeftOut leftOut) {
+    CsvTable table;
+    declareRanking(table, leftOut);
+    addFiles(table, fields.front().files);
+    for (const RankingSummary& field : fields) {
+        addRanking(table, field, true);
+    }
+    addLeftOut(table, leftOut);
+    table.write(out);
+}
+
+void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files, LeftOut leftOut) {
     CsvTable table;
     table.declare("kind");
     table.declare(outcomeFileColumns);
     table.declare(scaleColumns);
+    declareLeftOut(table, leftOut);
     for (const OutcomeSummary& file : files) {
         Row row = {{"kind", "file"}};
         put(row, outcomeFileColumns, file);
@@ -134,6 +183,7 @@ void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files) 
             table.add(scaleRow);
         }
     }
+    addLeftOut(table, leftOut);
     table.write(out);
 }
 

@@ -1,32 +1,69 @@
 #include "writers.h"
 
-void writeRanking(Format format, std::FILE* out, const RankingSummary& summary) {
+void writeRanking(Format format, std::FILE* out, const RankingSummary& summary, LeftOut leftOut) {
     switch (format) {
         case Format::text:
             writeRankingText(out, summary);
             break;
         case Format::csv:
-            writeRankingCsv(out, summary);
+            writeRankingCsv(out, summary, leftOut);
             break;
         case Format::json:
-            writeRankingJson(out, summary);
+            writeRankingJson(out, summary, leftOut);
             break;
         case Format::markdown:
-            writeRankingMarkdown(out, summary);
+            writeRankingMarkdown(out, summary, leftOut);
             break;
     }
 }
 
-void writeOutcomes(Format format, std::FILE* out, const std::vector<OutcomeSummary>& files) {
+void writeRankings(Format format, std::FILE* out, const std::vector<RankingSummary>& fields,
+                   LeftOut leftOut) {
+    if (fields.size() == 1) {
+        writeRanking(format, out, fields.front(), leftOut);
+        return;
+    }
     switch (format) {
+        case Format::text:
+            for (const RankingSummary& field : fields) {
+                writeRankingText(out, field);
+            }
+            break;
         case Format::csv:
-            writeOutcomesCsv(out, files);
+            writeRankingsCsv(out, fields, leftOut);
             break;
         case Format::json:
-            writeOutcomesJson(out, files);
+            writeRankingsJson(out, fields, leftOut);
             break;
         case Format::markdown:
-            writeOutcomesMarkdown(out, files);
+            writeRankingsMarkdown(out, fields, leftOut);
+            break;
+    }
+}
+
+void writeLeftOutText(std::FILE* out, const std::vector<FileFailure>& leftOut) {
+    std::fprintf(out, "Files left out: %zu\n", leftOut.size());
+    for (const FileFailure& failure : leftOut) {
+        if (failure.line > 0) {
+            std::fprintf(out, "%s:%ld: %s\n", failure.path.c_str(), failure.line,
+                         failure.what.c_str());
+        } else {
+            std::fprintf(out, "%s: %s\n", failure.path.c_str(), failure.what.c_str());
+        }
+    }
+}
+
+void writeOutcomes(Format format, std::FILE* out, const std::vector<OutcomeSummary>& files,
+                   LeftOut leftOut) {
+    switch (format) {
+        case Format::csv:
+            writeOutcomesCsv(out, files, leftOut);
+            break;
+        case Format::json:
+            writeOutcomesJson(out, files, leftOut);
+            break;
+        case Format::markdown:
+            writeOutcomesMarkdown(out, files, leftOut);
             break;
         case Format::text:
             break;  // printed as the simulation goes (outcomeSummary)

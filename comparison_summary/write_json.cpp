@@ -46,27 +46,66 @@ void writeJson(std::FILE* out, const Json& document) {
     writeOutput(out, text.data(), text.size());
 }
 
-}  // namespace
-
-void writeRankingJson(std::FILE* out, const RankingSummary& summary) {
-    Json document = {{"command", "rank"}};
-    put(document, rankingColumns, summary);
-    document["files"] = Json::array();
-    for (const FileRead& file : summary.files) {
-        Json entry = Json::object();
-        put(entry, fileColumns, file);
-        document["files"].push_back(entry);
-    }
-    document["levels"] = Json::array();
+// The ranking of one field as a document has it, apart from the files and the records.
+Json rankingPart(const RankingSummary& summary) {
+    Json part = Json::object();
+    put(part, rankingColumns, summary);
+    part.erase("records");
+    part["levels"] = Json::array();
     for (std::size_t p = 0; p < summary.ranked.size(); ++p) {
         Json entry = {{"position", p + 1}};
         put(entry, levelColumns, summary.ranked[p]);
-        document["levels"].push_back(entry);
+        part["levels"].push_back(entry);
     }
+    return part;
+}
+
+Json filesPart(const std::vector<FileRead>& files) {
+    Json list = Json::array();
+    for (const FileRead& file : files) {
+        Json entry = Json::object();
+        put(entry, fileColumns, file);
+        list.push_back(entry);
+    }
+    return list;
+}
+
+void putLeftOut(Json& document, LeftOut leftOut) {
+    if (leftOut == nullptr) {
+        return;
+    }
+    document["failures"] = Json::array();
+    for (const FileFailure& failure : *leftOut) {
+        Json entry = Json::object();
+        put(entry, failureColumns, failure);
+        document["failures"].push_back(entry);
+    }
+}
+
+}  // namespace
+
+void writeRankingJson(std::FILE* out, const RankingSummary& summary, LeftOut leftOut) {
+    Json document = {{"command", "rank"}};
+    put(document, rankingColumns, summary);
+    document["files"] = filesPart(summary.files);
+    document["levels"] = rankingPart(summary)["levels"];
+    putLeftOut(document, leftOut);
     writeJson(out, document);
 }
 
-void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files) {
+void writeRankingsJson(std::FILE* out, const std::vector<RankingSummary>& fields, LeftOut leftOut) {
+    Json document = {{"command", "rank"}};
+    document["files"] = filesPart(fields.front().files);
+    document["records"] = fields.front().recordCount;
+    document["rankings"] = Json::array();
+    for (const RankingSummary& field : fields) {
+        document["rankings"].push_back(rankingPart(field));
+    }
+    putLeftOut(document, leftOut);
+    writeJson(out, document);
+}
+
+void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files, LeftOut leftOut) {
     std::int64_t records = 0;
     Json document = {{"command", "outcome"}};
     document["files"] = Json::array();
@@ -83,6 +122,7 @@ void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files)
         document["files"].push_back(entry);
     }
     document["records"] = records;
+    putLeftOut(document, leftOut);
     writeJson(out, document);
 }
 

@@ -70,9 +70,16 @@ void table(std::FILE* out, const std::vector<Column<Part>>& columns, const std::
     }
 }
 
+void writeLeftOut(std::FILE* out, LeftOut leftOut) {
+    if (leftOut != nullptr) {
+        put(out, "\n## Files left out\n\n");
+        table(out, failureColumns, *leftOut);
+    }
+}
+
 }  // namespace
 
-void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary) {
+void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary, LeftOut leftOut) {
     // Quoted already, and so printable: the table's own quoting leaves it as it is.
     RankingSummary shown = summary;
     shown.title = shownTitle(summary);
@@ -83,15 +90,53 @@ void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary) {
     table(out, fileColumns, summary.files);
     put(out, "\n## Levels\n\n");
     table(out, levelColumns, summary.ranked, true);
+    writeLeftOut(out, leftOut);
 }
 
-void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files) {
+void writeRankingsMarkdown(std::FILE* out, const std::vector<RankingSummary>& fields,
+                           LeftOut leftOut) {
+    std::string names;
+    for (const RankingSummary& field : fields) {
+        names += (names.empty() ? "" : ", ") + field.field;
+    }
+    std::vector<RankingSummary> shown = fields;
+    for (RankingSummary& field : shown) {
+        field.title = shownTitle(field);
+    }
+    put(out,
+        "# Rankings of " + markdownText(names) + ": " + markdownText(shown.front().title) + "\n\n");
+    table(out, rankingColumns, shown);
+    put(out, "\n## Files\n\n");
+    table(out, fileColumns, fields.front().files);
+    put(out, "\n## Levels\n\n| field | position |");
+    std::string rule = "|---|---|";
+    for (const auto& column : levelColumns) {
+        put(out, std::string(" ") + column.name + " |");
+        rule += "---|";
+    }
+    put(out, "\n" + rule + "\n");
+    for (const RankingSummary& field : fields) {
+        for (std::size_t p = 0; p < field.ranked.size(); ++p) {
+            std::string line =
+                "| " + markdownText(field.field) + " | " + std::to_string(p + 1) + " |";
+            for (const auto& column : levelColumns) {
+                line += " " + markdownCell(column.value(field.ranked[p])) + " |";
+            }
+            put(out, line + "\n");
+        }
+    }
+    writeLeftOut(out, leftOut);
+}
+
+void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files,
+                           LeftOut leftOut) {
     put(out, "# Outcome test\n\n## Files\n\n");
     table(out, outcomeFileColumns, files);
     for (const OutcomeSummary& file : files) {
         put(out, "\n## " + markdownText(quotedPath(file.file.path)) + "\n\n");
         table(out, scaleColumns, file.scales);
     }
+    writeLeftOut(out, leftOut);
 }
 
 void writeComparisonMarkdown(std::FILE* out, const ComparisonSummary& summary) {

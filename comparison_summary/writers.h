@@ -16,17 +16,36 @@ void writeRankingText(std::FILE* out, const RankingSummary& summary);
 void writeRankingDetail(std::FILE* out, const RankingSummary& summary);
 void writeOutcomesDetail(std::FILE* out, const std::vector<OutcomeSummary>& files);
 
-// CSV (RFC 4180 quoting, CRLF line ends), JSON and Markdown.
-void writeRanking(Format format, std::FILE* out, const RankingSummary& summary);
-void writeOutcomes(Format format, std::FILE* out, const std::vector<OutcomeSummary>& files);
+// After a text report of a run with --keep-going: the files left out, one diagnostic a line.
+void writeLeftOutText(std::FILE* out, const std::vector<FileFailure>& leftOut);
+
+// The files left out by a run with --keep-going, for the documents below; null without it, and
+// then a document says nothing of them.
+using LeftOut = const std::vector<FileFailure>*;
+
+// CSV (RFC 4180 quoting, CRLF line ends), JSON and Markdown. One field's ranking is one document;
+// several fields ranked from one reading share one document, with the files once.
+void writeRanking(Format format, std::FILE* out, const RankingSummary& summary,
+                  LeftOut leftOut = nullptr);
+void writeRankings(Format format, std::FILE* out, const std::vector<RankingSummary>& fields,
+                   LeftOut leftOut = nullptr);
+void writeOutcomes(Format format, std::FILE* out, const std::vector<OutcomeSummary>& files,
+                   LeftOut leftOut = nullptr);
 
 // The formats one by one.
-void writeRankingCsv(std::FILE* out, const RankingSummary& summary);
-void writeRankingJson(std::FILE* out, const RankingSummary& summary);
-void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary);
-void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files);
-void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files);
-void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files);
+void writeRankingCsv(std::FILE* out, const RankingSummary& summary, LeftOut leftOut = nullptr);
+void writeRankingJson(std::FILE* out, const RankingSummary& summary, LeftOut leftOut = nullptr);
+void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary, LeftOut leftOut = nullptr);
+void writeRankingsCsv(std::FILE* out, const std::vector<RankingSummary>& fields, LeftOut leftOut);
+void writeRankingsJson(std::FILE* out, const std::vector<RankingSummary>& fields, LeftOut leftOut);
+void writeRankingsMarkdown(std::FILE* out, const std::vector<RankingSummary>& fields,
+                           LeftOut leftOut);
+void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files,
+                      LeftOut leftOut = nullptr);
+void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files,
+                       LeftOut leftOut = nullptr);
+void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files,
+                           LeftOut leftOut = nullptr);
 
 // A comparison of two result sets, level by level, in each format.
 void writeComparison(Format format, std::FILE* out, const ComparisonSummary& summary);

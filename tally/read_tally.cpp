@@ -7,6 +7,7 @@
 #include "read_in_parts.h"
 #include "scale_values.h"
 #include "value_counter.h"
+#include "work_counters.h"
 
 namespace {
 
@@ -61,7 +62,14 @@ std::int64_t countRecords(ComparisonFile& file, FieldOf fieldOf, ValueCounter* c
     std::array<ValueCounter::InPlaceWords, sizeof...(k)> words{};
     ComparisonRecord record;
     std::int64_t records = 0;
-    std::int64_t untilFlush = ValueCounter::recordsBetweenFlushes;
+    // The records are counted for the meter a block at a time, and the packed words flushed every
+    // so many blocks: one countdown a record serves both.
+    constexpr std::int64_t block = std::int64_t{1} << 12;
+    constexpr int blocksBetweenFlushes =
+        static_cast<int>(ValueCounter::recordsBetweenFlushes / block);
+    static_assert(blocksBetweenFlushes > 0, "a block between two flushes");
+    std::int64_t untilBlockEnd = block;
+    int untilFlush = blocksBetweenFlushes;
     while (readRecord(file, record)) {
         ++records;
         const std::uint64_t step = ValueCounter::stepOf(record);
@@ -77,11 +85,16 @@ std::int64_t countRecords(ComparisonFile& file, FieldOf fieldOf, ValueCounter* c
             cutShort = true;
             break;
         }
-        if (--untilFlush == 0) {
-            (counter[k].flush(words[k]), ...);
-            untilFlush = ValueCounter::recordsBetweenFlushes;
+        if (--untilBlockEnd == 0) {
+            countWork(workCounters().records, block);
+            untilBlockEnd = block;
+            if (--untilFlush == 0) {
+                (counter[k].flush(words[k]), ...);
+                untilFlush = blocksBetweenFlushes;
+            }
         }
     }
+    countWork(workCounters().records, block - untilBlockEnd);
     (counter[k].flush(words[k]), ...);
     return records;
 }
@@ -195,6 +208,7 @@ FileTally tallyFile(const std::string& path, const TallyNeeds& needs, const Open
         while (readRecord(*file, record)) {
             ++tally.records;
         }
+        countWork(workCounters().records, tally.records);
     }
     if (readFailed(*file)) {
         tally.failure = readFailure(*file);

@@ -38,7 +38,7 @@ RankingOfFiles::RankingOfFiles(const LevelField& level)
     }
 }
 
-std::optional<InputFailure> RankingOfFiles::stop(const FileTally& file) const {
+std::optional<RankingOfFiles::Stop> RankingOfFiles::stopIn(const FileTally& file) const {
     const FieldValues& scales = file.fields[scaleField];
     const FieldValues& levels = file.fields[field_];
     FirstStop stop;
@@ -91,25 +91,30 @@ std::optional<InputFailure> RankingOfFiles::stop(const FileTally& file) const {
                        levelFailure(file.path, beyond->line, level_, beyond->value));
         }
     }
-    if (stop.failure) {
-        return stop.failure;
+    if (!stop.failure && file.failure) {
+        stop.offer(file.records + 1, *file.failure);
     }
-    if (file.failure) {
-        return file.failure;
-    }
-    if (levels.tooManyValues) {
+    if (!stop.failure && levels.tooManyValues) {
         // More values than levels can be allowed always include one that stops the ranking, found
         // above; this guards the counts all the same.
-        return InputFailure{file.path, 0,
-                            std::string(level_.name) + " has more than " +
-                                std::to_string(maxFieldValues) +
-                                " distinct values: its tally cannot rank it"};
+        stop.offer(file.records + 1,
+                   InputFailure{file.path, 0,
+                                std::string(level_.name) + " has more than " +
+                                    std::to_string(maxFieldValues) +
+                                    " distinct values: its tally cannot rank it"});
     }
-    return std::nullopt;
+    if (!stop.failure) {
+        return std::nullopt;
+    }
+    return Stop{stop.record, *stop.failure};
 }
 
 const std::optional<InputFailure>& RankingOfFiles::add(const FileTally& file) {
-    if (failure_ || (failure_ = stop(file))) {
+    if (failure_) {
+        return failure_;
+    }
+    if (const std::optional<Stop> stop = stopIn(file)) {
+        failure_ = stop->failure;
         return failure_;
     }
     for (const ValueCount& value : file.fields[field_].values) {
@@ -148,6 +153,17 @@ FieldTally RankingOfFiles::result() const {
 
 std::optional<InputFailure> rankingFailure(const FileTally& file, const LevelField& level) {
     return RankingOfFiles(level).add(file);
+}
+
+std::optional<InputFailure> firstStop(const std::vector<RankingOfFiles>& rankings,
+                                      const FileTally& file) {
+    FirstStop first;
+    for (const RankingOfFiles& ranking : rankings) {
+        if (const std::optional<RankingOfFiles::Stop> stop = ranking.stopIn(file)) {
+            first.offer(stop->record, stop->failure);
+        }
+    }
+    return first.failure;
 }
 
 FieldTally levelTallyOf(const std::vector<FileTally>& files, const LevelField& level) {

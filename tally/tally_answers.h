@@ -25,13 +25,20 @@ class RankingOfFiles {
     // failure change nothing.
     const std::optional<InputFailure>& add(const FileTally& file);
 
+    // Where the ranking would stop in `file` if it were taken next, and the record it stops at
+    // (one past the last record for the file's own failure); changes nothing. For several fields
+    // ranked from one reading, which stops at the first record that stops any of them.
+    struct Stop {
+        std::int64_t record = 0;
+        InputFailure failure;
+    };
+    std::optional<Stop> stopIn(const FileTally& file) const;
+
     // What tallyLevels() gives for the files added: the tally (complete where no file failed; the
     // number of files that ranked whole is fileRecords.size()) and the failure.
     FieldTally result() const;
 
   private:
-    std::optional<InputFailure> stop(const FileTally& file) const;
-
     LevelField level_;
     std::size_t field_;
     LevelTally tally_;
@@ -42,6 +49,11 @@ class RankingOfFiles {
 
 // Where a ranking of `level` stops in `file` alone: RankingOfFiles over that one file.
 std::optional<InputFailure> rankingFailure(const FileTally& file, const LevelField& level);
+
+// Of several rankings of the same files: where the first of them stops in `file`, taken next by
+// all (at the earliest record; on the same record, the first of `rankings`).
+std::optional<InputFailure> firstStop(const std::vector<RankingOfFiles>& rankings,
+                                      const FileTally& file);
 
 // RankingOfFiles over `files`, in order.
 FieldTally levelTallyOf(const std::vector<FileTally>& files, const LevelField& level);

@@ -41,8 +41,17 @@ struct UsageCase {
 };
 
 const UsageCase usageCases[] = {
-    {"", "no subcommand (rank, outcome, compare, report or tally)"},
-    {"summarise", "unknown subcommand 'summarise' (rank, outcome, compare, report or tally)"},
+    {"", "no subcommand (rank, outcome, compare, report, tally or cache)"},
+    {"summarise",
+     "unknown subcommand 'summarise' (rank, outcome, compare, report, tally or cache)"},
+    {"cache", "cache needs an ACTION (stats or prune) and the cache FILE"},
+    {"cache sweep c.db", "cache: unknown action 'sweep' (stats or prune)"},
+    {"cache stats", "cache stats needs the cache FILE (or COMPARISON_SUMMARY_CACHE)"},
+    {"cache prune a.db b.db", "cache prune takes one cache file"},
+    {"--cache '' outcome", "--cache: the path is empty"},
+    {"--cache-rebuild outcome",
+     "--cache-rebuild starts a cache anew; there is none (--cache FILE or "
+     "COMPARISON_SUMMARY_CACHE)"},
     {"rnak --field generation", "unknown subcommand 'rnak'; did you mean 'rank'?"},
     {"Outcome", "unknown subcommand 'Outcome'; did you mean 'outcome'?"},
     {"--bogus outcome", "unknown option --bogus"},

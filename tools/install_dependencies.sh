@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command of this project needs, those that are missing only.
 # usage: tools/install_dependencies.sh [--build | --test]
-#   --build  what building the eight programs needs: the compilers, cmake and the libraries
+#   --build  what building the eight programs needs: the compilers, cmake and the libraries (the
+#            Python module is built where python3-dev and pybind11-dev happen to be installed)
 #   --test   everything tools/run_tests.sh and .ci/run need (the default)
 set -euo pipefail
 
@@ -27,6 +28,7 @@ build_packages=(
     libcli11-dev
     libfast-float-dev
     libisal-dev
+    libsqlite3-dev
     libzstd-dev
     make
     nlohmann-json3-dev
@@ -45,8 +47,18 @@ test_packages=(
     libgtest-dev
     munge
     parallel
+    pybind11-dev
     python3
+    python3-dask
+    python3-dev
+    python3-distributed
     python3-jsonschema
+    python3-numpy
+    python3-pandas
+    python3-pip
+    python3-setuptools
+    python3-venv
+    python3-wheel
     qemu-user
     slurm-wlm
     zstd

@@ -19,6 +19,9 @@ if [ ${#files[@]} -eq 0 ]; then
     echo 1 >"$out/task-$k.status"
     exit 1
 fi
+# The tasks of the array run on many machines at once: a cache of tallies named in the
+# environment they inherit would be one SQLite file written from all of them (docs/cache.md).
+unset COMPARISON_SUMMARY_CACHE
 # A task has one processor unless the job asked for more: that many threads, not the node's.
 "$summary" tally --jobs "${SLURM_CPUS_PER_TASK:-1}" -o "$out/part-$k.json" -- "${files[@]}"
 status=$?

@@ -1,0 +1,295 @@
+#include "record_columns.h"
+
+#include <pybind11/numpy.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <thread>
+
+#include "file_error.h"
+#include "file_parts.h"
+#include "read_in_parts.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Records read into a small buffer, then copied out field by field: each copy is a short loop
+// over a buffer in the processor's cache, whatever the fields asked.
+constexpr std::int64_t batchRecords = 4096;
+
+// The shortest record, "1 1 1 1 1 1 1=>1 1 1" and the white space after it, takes 21 bytes: n
+// bytes hold at most n / 20 + 1 records. Memory reserved for them and not written is never
+// touched, and the buffers shrink to the records read.
+constexpr std::int64_t shortestRecordBytes = 20;
+
+constexpr std::int64_t noLimit = std::numeric_limits<std::int64_t>::max();
+
+int fieldNamed(const std::string& name) {
+    for (std::size_t k = 0; k < std::size(recordFields); ++k) {
+        if (name == recordFields[k].name) {
+            return static_cast<int>(k);
+        }
+    }
+    std::string names;
+    for (const RecordField& field : recordFields) {
+        names += (names.empty() ? "" : ", ") + std::string(field.name);
+    }
+    throw py::value_error("unknown field '" + name + "' (" + names + ")");
+}
+
+template <typename Value>
+py::array arrayOwning(char* values, std::int64_t count) {
+    py::capsule owner(values, [](void* p) { std::free(p); });
+    return py::array_t<Value>(static_cast<py::ssize_t>(count), reinterpret_cast<Value*>(values),
+                              owner);
+}
+
+std::int64_t regularFileSize(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        return status.st_size;
+    }
+    return 0;
+}
+
+// A column of millions of records is written once, front to back, in fresh memory: in pages of
+// 4 KiB that is a fault every thousand records, and the faults of threads wait on each other. In
+// the large pages of the kernel (where it makes them on request), one in half a million.
+void askForLargePages(char* values, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t largePage = std::uintptr_t{2} << 20;
+    const auto start =
+        (reinterpret_cast<std::uintptr_t>(values) + largePage - 1) & ~(largePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(values) + bytes) & ~(largePage - 1);
+    if (end > start) {
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#else
+    (void)values;
+    (void)bytes;
+#endif
+}
+
+std::unique_ptr<ComparisonFile> openQuietly(const char* path, FieldSet used) {
+    return openComparisonFileQuietly(path, used);
+}
+
+}  // namespace
+
+FieldChoice chooseFields(const py::object& names) {
+    FieldChoice choice;
+    if (names.is_none()) {
+        for (std::size_t k = 0; k < std::size(recordFields); ++k) {
+            choice.fields.push_back(static_cast<int>(k));
+        }
+        choice.set = fields::all;
+        return choice;
+    }
+    if (py::isinstance<py::str>(names)) {
+        throw py::type_error("fields: a list of field names, not one name");
+    }
+    for (const py::handle name : names) {
+        const int k = fieldNamed(name.cast<std::string>());
+        if (choice.set & (1u << k)) {
+            throw py::value_error("field '" + std::string(recordFields[k].name) +
+                                  "' asked for twice");
+        }
+        choice.fields.push_back(k);
+        choice.set |= 1u << k;
+    }
+    if (choice.fields.empty()) {
+        throw py::value_error("fields: no field asked for");
+    }
+    return choice;
+}
+
+RecordColumns::RecordColumns(std::unique_ptr<ComparisonFile> file, FieldChoice choice,
+                             std::int64_t sizeHint)
+    : choice_(std::move(choice)), sizeHint_(sizeHint), file_(std::move(file)) {
+    for (int field : choice_.fields) {
+        columns_.push_back({field, nullptr, 0});
+    }
+}
+
+RecordColumns::~RecordColumns() {
+    for (Column& column : columns_) {
+        std::free(column.values);
+    }
+}
+
+void RecordColumns::reserve(std::int64_t count) {
+    for (Column& column : columns_) {
+        if (count <= column.capacity) {
+            continue;
+        }
+        void* const grown = std::realloc(column.values, static_cast<std::size_t>(count) * 4);
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        column.values = static_cast<char*>(grown);
+        column.capacity = count;
+        askForLargePages(column.values, static_cast<std::size_t>(count) * 4);
+    }
+}
+
+void RecordColumns::copyBatch(std::int64_t records) {
+    const ComparisonRecord* const batch = batch_.data();
+    for (Column& column : columns_) {
+        const RecordField& field = recordFields[column.field];
+        if (field.kind == FieldKind::integer) {
+            std::int32_t* const out = reinterpret_cast<std::int32_t*>(column.values) + count_;
+            for (std::int64_t i = 0; i < records; ++i) {
+                out[i] = batch[i].*field.integer;
+            }
+        } else {
+            float* const out = reinterpret_cast<float*>(column.values) + count_;
+            for (std::int64_t i = 0; i < records; ++i) {
+                out[i] = batch[i].*field.real;
+            }
+        }
+    }
+    count_ += records;
+}
+
+std::int64_t RecordColumns::fill(std::int64_t limit) {
+    batch_.resize(batchRecords);
+    const std::int64_t wanted = limit == noLimit ? noLimit : count_ + limit;
+    reserve(std::max<std::int64_t>(1, std::min(wanted, sizeHint_ / shortestRecordBytes + 1)));
+    while (count_ < wanted && file_ != nullptr) {
+        const std::int64_t room = std::min(batchRecords, wanted - count_);
+        std::int64_t read = 0;
+        while (read < room && file_->read(batch_[static_cast<std::size_t>(read)])) {
+            ++read;
+        }
+        if (count_ + read > columns_.front().capacity) {
+            reserve(std::min(wanted, 2 * (count_ + read)));
+        }
+        copyBatch(read);
+        if (read < room) {
+            if (file_->failed()) {
+                failure_ = readFailure(*file_);
+            }
+            file_.reset();
+        }
+    }
+    return count_;
+}
+
+void RecordColumns::append(const std::vector<std::unique_ptr<RecordColumns>>& parts, int jobs) {
+    std::vector<std::int64_t> starts;
+    std::int64_t total = count_;
+    for (const auto& part : parts) {
+        starts.push_back(total);
+        total += part->count_;
+    }
+    reserve(total);
+    // The copies touch the new memory for the first time: in threads, its pages are found at the
+    // same time too.
+    std::atomic<std::size_t> next{0};
+    const auto copy = [&] {
+        for (std::size_t p = next++; p < parts.size(); p = next++) {
+            for (std::size_t c = 0; c < columns_.size(); ++c) {
+                std::memcpy(columns_[c].values + starts[p] * 4, parts[p]->columns_[c].values,
+                            static_cast<std::size_t>(parts[p]->count_) * 4);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::min<int>(jobs, static_cast<int>(parts.size())); ++t) {
+        threads.emplace_back(copy);
+    }
+    copy();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    count_ = total;
+}
+
+py::dict RecordColumns::release() {
+    py::dict arrays;
+    for (Column& column : columns_) {
+        // The buffer shrinks to the records it holds, and numpy takes it over.
+        const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(count_, 1)) * 4;
+        char* values = static_cast<char*>(std::realloc(column.values, bytes));
+        if (values == nullptr) {
+            values = column.values;
+        }
+        column.values = nullptr;
+        column.capacity = 0;
+        const RecordField& field = recordFields[column.field];
+        arrays[field.name] = field.kind == FieldKind::integer
+                                 ? arrayOwning<std::int32_t>(values, count_)
+                                 : arrayOwning<float>(values, count_);
+    }
+    count_ = 0;
+    return arrays;
+}
+
+py::dict readRecords(const std::string& path, const FieldChoice& choice, int jobs) {
+    const std::vector<std::string> paths = {path};
+    // The first part's columns, which the others are copied after once all are read.
+    std::unique_ptr<RecordColumns> whole;
+    std::vector<std::unique_ptr<RecordColumns>> later;
+    std::optional<InputFailure> failure;
+    {
+        py::gil_scoped_release released;
+        const std::vector<FilePart> parts = planFileParts(paths, jobs, partBytesFromEnvironment());
+        const auto readPart = [&](const std::string& name, const OpenInput& open) {
+            auto columns = std::make_unique<RecordColumns>(open(name.c_str(), choice.set), choice,
+                                                           regularFileSize(name));
+            columns->fill(noLimit);
+            return columns;
+        };
+        const auto joinPart = [&](const FilePart&, std::unique_ptr<RecordColumns>& part,
+                                  long lineBase) {
+            if (part->failure()) {
+                failure = inFile(*part->failure(), lineBase);
+                return false;
+            }
+            (whole == nullptr ? whole : later.emplace_back()) = std::move(part);
+            return true;
+        };
+        readInParts<std::unique_ptr<RecordColumns>>(paths, parts, jobs, openQuietly, readPart,
+                                                    joinPart);
+        if (!failure && !later.empty()) {
+            whole->append(later, jobs);
+        }
+    }
+    if (failure) {
+        throw ComparisonFileFailure{*failure};
+    }
+    return whole->release();
+}
+
+RecordChunks::RecordChunks(const std::string& path, FieldChoice choice, std::int64_t chunkRecords)
+    : chunkRecords_(chunkRecords) {
+    const FieldSet used = choice.set;
+    columns_ = std::make_unique<RecordColumns>(openQuietly(path.c_str(), used), std::move(choice),
+                                               regularFileSize(path));
+}
+
+py::dict RecordChunks::next() {
+    {
+        py::gil_scoped_release released;
+        const std::lock_guard<std::mutex> lock(reading_);
+        if (!columns_->atEnd()) {
+            columns_->fill(chunkRecords_);
+        }
+    }
+    if (const auto& failure = columns_->failure()) {
+        throw ComparisonFileFailure{*failure};
+    }
+    if (columns_->count() == 0) {
+        throw py::stop_iteration();
+    }
+    return columns_->release();
+}

@@ -1,0 +1,150 @@
+#include "tally_object.h"
+
+#include "build_summary.h"
+#include "command_line.h"
+#include "file_error.h"
+#include "jobs_argument.h"
+#include "level_fields.h"
+#include "run_inputs.h"
+#include "summary_frames.h"
+#include "tally_answers.h"
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr FieldSet everyInteger = (1u << fields::integerCount) - 1;
+
+std::string messageOf(const InputFailure& failure) {
+    return failure.path + ": " + failure.what;
+}
+
+LevelField levelsOf(const std::string& name, const py::object& levels) {
+    std::optional<LevelField> level = levelFieldNamed(name);
+    if (!level) {
+        std::string names;
+        for (const std::string& known : levelFieldNames()) {
+            names += (names.empty() ? "" : ", ") + known;
+        }
+        throw py::value_error("unknown field '" + name + "' (" + names + ")");
+    }
+    if (levels.is_none()) {
+        if (level->levelCount == 0) {
+            throw py::value_error("levels is needed for the field " + name);
+        }
+        return *level;
+    }
+    const std::string text = py::str(levels);
+    const bool integer = py::isinstance<py::int_>(levels) && !py::isinstance<py::bool_>(levels);
+    const bool word = py::isinstance<py::str>(levels) && (text == "auto" || text == "seen");
+    if (!(integer || word) || !readLevelCount(text, *level)) {
+        throw py::value_error("levels: expected a level count from 1 to " +
+                              std::to_string(maxLevelCount) + ", 'auto' or 'seen', found " +
+                              std::string(py::repr(levels)));
+    }
+    return *level;
+}
+
+std::string joined(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) {
+        text += (text.empty() ? "" : ", ") + path;
+    }
+    return text;
+}
+
+}  // namespace
+
+TallyObject TallyObject::ofFiles(const std::vector<std::string>& paths, std::optional<int> jobs) {
+    // The reading is the command's own: RunInputs chooses between reading in order and in parts.
+    Request request;
+    request.subcommand = Subcommand::tally;
+    request.jobs = jobsOrCores(jobs);
+    request.inputs = paths;
+    InputTallies tallies;
+    {
+        py::gil_scoped_release released;
+        tallies = RunInputs(request).tallies(paths, {everyInteger, {}});
+    }
+    if (tallies.failure) {
+        throw ComparisonFileFailure{*tallies.failure};
+    }
+    TallyObject tally;
+    for (FileTally& file : tallies.files) {
+        // A file named twice is tallied once; read twice, it must read the same.
+        if (const auto conflict = tally.files_.add(std::move(file))) {
+            throw py::value_error(messageOf(*conflict));
+        }
+    }
+    return tally;
+}
+
+TallyObject TallyObject::fromJson(const std::string& text) {
+    TallyObject tally;
+    if (const auto failure = readTallyDocument("tally document", text, tally.files_)) {
+        throw py::value_error(messageOf(*failure));
+    }
+    return tally;
+}
+
+std::string TallyObject::toJson() const {
+    return tallyDocument(files_.files());
+}
+
+TallyObject TallyObject::merged(const TallyObject& other) const {
+    TallyObject sum = *this;
+    for (const FileTally& file : other.files_.files()) {
+        if (const auto conflict = sum.files_.add(file)) {
+            throw py::value_error(messageOf(*conflict));
+        }
+    }
+    return sum;
+}
+
+std::vector<std::string> TallyObject::paths() const {
+    std::vector<std::string> paths;
+    for (const FileTally& file : files_.files()) {
+        paths.push_back(file.path);
+    }
+    return paths;
+}
+
+bool TallyObject::operator==(const TallyObject& other) const {
+    return files_.files() == other.files_.files();
+}
+
+py::object TallyObject::rank(const std::string& field, const py::object& levels) const {
+    const LevelField level = levelsOf(field, levels);
+    const std::vector<FileTally>& files = files_.files();
+    if (files.empty()) {
+        throw py::value_error("rank: the tally holds no file");
+    }
+    const FieldTally ranked = levelTallyOf(files, level);
+    if (ranked.failure) {
+        throw ComparisonFileFailure{*ranked.failure};
+    }
+    const std::vector<std::string> paths = this->paths();
+    return rankingFrame(rankingSummary(joined(paths), level, paths, ranked.tally));
+}
+
+py::object TallyObject::outcome(const std::string& path, int trials,
+                                const Generator& generator) const {
+    const FileTally* const file = files_.find(path);
+    if (file == nullptr) {
+        throw py::key_error("no tally of " + path);
+    }
+    if (trials < 1) {
+        throw py::value_error("trials: expected a number of configurations from 1 up");
+    }
+    OutcomeTally counts;
+    if (const auto failure = outcomeTallyOf(*file, counts)) {
+        throw ComparisonFileFailure{*failure};
+    }
+    OutcomeSummary summary;
+    {
+        py::gil_scoped_release released;
+        summary = untouchedOutcomeSummary(path, counts, nullptr, trials, jobsOrCores(std::nullopt),
+                                          generator);
+    }
+    return outcomeFrame(summary);
+}

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""--keep-going: a file that fails is left out and the run goes on. Its diagnostic is on standard
+error as a run that stops prints it; the summaries are exactly those of a run over the files that
+read to the end; every format lists the files left out (text after the report, JSON `failures`,
+CSV rows of kind failure, a Markdown table); the status is 255. Without the option the run stops
+as it always did. For rank and outcome, reading the files and from tally documents.
+
+usage: check_keep_going.py COMPARISON_SUMMARY EXAMPLES_DIR
+"""
+import csv
+import io
+import json
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+import program_runner
+
+summary, examples = sys.argv[1:3]
+failures = []
+FAMILY = ["EM2", "EM5", "EM25", "EM50"]
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def run(arguments, cwd):
+    return program_runner.run(summary, arguments, cwd=cwd, capture_output=True)
+
+
+def path_of(family):
+    return f"{family}/my_test_comp_loss.txt"
+
+
+def change(folder, family, line, index, value):
+    path = os.path.join(folder, path_of(family))
+    with open(path) as f:
+        lines = f.read().split("\n")
+    words = lines[line - 1].split()
+    words[index] = value
+    lines[line - 1] = " ".join(words)
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
+
+
+def diagnostic(stderr):
+    """The lines of the failures, without the program's name."""
+    return [line[len("comparison_summary: "):] for line in stderr.decode().splitlines()
+            if line.startswith("comparison_summary: ")]
+
+
+# Each case: what breaks (a change to a record, or a file removed), the failures of the ranking,
+# each as the diagnostic line "path:line: what" (a regular expression), and the files that the
+# outcome test leaves out (it fails only where a file does not read to its end).
+cases = [
+    ("a damaged record", [("EM5", 3, 7, "=")], [],
+     [r"EM5/my_test_comp_loss\.txt:3: expected \"=>\" .*"], ["EM5"]),
+    ("a level out of range and a file missing", [("EM25", 7, 2, "5")], ["EM2"],
+     [r"EM2/my_test_comp_loss\.txt: cannot open: .*",
+      r"EM25/my_test_comp_loss\.txt:7: .*generation.*5.*"], ["EM2"]),
+    ("a scale value none of the five", [("EM5", 10, 4, "3"), ("EM25", 2, 7, "=")], [],
+     [r"EM5/my_test_comp_loss\.txt:10: .*3.*", r"EM25/my_test_comp_loss\.txt:2: .*"], ["EM25"]),
+    ("every file", [("EM5", 3, 7, "=")], ["EM2", "EM25", "EM50"],
+     [r"EM2/.*", r"EM5/my_test_comp_loss\.txt:3: .*", r"EM25/.*", r"EM50/.*"], FAMILY),
+]
+
+with tempfile.TemporaryDirectory() as work:
+    for name, changes, removed, expected, outcome_failing in cases:
+        folder = os.path.join(work, re.sub(r"\W", "_", name))
+        for family in FAMILY:
+            shutil.copytree(os.path.join(examples, family), os.path.join(folder, family))
+        for family, line, index, value in changes:
+            change(folder, family, line, index, value)
+        for family in removed:
+            os.remove(os.path.join(folder, path_of(family)))
+        failing = {re.match(r"(EM\d+)/", e).group(1) for e in expected}
+        good = [path_of(f) for f in FAMILY if f not in failing]
+        tally = os.path.join(folder, "family.tally.json")
+        run(["tally", "--family", "EM", "-o", tally, "--quiet"], folder)
+
+        def matches(lines, where):
+            check(len(lines) == len(expected) and
+                  all(re.fullmatch(e, l) for e, l in zip(expected, lines)),
+                  f"{name} {where}: failures {lines}, expected {expected}")
+
+        for source in ([], ["--from", tally]):
+            if source and removed:
+                continue  # a tally holds no file that was not there; see the fixed case below
+            where = " ".join(source)
+            # Without the option: the run stops as it did.
+            stops = run(["rank", "--family", "EM", "--field", "generation"] + source, folder)
+            check(stops.returncode == 255 and b"Problem: stopping\n" in stops.stdout,
+                  f"{name} {where}: without --keep-going, status {stops.returncode}")
+            check(b"Files left out" not in stops.stdout, f"{name}: a list without the option")
+
+            rank = ["rank", "--family", "EM", "--field", "generation,balance", "--keep-going"]
+            text = run(rank + source, folder)
+            check(text.returncode == 255, f"{name} {where}: status {text.returncode}")
+            matches(diagnostic(text.stderr), f"{where} stderr")
+            # The rankings: those of a run over the good files alone.
+            if good:
+                alone = run(["rank", "--field", "generation,balance", "--quiet"] + good, folder)
+                report = text.stdout.decode()
+                blocks = report[report.index("Statistics of variable"):report.index(
+                    "Files left out")]
+                check(blocks.encode() == alone.stdout, f"{name} {where}: the rankings differ")
+            listed = text.stdout.decode().split("Files left out: ")[1].splitlines()
+            check(listed[0] == str(len(expected)), f"{name} {where}: count {listed[0]}")
+            matches(listed[1:], f"{where} text list")
+            check(b"Problem: stopping" not in text.stdout, f"{name}: the run said it stopped")
+
+            document = run(rank + source + ["--format", "json", "--quiet"], folder)
+            check(document.returncode == 255, f"{name} json: status {document.returncode}")
+            parsed = json.loads(document.stdout)
+            listed = [f"{f['path']}:{f['line']}: {f['what']}" if f["line"] else
+                      f"{f['path']}: {f['what']}" for f in parsed["failures"]]
+            matches(listed, f"{where} json")
+            check(list(parsed["failures"][0]) == ["path", "line", "what"], f"{name}: json keys")
+            check([f["path"] for f in parsed["files"]] == good, f"{name} json: files")
+            if good:
+                alone = json.loads(run(["rank", "--field", "generation,balance", "--format",
+                                        "json", "--quiet"] + good, folder).stdout)
+                check(parsed["rankings"] == [dict(r, title="EM") for r in alone["rankings"]],
+                      f"{name} json: rankings differ from those of the good files")
+
+            table = run(rank + source + ["--format", "csv", "--quiet"], folder)
+            rows = [r for r in csv.DictReader(io.StringIO(table.stdout.decode(), newline=""))
+                    if r["kind"] == "failure"]
+            matches([f"{r['path']}:{r['line']}: {r['what']}" if r["line"] != "0" else
+                     f"{r['path']}: {r['what']}" for r in rows], f"{where} csv")
+
+            markdown = run(rank + source + ["--format", "markdown", "--quiet"], folder)
+            part = markdown.stdout.decode().split("## Files left out\n\n")[1]
+            rows = [[c.strip() for c in line.strip("|").split("|")]
+                    for line in part.splitlines()[2:]]
+            matches([f"{p}:{l}: {w}" if l != "0" else f"{p}: {w}" for p, l, w in rows],
+                    f"{where} markdown")
+
+            # The outcome test of each file: the good files' tests, then the list.
+            paths = [path_of(f) for f in FAMILY]
+            tested = [path_of(f) for f in FAMILY if f not in outcome_failing]
+            outcome = run(["outcome", "--keep-going", "--format", "json", "--quiet"] + source +
+                          paths, folder)
+            check(outcome.returncode == 255, f"{name} outcome: status {outcome.returncode}")
+            parsed = json.loads(outcome.stdout)
+            check([f["path"] for f in parsed["files"]] == tested, f"{name} outcome: files")
+            check(len(parsed["failures"]) == len(outcome_failing), f"{name} outcome: failures")
+            if tested:
+                alone = json.loads(run(["outcome", "--format", "json", "--quiet"] + tested,
+                                       folder).stdout)
+                check(parsed["files"] == alone["files"], f"{name} outcome: tests differ")
+            outcome_text = run(["outcome", "--keep-going"] + source + paths, folder)
+            notices = re.findall(r"Opening file:(\S+)", outcome_text.stdout.decode())
+            check(notices == paths, f"{name} outcome text: notices {notices}")
+            check(outcome_text.stdout.decode().count("\n2: Good:") +
+                  outcome_text.stdout.decode().startswith("2: Good:") == len(tested),
+                  f"{name} outcome text: a test of a file left out")
+
+    # A run in which nothing fails says so in every format, with status 0.
+    for family in FAMILY:
+        shutil.copytree(os.path.join(examples, family), os.path.join(work, "whole", family))
+    whole = os.path.join(work, "whole")
+    plain = run(["rank", "--family", "EM", "--field", "generation"], whole)
+    kept = run(["rank", "--family", "EM", "--field", "generation", "--keep-going"], whole)
+    check(kept.returncode == 0, f"nothing fails: status {kept.returncode}")
+    check(kept.stdout == plain.stdout + b"Files left out: 0\n", "nothing fails: text")
+    document = json.loads(run(["rank", "--family", "EM", "--field", "generation", "--keep-going",
+                               "--format", "json", "--quiet"], whole).stdout)
+    check(document["failures"] == [], "nothing fails: json")
+    check(list(document)[-1] == "failures", "json: failures after the levels")
+
+for failure in failures:
+    print("FAIL:", failure)
+sys.exit(1 if failures else 0)

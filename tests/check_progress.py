@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""The progress line of comparison_summary: on a terminal (a pseudo-terminal here) it is redrawn in
+place and cleared at the end; forced with --progress into a file it is one line a second ending in
+a line feed, the last with the totals; it never shows on a pipe unless forced, nor with
+--no-progress or --quiet; and standard output is byte for byte the same with it and without.
+
+The runs last more than a second because their input comes from a pipe that this script fills in
+two halves, a pause between them.
+
+usage: check_progress.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE
+"""
+import os
+import pty
+import re
+import select
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import program_runner
+
+summary, make_file = sys.argv[1:3]
+failures = []
+PAUSE = 1.6  # seconds between the two halves of the input
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def feed_slowly(pipe, data):
+    half = len(data) // 2
+    try:
+        pipe.write(data[:half])
+        pipe.flush()
+        time.sleep(PAUSE)
+        pipe.write(data[half:])
+    finally:
+        pipe.close()
+
+
+def run(arguments, data, stderr_on_terminal, cwd):
+    """Runs with `data` fed slowly on standard input; returns (status, stdout, stderr bytes)."""
+    command = program_runner.command_line(summary, arguments)
+    if stderr_on_terminal:
+        master, slave = pty.openpty()
+        process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=slave, cwd=cwd)
+        os.close(slave)
+    else:
+        process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, cwd=cwd)
+    feeder = threading.Thread(target=feed_slowly, args=(process.stdin, data))
+    feeder.start()
+    out_chunks = []
+    err_chunks = []
+    out_thread = threading.Thread(target=lambda: out_chunks.append(process.stdout.read()))
+    out_thread.start()
+    if stderr_on_terminal:
+        while True:
+            ready, _, _ = select.select([master], [], [], 0.1)
+            if ready:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:  # the terminal's other end is closed
+                    break
+                if not chunk:
+                    break
+                err_chunks.append(chunk)
+            elif process.poll() is not None:
+                # Whatever is still buffered in the terminal.
+                while select.select([master], [], [], 0.1)[0]:
+                    try:
+                        chunk = os.read(master, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    err_chunks.append(chunk)
+                break
+        os.close(master)
+    else:
+        err_chunks.append(process.stderr.read())
+    feeder.join()
+    out_thread.join()
+    status = process.wait()
+    return status, out_chunks[0], b"".join(err_chunks)
+
+
+with tempfile.TemporaryDirectory() as work:
+    comparison_file = os.path.join(work, "records.txt")
+    subprocess.run(program_runner.command_line(
+        make_file, ["--records", "20000", "--seed", "5", "--layout", "documented",
+                    comparison_file]), check=True)
+    with open(comparison_file, "rb") as f:
+        data = f.read()
+
+    rank = ["rank", "--field", "generation", "--jobs", "1", "-"]
+    outcome = ["outcome", "--trials", "3000", "--jobs", "1", "-"]
+    quiet_status, plain_rank, plain_err = run(rank + ["--no-progress"], data, False, work)
+    check(quiet_status == 0, f"rank: status {quiet_status}: {plain_err!r}")
+    _, plain_outcome, _ = run(outcome, data, False, work)
+    tally = ["tally", "-", "--quiet"]  # its notices go to standard error too
+    _, plain_tally, _ = run(tally, data, False, work)
+    check(plain_err == b"", f"rank on a pipe shows something: {plain_err!r}")
+
+    # On a terminal: in place, cleared at the end, stdout unchanged.
+    status, out, err = run(rank, data, True, work)
+    check(status == 0, f"rank on a terminal: status {status}")
+    check(out == plain_rank, "rank on a terminal: standard output differs")
+    text = err.decode("utf-8", "replace")
+    drawn = re.findall(r"\r([^\r\n\x1b]*)\x1b\[K", text)
+    check(any(re.search(r"\d+ records, ", line) for line in drawn),
+          f"rank on a terminal: no progress line drawn: {text!r}")
+    check("\n" not in text, f"rank on a terminal: the line is not redrawn in place: {text!r}")
+    check(text.endswith("\r\x1b[K"), f"rank on a terminal: the line is not cleared: {text!r}")
+
+    _, plain_quiet, _ = run(rank + ["--quiet"], data, False, work)
+    for off, plain in ((["--no-progress"], plain_rank), (["--quiet"], plain_quiet)):
+        status, out, err = run(rank + off, data, True, work)
+        check(status == 0 and out == plain, f"{off}: status {status} or stdout differs")
+        check(err == b"", f"{off} on a terminal still shows: {err!r}")
+
+    # Forced into a file: whole lines, one a second, the last with the totals.
+    records = data.count(b"\n")
+    for arguments, plain, total in ((rank, plain_rank, None), (outcome, plain_outcome, 5 * 3000),
+                                    (tally, plain_tally, None)):
+        status, out, err = run(arguments + ["--progress"], data, False, work)
+        check(status == 0, f"{arguments} --progress: status {status}")
+        check(out == plain, f"{arguments} --progress: standard output differs")
+        lines = err.decode().split("\n")
+        check(lines[-1] == "", f"{arguments} --progress: the last line is not ended: {err!r}")
+        lines = lines[:-1]
+        check(1 <= len(lines) <= 4, f"{arguments} --progress: {len(lines)} lines: {err!r}")
+        check(all(line.startswith("comparison_summary: ") and "\r" not in line and
+                  "\x1b" not in line for line in lines),
+              f"{arguments} --progress: not plain lines: {err!r}")
+        check(f", {records} records" in lines[-1],
+              f"{arguments} --progress: the last line lacks the {records} records: {lines[-1]!r}")
+        if total is not None:
+            check(f", {total} of {total} trials" in lines[-1],
+                  f"outcome --progress: the last line lacks the trials: {lines[-1]!r}")
+
+for failure in failures:
+    print("FAIL:", failure)
+sys.exit(1 if failures else 0)

@@ -1,0 +1,215 @@
+#!/usr/bin/python3
+"""comparison_summary.read_records() and iter_records() hold, bit for bit, the values that fscanf
+reads with the record format (scan_bits prints them), on tricky spellings and on generated files
+of every layout; read in parts they are the same; chunks put together are the whole; a failure is
+a ComparisonFileError with the path, line and words of the command's message.
+
+usage: check_records.py SCAN_BITS MAKE_COMPARISON_FILE COMPARISON_SUMMARY
+"""
+import os
+import pathlib
+import pickle
+import subprocess
+import sys
+import tempfile
+
+import numpy
+
+import comparison_summary as cs
+
+scan_bits, make_file, summary = sys.argv[1:4]
+failures = []
+FIELDS = ["param1", "param2", "generation", "balance", "scale", "param6", "initialisation",
+          "firstLoss", "secondLoss", "thirdValue"]
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+# Records that the scan takes in more than one way, written as an experiment would not.
+TRICKY = [
+    "1\t 2\t 3\t 4\t 8\t 6\t 0\t =>\t  0.5  0.25\t 1\n",  # the layout of the format
+    "+01 -0 007 2147483647 -2147483648 0 1=>1e3 -1E-3 .5\n",  # signs, zeros, the int32 ends
+    "1 2 3 4 2 6 0 => 0x1.8p1 -0X.Cp-2 0x10\n",  # hexadecimal reals
+    "1 2 3 4 2 6 0 => inf -INFINITY nan\n",  # infinities and a NaN
+    "1 2 3 4 2 6 0 => NAN -nan InFiNiTy\n",
+    "1 2 3 4 2 6 0 => 1.00000001 0.99999999 3.4028235e38\n",  # rounding to single precision
+    "1 2 3 4 2 6 0 => 1e-45 1.4e-45 7e-46\n",  # the smallest subnormals, and what rounds to them
+    "1 2 3 4 2 6 0 => 3.40282356779733661637539395458142568448e38 -0.0 0e99999\n",
+    "1 2 3 4 2 6 0 => 16777217 33554431.5 0.1000000000000000055511151231257827\n",
+    "1\r\n2 3\r\n4 2 6 0\r\n=>\r\n1 2 3\r\n",  # a record across lines, carriage returns
+    "1 2 3 4 2 6 0=>1 2 3 5 6 7 8 16 0 1=>4 5 6\n",  # two records on one line, no space at =>
+    "\n\n \t\v\f 1 2 3 4 32 6 1 =>1.5 1.5 1.5",  # white space of every kind, no final line feed
+]
+
+
+def bits_of_fscanf(path):
+    """The values fscanf reads, as unsigned 32-bit words, a row a record; and its last result."""
+    out = subprocess.run([scan_bits, str(path)], check=True, capture_output=True, text=True).stdout
+    lines = out.splitlines()
+    rows = [[int(word, 16) for word in line.split()] for line in lines[:-1]]
+    return numpy.array(rows, dtype=numpy.uint32).reshape(-1, 10), lines[-1]
+
+
+def bits_of(arrays):
+    return numpy.stack([arrays[name].view(numpy.uint32) for name in FIELDS], axis=1)
+
+
+def same_arrays(a, b):
+    return list(a) == list(b) and all(
+        a[k].dtype == b[k].dtype and numpy.array_equal(a[k].view(numpy.uint32),
+                                                       b[k].view(numpy.uint32)) for k in a)
+
+
+def check_against_fscanf(path, what):
+    truth, end = bits_of_fscanf(path)
+    check(end == "end -1", f"{what}: fscanf did not read to the end: {end}")
+    for jobs in (1, 4):
+        arrays = cs.read_records(path, jobs=jobs)
+        check(list(arrays) == FIELDS, f"{what}: keys {list(arrays)}")
+        check(all(arrays[k].dtype == (numpy.int32 if i < 7 else numpy.float32)
+                  for i, k in enumerate(FIELDS)), f"{what}: dtypes")
+        got = bits_of(arrays)
+        check(got.shape == truth.shape, f"{what}, jobs {jobs}: {got.shape} records, fscanf "
+                                         f"{truth.shape}")
+        if got.shape == truth.shape:
+            bad = numpy.argwhere(got != truth)
+            check(len(bad) == 0, f"{what}, jobs {jobs}: {len(bad)} values differ from fscanf's, "
+                                 f"first at record {bad[:1].tolist()}")
+    return truth
+
+
+def check_chunks(path, whole, what):
+    for chunk in (1, 7, 1000, len(whole["scale"]), len(whole["scale"]) + 1):
+        chunks = list(cs.iter_records(path, chunk_records=chunk))
+        lengths = [len(c["scale"]) for c in chunks]
+        check(all(n == chunk for n in lengths[:-1]) and (not lengths or 0 < lengths[-1] <= chunk),
+              f"{what}: chunks of {chunk}: lengths {lengths[:5]}...")
+        joined = {k: numpy.concatenate([c[k] for c in chunks]) for k in FIELDS}
+        check(same_arrays(joined, whole), f"{what}: chunks of {chunk} differ from the whole")
+
+
+def command_message(path):
+    """What comparison_summary says of the file, failing: its one line on standard error."""
+    result = subprocess.run([summary, "--quiet", "tally", str(path)], capture_output=True)
+    return result.stderr.decode("utf-8", errors="surrogateescape").strip()
+
+
+message_of = command_message
+
+
+def check_failure(path, what, expected_line):
+    message = command_message(path)
+    for jobs in (1, 4):
+        try:
+            cs.read_records(path, jobs=jobs)
+            check(False, f"{what}: read without an error")
+        except cs.ComparisonFileError as error:
+            check(isinstance(error, Exception), f"{what}: not an Exception")
+            check(error.path == str(path), f"{what}: path {error.path!r}")
+            check(error.line == expected_line, f"{what}, jobs {jobs}: line {error.line}, "
+                                               f"expected {expected_line}")
+            check(message == f"comparison_summary: {error}",
+                  f"{what}, jobs {jobs}: {str(error)!r} against the command's {message!r}")
+            check(str(error).endswith(": " + error.what), f"{what}: what {error.what!r}")
+            # As a Dask worker hands it back: pickled, with its attributes.
+            copy = pickle.loads(pickle.dumps(error))
+            check(type(copy) is cs.ComparisonFileError and str(copy) == str(error) and
+                  (copy.path, copy.line, copy.what) == (error.path, error.line, error.what),
+                  f"{what}: the error pickles as {copy!r}")
+    # iter_records: the chunks before the failure come whole, the one that holds it raises.
+    records = 0
+    try:
+        for chunk in cs.iter_records(path, fields=["scale"], chunk_records=2):
+            check(len(chunk["scale"]) == 2, f"{what}: a short chunk before the failure")
+            records += 2
+        check(False, f"{what}: iterated without an error")
+    except cs.ComparisonFileError as error:
+        check(message == f"comparison_summary: {error}", f"{what}: iterated, {error}")
+
+
+with tempfile.TemporaryDirectory() as folder:
+    folder = pathlib.Path(folder)
+    # Small parts, so that the generated files are read in many.
+    os.environ["COMPARISON_SUMMARY_PART_BYTES"] = "4096"
+
+    for i, text in enumerate(TRICKY):
+        path = folder / f"tricky-{i}.txt"
+        path.write_bytes(text.encode())
+        check_against_fscanf(path, f"tricky spelling {text!r}")
+    tricky = folder / "tricky.txt"
+    tricky.write_bytes("".join(t if t.endswith("\n") else t + "\n" for t in TRICKY).encode())
+    truth = check_against_fscanf(tricky, "the tricky spellings together")
+    check_chunks(tricky, cs.read_records(tricky), "the tricky spellings")
+
+    for layout in ("documented", "varied", "exotic"):
+        path = folder / f"{layout}.txt"
+        subprocess.run([make_file, "--records", "20000", "--seed", "5", "--layout", layout,
+                        str(path)], check=True)
+        check_against_fscanf(path, f"the {layout} layout")
+        whole = cs.read_records(path)
+        check_chunks(path, whole, f"the {layout} layout")
+        # Fewer fields: the same values, in the order asked.
+        asked = ["secondLoss", "scale", "param1"]
+        some = cs.read_records(path, fields=asked)
+        check(list(some) == asked and same_arrays(some, {k: whole[k] for k in asked}),
+              f"the {layout} layout: the fields {asked}")
+        check(same_arrays(cs.read_records(os.fsencode(path), fields=("scale",)),
+                          {"scale": whole["scale"]}), "a path as bytes")
+
+    empty = folder / "empty.txt"
+    empty.write_bytes(b" \n\t\n")
+    arrays = cs.read_records(empty)
+    check(list(arrays) == FIELDS and all(len(a) == 0 for a in arrays.values()),
+          "a file of white space: ten empty arrays")
+    check(list(cs.iter_records(empty)) == [], "a file of white space yields no chunk")
+
+    # Failures: the command's message, its line, in order and in parts.
+    good = "1 2 3 4 8 6 0 => 1 2 3\n"
+    cases = [
+        ("a broken token", good * 3 + "1 2 3 4 8 6 0 = > 1 2 3\n" + good, 4),
+        ("a record cut off", good * 2 + "1 2 3 4 8 6 0 => 1 2\n", 3),
+        ("a header", "param1 param2\n" + good, 1),
+        ("an integer out of range", good * 5 + "1 2 3 4 8 6 2147483648 => 1 2 3\n", 6),
+        ("text after the last record", good * 2000 + "# the end\n", 2001),
+    ]
+    for what, text, line in cases:
+        path = folder / (what.replace(" ", "-") + ".txt")
+        path.write_bytes(text.encode())
+        check_failure(path, what, line)
+    missing = folder / "missing.txt"
+    check_failure(missing, "a missing file", 0)
+    try:
+        cs.read_records(folder)
+        check(False, "a folder read without an error")
+    except cs.ComparisonFileError as error:
+        check(error.path == str(folder) and message_of(folder) == f"comparison_summary: {error}",
+              f"a folder: {error}")
+
+    # Arguments that are wrong.
+    for arguments, error in [
+        (dict(fields=["scale", "nope"]), ValueError),
+        (dict(fields=["scale", "scale"]), ValueError),
+        (dict(fields=[]), ValueError),
+        (dict(fields="scale"), TypeError),
+        (dict(jobs=0), ValueError),
+    ]:
+        try:
+            cs.read_records(tricky, **arguments)
+            check(False, f"{arguments}: no {error.__name__}")
+        except error:
+            pass
+    try:
+        cs.iter_records(tricky, chunk_records=0)
+        check(False, "chunk_records=0: no ValueError")
+    except ValueError:
+        pass
+    check(issubclass(cs.ComparisonFileError, Exception), "ComparisonFileError is an Exception")
+    check("fscanf" in (cs.read_records.__doc__ or ""), "read_records has no docstring")
+
+for failure in failures:
+    print("FAIL:", failure)
+print(f"{len(failures)} failures")
+sys.exit(1 if failures else 0)

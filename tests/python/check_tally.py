@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""comparison_summary.Tally against the command: its rankings and outcome tests carry the numbers
+of `comparison_summary rank|outcome --format json`, its failures are the command's, to_json() is
+the document of `comparison_summary tally`, + merges as `tally --from A --from B`, and it pickles.
+
+usage: check_tally.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE EXAMPLES_DIR
+"""
+import json
+import math
+import pathlib
+import pickle
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import comparison_summary as cs
+
+summary, make_file, examples = sys.argv[1:4]
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def command(*arguments, status=0):
+    result = subprocess.run([summary, "--quiet", *arguments], capture_output=True)
+    check(result.returncode == status,
+          f"{arguments}: status {result.returncode}, not {status}: {result.stderr!r}")
+    return result
+
+
+def same_number(ours, theirs):
+    """The JSON has null for a NaN or an infinity; everything else must be the same double."""
+    if theirs is None:
+        return isinstance(ours, float) and not math.isfinite(ours)
+    return ours == theirs and type(ours) is type(theirs)
+
+
+def same_rows(frame, rows, what):
+    check(len(frame) == len(rows), f"{what}: {len(frame)} rows, the command {len(rows)}")
+    for row, expected in zip(frame.to_dict("records"), rows):
+        check(list(row) == list(expected), f"{what}: columns {list(row)}, not {list(expected)}")
+        for key, value in expected.items():
+            ours = row.get(key)
+            ours = ours.item() if hasattr(ours, "item") else ours
+            check(same_number(ours, value), f"{what}: {key} {ours!r}, the command {value!r}")
+
+
+def check_ranking(tally, paths, field, levels):
+    levels_arguments = [] if levels is None else ["--levels", str(levels)]
+    expected = json.loads(command("--format", "json", "rank", "--field", field,
+                                  *levels_arguments, *paths).stdout)
+    frame = tally.rank(field, levels)
+    what = f"rank {field} {levels}"
+    same_rows(frame, expected["levels"], what)
+    for key in ("title", "field", "records", "half_width", "delta", "files"):
+        check(frame.attrs.get(key) == expected[key] or
+              (key == "half_width" and same_number(frame.attrs.get(key), expected[key])),
+              f"{what}: attrs {key} {frame.attrs.get(key)!r}, the command {expected[key]!r}")
+
+
+def check_outcome(tally, path, trials, seed=None):
+    generator = [] if seed is None else ["--generator", "mt19937", "--seed", str(seed)]
+    expected = json.loads(command("--format", "json", "outcome", "--trials", str(trials),
+                                  *generator, path).stdout)["files"][0]
+    frame = (tally.outcome(path, trials=trials) if seed is None else
+             tally.outcome(path, trials, generator="mt19937", seed=seed))
+    what = f"outcome {path} {trials} {seed}"
+    same_rows(frame, expected.pop("scales"), what)
+    check(list(frame.attrs) == list(expected), f"{what}: attrs {list(frame.attrs)}")
+    for key, value in expected.items():
+        ours = frame.attrs.get(key)
+        check(ours == value or same_number(ours, value),
+              f"{what}: attrs {key} {ours!r}, the command {value!r}")
+
+
+def raises(error_type, run, what):
+    try:
+        run()
+    except error_type as error:
+        return error
+    except Exception as error:  # noqa: BLE001 - the wrong kind is a failure too
+        check(False, f"{what}: {type(error).__name__} {error}, not {error_type.__name__}")
+        return None
+    check(False, f"{what}: no {error_type.__name__}")
+    return None
+
+
+def check_stop(tally, arguments, what, run):
+    """A summary that stops: the command's message on standard error, as a ComparisonFileError."""
+    message = command(*arguments, status=255).stderr.decode().strip()
+    error = raises(cs.ComparisonFileError, run, what)
+    if error is not None:
+        check(message == f"comparison_summary: {error}", f"{what}: {error} against {message!r}")
+
+
+with tempfile.TemporaryDirectory() as folder:
+    folder = pathlib.Path(folder)
+    family = [str(pathlib.Path(examples) / f"EM{size}" / "my_test_comp_loss.txt")
+              for size in (2, 5, 25, 50)]
+    generated = folder / "generated.txt"
+    subprocess.run([make_file, "--records", "30000", "--seed", "3", "--layout", "exotic",
+                    str(generated)], check=True)
+    paths = family + [str(generated)]
+    tally = cs.tally(paths)
+    check(tally.paths == paths and len(tally) == len(paths), f"paths {tally.paths}")
+    check(cs.tally(paths, jobs=1) == tally, "one job and many give different tallies")
+
+    for field, levels in [("generation", None), ("balance", None), ("initialisation", None),
+                          ("generation", 7), ("param1", "auto"), ("param6", "auto"),
+                          ("scale", 33), ("param2", "seen")]:
+        check_ranking(tally, paths, field, levels)
+    for path, trials, seed in [(family[0], 514, None), (str(generated), 514, None),
+                               (family[1], 37, None), (family[2], 514, 9)]:
+        check_outcome(tally, path, trials, seed)
+
+    # The document is the command's, byte for byte; + is `tally --from A --from B`.
+    document = command("tally", *paths).stdout.decode()
+    check(tally.to_json() == document, "to_json() differs from `comparison_summary tally`")
+    first, second = cs.tally(paths[:3]), cs.tally(paths[2:])
+    merged = first + second
+    check(merged == tally and merged.paths == paths, "a + b is not the tally of the files")
+    (folder / "a.json").write_text(first.to_json())
+    (folder / "b.json").write_text(second.to_json())
+    from_command = command("tally", "--from", str(folder / "a.json"), "--from",
+                           str(folder / "b.json")).stdout.decode()
+    check(merged.to_json() == from_command, "a + b differs from `tally --from A --from B`")
+    check(cs.Tally.from_json(document) == tally, "from_json(to_json()) is not the tally")
+
+    restored = pickle.loads(pickle.dumps(tally))
+    check(restored == tally and restored.to_json() == document, "a pickled tally changes")
+    unpickled_elsewhere = subprocess.run(
+        [sys.executable, "-c", "import pickle, sys; t = pickle.load(sys.stdin.buffer); "
+         "print(t.rank('generation').attrs['records'])"],
+        input=pickle.dumps(tally), capture_output=True)
+    check(unpickled_elsewhere.stdout.decode().strip() == str(tally.rank("generation").attrs["records"]),
+          f"unpickled in another process: {unpickled_elsewhere.stdout!r} "
+          f"{unpickled_elsewhere.stderr!r}")
+
+    # Two different tallies of one path do not merge.
+    changed = folder / "changed.txt"
+    shutil.copyfile(family[0], changed)
+    before = cs.tally([changed])
+    with open(changed, "a") as file:
+        file.write("1 2 3 4 8 6 0 => 1 2 3\n")
+    after = cs.tally([changed])
+    error = raises(ValueError, lambda: before + after, "merging two tallies of one path")
+    check(error is None or str(changed) in str(error), f"the conflict names the path: {error}")
+    check(before + before == before, "a tally added to itself changes")
+    raises(ValueError, lambda: cs.Tally.from_json("{}"), "a document that is not a tally")
+
+    # Where the command stops, the summary raises its message.
+    broken = folder / "broken.txt"
+    broken.write_text(pathlib.Path(family[0]).read_text() + "1 2 3 4 8 6 0 => 1 2\n")
+    odd_scale = folder / "odd-scale.txt"
+    odd_scale.write_text("1 2 3 4 8 6 0 => 1 2 3\n1 2 3 4 3 6 0 => 1 2 3\n")
+    stops = cs.tally([family[0], broken, odd_scale])
+    check_stop(stops, ["rank", "--field", "generation", family[0], str(broken)],
+               "rank of a broken file", lambda: cs.tally([family[0], broken]).rank("generation"))
+    check_stop(stops, ["rank", "--field", "generation", str(odd_scale)], "rank of scale 3",
+               lambda: cs.tally([odd_scale]).rank("generation"))
+    check_stop(stops, ["rank", "--field", "generation", "--levels", "3", family[0]],
+               "a level out of range", lambda: cs.tally([family[0]]).rank("generation", 3))
+    check_stop(stops, ["outcome", str(broken)], "outcome of a broken file",
+               lambda: stops.outcome(str(broken)))
+    missing = str(folder / "missing.txt")
+    check_stop(stops, ["rank", "--field", "generation", missing], "rank of a missing file",
+               lambda: cs.tally(missing).rank("generation"))
+
+    # Arguments that are wrong.
+    raises(KeyError, lambda: tally.outcome(str(folder / "not-tallied.txt")), "an unknown path")
+    raises(ValueError, lambda: tally.rank("param1"), "param1 without levels")
+    raises(ValueError, lambda: tally.rank("nope"), "an unknown field")
+    raises(ValueError, lambda: tally.rank("generation", 0), "no levels")
+    raises(ValueError, lambda: tally.rank("generation", "7"), "levels as text")
+    raises(ValueError, lambda: tally.outcome(family[0], trials=0), "no trials")
+    raises(ValueError, lambda: tally.outcome(family[0], seed=3), "a seed for rand()")
+    raises(ValueError, lambda: tally.outcome(family[0], generator="lcg"), "an unknown generator")
+    raises(ValueError, lambda: cs.tally(paths, jobs=0), "no jobs")
+    check("comparison_summary rank" in (cs.Tally.rank.__doc__ or ""), "rank has no docstring")
+
+for failure in failures:
+    print("FAIL:", failure)
+print(f"{len(failures)} failures")
+sys.exit(1 if failures else 0)
