@@ -18,6 +18,7 @@
 #endif
 
 #include "line_feeds.h"
+#include "long_number.h"
 #include "record_tokens.h"
 #include "scan_chars.h"
 #include "scan_integer.h"
@@ -38,7 +39,7 @@ constexpr long regularFileBufferSize = 256 * 1024;
 // Before a field is scanned, at least this much text stands in the buffer unless the input ends
 // sooner: the longest number the reader takes, the character after it, and one to spare. A number
 // therefore never straddles two fills, and reads the same wherever the fill boundaries fall.
-constexpr long lookahead = scan::maxNumberLength + 2;
+constexpr long lookahead = scan::bufferedNumberLength + 2;
 
 // Misses in a row after which the window scan is spared, and how often it is tried then.
 constexpr unsigned windowMissesBeforeSparing = 8;
@@ -317,9 +318,6 @@ inline bool ComparisonFile::toField(FieldCursor& cursor) {
     switch (status) {
         case scan::ScanStatus::outOfRange:
             return fail(name + " " + foundText() + " is outside the 32-bit integer range");
-        case scan::ScanStatus::tooLong:
-            return fail(name + " is a number longer than " + std::to_string(scan::maxNumberLength) +
-                        " characters");
         default:
             if (position_ == end_) {
                 return failCutOff(std::string(kind) + " for " + name);
@@ -351,10 +349,53 @@ inline bool ComparisonFile::readNumber(FieldCursor& cursor, int field, Value& ou
         }
     }();
     if (scanned.status != scan::ScanStatus::ok) {
+        if (scanned.status == scan::ScanStatus::tooLong) {
+            return readLongNumber<Value, convert>(cursor, field, out);
+        }
         return failField(cursor.position, field, scanned.status);
     }
     out = scanned.value;
     cursor.position = scanned.end;
+    return true;
+}
+
+// A number longer than the buffered scans take is read again from its start, a character at a
+// time, with as many refills as it needs; what it keeps of itself is bounded.
+template <typename Value, bool convert>
+[[gnu::noinline]] bool ComparisonFile::readLongNumber(FieldCursor& cursor, int field, Value& out) {
+    constexpr bool real = std::is_same_v<Value, float>;
+    std::conditional_t<real, scan::LongReal, scan::LongInteger> number;
+    position_ = cursor.position;
+    for (;;) {
+        if (position_ == end_ && !atEndOfInput_) {
+            if (!refill()) {
+                return false;
+            }
+            continue;
+        }
+        if (!number.take(*position_)) {  // nor the NUL after the buffered text
+            break;
+        }
+        ++position_;
+    }
+    cursor = fieldCursorAt(position_, end_);
+    const scan::ScanStatus status = number.status();
+    if constexpr (!real) {
+        if (status == scan::ScanStatus::outOfRange) {
+            // Quoted as the diagnostic quotes a number that stands whole in the buffer.
+            return fail(std::string(recordFields[field].name) + " \"" +
+                        std::string(number.shown(), static_cast<std::size_t>(number.shownCount())) +
+                        "...\" is outside the 32-bit integer range");
+        }
+    }
+    if (status != scan::ScanStatus::ok) {
+        return failField(position_, field, status);
+    }
+    if constexpr (real) {
+        out = convert ? number.value() : 0.0f;
+    } else {
+        out = number.value();
+    }
     return true;
 }
 

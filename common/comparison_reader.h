@@ -1,9 +1,8 @@
 // The reader that every program takes its comparison files from.
 //
 // The reader accepts exactly what the C library's fscanf accepts with recordFormat and delivers
-// bit-identical values, with two deliberate exceptions where that scan would tally a silently
-// changed record: integers outside the 32-bit range, and numbers longer than
-// scan::maxNumberLength characters, are failures.
+// bit-identical values, numbers of any length included, with one deliberate exception where that
+// scan would tally a silently changed record: an integer outside the 32-bit range is a failure.
 //
 // Anything that does not fit the format is a failure at that record, never skipped and never
 // taken for the end of the input; so is a file that cannot be opened or read.
@@ -125,6 +124,8 @@ class ComparisonFile {
     bool failArrow(const char* position);
     template <typename Value, bool convert>
     bool readNumber(FieldCursor& cursor, int field, Value& out);
+    template <typename Value, bool convert>
+    bool readLongNumber(FieldCursor& cursor, int field, Value& out);
     bool readArrow(FieldCursor& cursor);
     template <std::size_t... k>
     bool readIntegers(FieldCursor& cursor, ComparisonRecord& record, std::index_sequence<k...>);

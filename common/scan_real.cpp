@@ -130,7 +130,7 @@ float convertExactly(const char* begin, const char* end) {
 }  // namespace
 
 float convertWithStrtof(const char* begin, const char* end) {
-    char copy[maxNumberLength + 1];
+    char copy[bufferedNumberLength + 1];
     const auto length = static_cast<std::size_t>(end - begin);
     std::memcpy(copy, begin, length);
     copy[length] = '\0';

@@ -37,7 +37,7 @@ struct RealScan {
     float value;
 };
 
-// Convert the collected text [begin, end), at most maxNumberLength characters, exactly as strtof
+// Convert the collected text [begin, end), at most bufferedNumberLength characters, exactly as strtof
 // converts it. The first is for decimal text, which it converts faster.
 float convertDecimalText(const char* begin, const char* end);
 float convertWithStrtof(const char* begin, const char* end);
@@ -174,7 +174,7 @@ inline RealScan scanHexadecimal(const char* begin, const char* p) {
     if (p == digitsStart) {
         return {p, ScanStatus::noNumber, 0.0f};
     }
-    if (p - begin > maxNumberLength) {
+    if (p - begin > bufferedNumberLength) {
         return {p, ScanStatus::tooLong, 0.0f};
     }
     return {p, ScanStatus::ok, convertHexadecimalText(begin, p)};
@@ -272,7 +272,7 @@ template <bool convert = true>
             exponent += negativeExponent ? -written : written;
         }
     }
-    if (p - begin > maxNumberLength) {
+    if (p - begin > bufferedNumberLength) {
         return {p, ScanStatus::tooLong, 0.0f};
     }
     if (!convert) {

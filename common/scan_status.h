@@ -7,12 +7,13 @@ enum class ScanStatus {
     ok,
     noNumber,    // the text does not start a number of the expected kind
     outOfRange,  // an integer outside the 32-bit signed range
-    tooLong,     // a number longer than maxNumberLength characters
+    tooLong,     // longer than bufferedNumberLength characters: read again as it arrives
 };
 
-// The longest number, sign and leading zeros included, that the reader takes. The reader keeps at
-// least this much text (and two characters more) in its buffer before it scans a number, so that
-// a number never has to be pieced together across two buffer fills.
-inline constexpr long maxNumberLength = 1000;
+// The longest number, sign and leading zeros included, that the scans read straight from the
+// buffer. The reader keeps at least this much text (and two characters more) in its buffer before
+// it scans a number, so that such a number never has to be pieced together across two buffer
+// fills; a longer one is read again from its start, a character at a time (long_number.h).
+inline constexpr long bufferedNumberLength = 1000;
 
 }  // namespace scan

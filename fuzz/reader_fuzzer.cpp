@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // a record for its longest number: those scans then see every record of a short input too.
     // The same records on the same lines, and the same failure.
     const int paddedFd = ::memfd_create("padded", 0);
-    const std::string padding(static_cast<std::size_t>(scan::maxNumberLength) + 200, ' ');
+    const std::string padding(static_cast<std::size_t>(scan::bufferedNumberLength) + 200, ' ');
     if (paddedFd < 0 || ::write(paddedFd, data, size) != static_cast<ssize_t>(size) ||
         ::write(paddedFd, padding.data(), padding.size()) != static_cast<ssize_t>(padding.size())) {
         std::abort();
@@ -226,8 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool complete = false;
     const std::vector<ComparisonRecord> expected = scanWithSscanf(text, complete);
     const bool exempt = text.find('\0') != std::string::npos ||
-                        failure.find("outside the 32-bit integer range") != std::string::npos ||
-                        failure.find("is a number longer than") != std::string::npos;
+                        failure.find("outside the 32-bit integer range") != std::string::npos;
     if (records.size() > expected.size()) {
         std::abort();
     }

@@ -141,6 +141,121 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusCase{"large", {true, true, true, false}, 20000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Numbers of any length, as fscanf reads them: thousands of leading zeros, mantissas of thousands
+// of digits at a float midpoint and beside it, long exponents, long hexadecimal text.
+std::vector<std::string> longReals() {
+    const std::string zeros(1500, '0');
+    std::vector<std::string> reals = {
+        "0." + zeros + "1e1501",
+        "-0." + zeros + "1e+" + std::string(2000, '0') + "1501",
+        "1" + zeros + "e-1500",
+        "0." + zeros + "1e" + std::string(40, '9'),
+        "0." + zeros + "1e-" + std::string(40, '9'),
+        "-" + zeros + "." + zeros,
+        "+" + zeros + "25." + zeros,
+        "1e" + std::string(3000, '0') + "5",
+        "1e-" + std::string(3000, '0') + "38",
+        "1e" + std::string(2000, '9'),
+        "-1e-" + std::string(2000, '9'),
+        // The exponent letter and sign without digits are taken, but do not count.
+        "3" + zeros + "e+",
+        "3." + zeros + "e",
+        // 2^24 + 1, halfway between two floats: to even, and up where a late digit is not zero.
+        "16777217." + zeros,
+        "16777217." + zeros + "1",
+        "16777217" + zeros + "e-1500",
+        "1677721" + zeros + "7" + zeros + "e-3001",
+        std::string(3000, '9'),
+        "0." + std::string(3000, '9') + "e-37",
+        "0x" + zeros + "1.8p1",
+        "-0x1." + zeros + "1p0",
+        "0x0." + zeros + "1p6004",
+        "0x1000001." + zeros + "p0",
+        "0x1000001." + zeros + "1p0",
+        "0x4D241A.C" + zeros + "p-149",
+        "0x4D241A.C" + zeros + "1p-149",
+        "0x1p-" + std::string(2000, '0') + "3",
+        "0x" + std::string(2000, 'f') + "p-8000",
+    };
+    // Float midpoints, and the doubles on either side of them, written out in full: every digit
+    // up to the last nonzero one decides.
+    std::uint64_t state = 7;
+    for (int i = 0; i < 60; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        std::uint32_t bits = static_cast<std::uint32_t>(state >> 33) & 0x7fffffffu;
+        bits = i % 3 == 0 ? bits & 0x00ffffffu : bits;  // subnormals and the smallest normals
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!std::isfinite(f) || !std::isfinite(std::nextafter(f, INFINITY))) {
+            continue;
+        }
+        const double mid =
+            (static_cast<double>(f) + static_cast<double>(std::nextafter(f, INFINITY))) / 2;
+        const double values[] = {mid, std::nextafter(mid, 0.0), std::nextafter(mid, INFINITY)};
+        char text[1400];
+        std::snprintf(text, sizeof text, "%.1200e", values[i % 3]);
+        reals.push_back(text);
+    }
+    return reals;
+}
+
+std::vector<std::string> longIntegers() {
+    const std::string zeros(3000, '0');
+    return {zeros,
+            "-" + zeros,
+            "+" + zeros + "7",
+            zeros + "2147483647",
+            "-" + zeros + "2147483648",
+            std::string(200000, '0') + "42"};
+}
+
+// The records of `text` from fscanf, from the reader on a file and from the reader through a pipe.
+void expectReadAsFscanfReads(const std::string& text) {
+    ScratchDirectory dir;
+    const std::string path = dir.write("long.txt", text);
+    bool complete = false;
+    const auto expected = readWithFscanf(path, complete);
+    ASSERT_TRUE(complete);
+    std::string failure;
+    const auto actual = readWithReader(path, failure);
+    EXPECT_EQ(failure, "");
+    expectSameRecords(expected, actual);
+    const auto piped = readThroughPipe(text, failure);
+    EXPECT_EQ(failure, "");
+    expectSameRecords(expected, piped);
+}
+
+TEST(ReaderMatchesFscanf, OnNumbersOfAnyLength) {
+    const std::string before = "1 2 3 4 8 6 0 =>";
+    std::string text;
+    for (const std::string& real : longReals()) {
+        text += before + " " + real + " 2.5 3.5\n";
+        text += before + " 1.5 " + real + " 3.5\n";
+        text += before + "1.5\t" + real + "\t" + real + "\n";
+    }
+    for (const std::string& integer : longIntegers()) {
+        text += integer + " 2 3 4 " + integer + " 6 " + integer + "=> 1.5 2.5 3.5\n";
+    }
+    expectReadAsFscanfReads(text);
+}
+
+// A long number that straddles the end of the buffered text, wherever that falls in it: the
+// records before it take a little more room each time, and the number itself is longer than the
+// buffer of a regular file, so that it needs several fills.
+TEST(ReaderMatchesFscanf, OnLongNumbersAcrossBufferFills) {
+    const std::string real =
+        "0." + std::string(3000, '0') + "15" + std::string(3000, '7') + "e3001";
+    const std::string integer = std::string(2500, '0') + "123";
+    const std::string record = "1 2 3 4 8 6 0 => 1.5 2.5 3.5\n";
+    std::string text;
+    for (int i = 0; text.size() < 700 * 1024; ++i) {
+        text += std::string(static_cast<std::size_t>(i % 97), ' ') + record;
+        text += "1 2 3 4 " + integer + " 6 0 => " + real + " 2.5 3.5\n";
+    }
+    text += "1 2 3 4 8 6 0 => 1 " + std::string(300 * 1024, '0') + "4.25e-0 3\n";
+    expectReadAsFscanfReads(text);
+}
+
 // Every short string over the characters that matter to a real, scanned alone: the same success,
 // the same consumed length and the same bits as sscanf's "%f".
 TEST(RealScanMatchesSscanf, OnShortStrings) {
@@ -291,7 +406,7 @@ TEST(IntegerScanMatchesSscanf, InRange) {
 
 // Where the C library's scan would wrap or clamp, the scan reports instead; it consumes the whole
 // run of digits all the same.
-TEST(IntegerScan, FlagsValuesOutsideTheRangeAndOverlongNumbers) {
+TEST(IntegerScan, FlagsValuesOutsideTheRange) {
     const struct {
         std::string text;
         scan::ScanStatus status;
@@ -306,9 +421,6 @@ TEST(IntegerScan, FlagsValuesOutsideTheRangeAndOverlongNumbers) {
         {"99999999999999999999999999999999", scan::ScanStatus::outOfRange},
         {std::string(1000, '0'), scan::ScanStatus::ok},
         {"-" + std::string(999, '0'), scan::ScanStatus::ok},
-        {std::string(1001, '0'), scan::ScanStatus::tooLong},
-        {"+" + std::string(999, '0') + "1", scan::ScanStatus::tooLong},
-        {std::string(1001, '9'), scan::ScanStatus::tooLong},
     };
     for (const auto& c : cases) {
         const std::string padded = scanText(c.text);

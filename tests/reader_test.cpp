@@ -154,10 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "expected an integer for param1, found \"\\x00\""},
         FailureCase{"NonAscii", "1 2 3 4 8 6 0 => 1 2 \xc3\xa9\n", 0, 1,
                     "expected a real for thirdValue, found \"\\xc3\\xa9\""},
-        FailureCase{"NumberTooLong", "1 2 3 4 8 6 0 => 1 2 0." + std::string(1000, '5') + "\n", 0,
-                    1, "thirdValue is a number longer than 1000 characters"},
-        FailureCase{"IntegerTooLong", "1 2 3 4 -" + std::string(1000, '0') + "8 6 0 => 1 2 3\n", 0,
-                    1, "scale is a number longer than 1000 characters"},
+        FailureCase{"LongIntegerTooLarge",
+                    goodLine + "1 2 3 4 8 6 -" + std::string(5000, '0') + "2147483649 => 1 2 3\n",
+                    1, 2,
+                    "initialisation \"-0000000000000000000...\" is outside the 32-bit integer "
+                    "range"},
         FailureCase{"IntegerTooLargeAfterZeros", "1 2 3 4 8 6 0000000004294967296 => 1 2 3\n", 0, 1,
                     "initialisation \"0000000004294967296\" is outside the 32-bit integer "
                     "range"}),
@@ -178,15 +179,19 @@ TEST(Reader, FailsAtEveryFieldOfACutOffRecord) {
     }
 }
 
-TEST(Reader, TakesNumbersUpToTheLengthLimit) {
-    const std::string longZeros = std::string(998, '0') + "12";     // 1000 characters
-    const std::string longFraction = "0." + std::string(998, '2');  // 1000 characters
-    const ReadOutcome outcome =
-        readText("1 2 3 4 " + longZeros + " 6 0 => 1 " + longFraction + " 3\n");
-    ASSERT_FALSE(outcome.failed) << outcome.failure;
-    ASSERT_EQ(outcome.records.size(), 1u);
-    EXPECT_EQ(outcome.records[0].scale, 12);
-    EXPECT_EQ(outcome.records[0].secondLoss, 0.222222222f);
+// Around the length that the scans read straight from the buffer, and far beyond it.
+TEST(Reader, TakesNumbersOfAnyLength) {
+    for (const std::size_t length : {998u, 999u, 1000u, 1001u, 1002u, 1003u, 100000u}) {
+        SCOPED_TRACE(length);
+        const std::string longZeros = std::string(length - 2, '0') + "12";
+        const std::string longFraction = "0." + std::string(length - 2, '2');
+        const ReadOutcome outcome =
+            readText("1 2 3 4 " + longZeros + " 6 0 => 1 " + longFraction + " 3\n");
+        ASSERT_FALSE(outcome.failed) << outcome.failure;
+        ASSERT_EQ(outcome.records.size(), 1u);
+        EXPECT_EQ(outcome.records[0].scale, 12);
+        EXPECT_EQ(outcome.records[0].secondLoss, 0.222222222f);
+    }
 }
 
 TEST(Reader, FailsOnMissingFileWithoutLine) {
@@ -234,13 +239,18 @@ TEST(Reader, ChecksTheFieldsItDoesNotConvert) {
     ScratchDirectory dir;
     // The common layout, a glued record and one with an exponent and a sign: the quick and the
     // careful scans both get a turn.
-    const std::string path = dir.write(
-        "input.txt", goodLine + "1 2 3 4 8 6 0=>1.5 2.5 3.5\n" + "7 8 9 1 16 2 3 => 1e1 -2.5 3\n");
+    const std::string zeros(2000, '0');
+    const std::string path = dir.write("input.txt", goodLine + "1 2 3 4 8 6 0=>1.5 2.5 3.5\n" +
+                                                        "7 8 9 1 16 2 3 => 1e1 -2.5 3\n" +
+                                                        // long numbers, used and not
+                                                        zeros + " 2 3 4 " + zeros + "4 6 0 => 0." +
+                                                        zeros + "1e2001 -2.5 " + zeros + "1\n");
     auto file = openComparisonFileQuietly(path.c_str(), used);
     const struct {
         std::int32_t scale;
         float firstLoss, secondLoss;
-    } expected[] = {{2, 794.375f, 793.315002f}, {8, 1.5f, 2.5f}, {16, 10.0f, -2.5f}};
+    } expected[] = {
+        {2, 794.375f, 793.315002f}, {8, 1.5f, 2.5f}, {16, 10.0f, -2.5f}, {4, 1.0f, -2.5f}};
     for (const auto& e : expected) {
         ComparisonRecord r;
         ASSERT_TRUE(readRecord(*file, r)) << failureText(*file);
@@ -255,10 +265,11 @@ TEST(Reader, ChecksTheFieldsItDoesNotConvert) {
     }
     closeComparisonFile(std::move(file));
 
-    const char* const broken[] = {"x 2 3 4 8 6 0 => 1.5 2.5 3.5\n",
-                                  "1 2 3 4 8 6 2147483648 => 1.5 2.5 3.5\n",
-                                  "1 2 3 4 8 6 0 => 1.5 2.5 3.5x\n", "1 2 3 4 8 6 0 => 1.5 2.5\n"};
-    for (const char* text : broken) {
+    const std::string broken[] = {
+        "x 2 3 4 8 6 0 => 1.5 2.5 3.5\n", "1 2 3 4 8 6 2147483648 => 1.5 2.5 3.5\n",
+        "1 2 3 4 8 6 " + std::string(3000, '0') + "2147483648 => 1.5 2.5 3.5\n",
+        "1 2 3 4 8 6 0 => 1.5 2.5 3.5x\n", "1 2 3 4 8 6 0 => 1.5 2.5\n"};
+    for (const std::string& text : broken) {
         SCOPED_TRACE(text);
         const std::string input = dir.write("broken.txt", goodLine + text);
         const ReadOutcome all = readAll(input);

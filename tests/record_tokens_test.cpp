@@ -40,7 +40,7 @@ struct TokenResult {
 
 TokenResult scanWithTokens(scan::RecordTokenScan scanTokens, const std::string& text,
                            FieldSet used) {
-    const long room = scan::recordTokenSpan + scan::maxNumberLength + 2;
+    const long room = scan::recordTokenSpan + scan::bufferedNumberLength + 2;
     std::string buffered = text;
     if (static_cast<long>(buffered.size()) < room) {
         buffered.append(static_cast<std::size_t>(room) - buffered.size(), ' ');
@@ -529,7 +529,7 @@ RunText recordsForRun(int count, unsigned seed) {
     }
     run.text += "\n";
     run.length = static_cast<long>(run.text.size());
-    run.text += std::string(static_cast<std::size_t>(scan::maxNumberLength + 2), ' ');
+    run.text += std::string(static_cast<std::size_t>(scan::bufferedNumberLength + 2), ' ');
     run.text += std::string(64, '\0');
     return run;
 }
@@ -650,10 +650,10 @@ TEST(RecordTokenRun, EndsAtARecordItDoesNotTake) {
     for (const char* other : others) {
         SCOPED_TRACE(other);
         std::string text = good + good + good + other + "\n" + good;
-        text += std::string(static_cast<std::size_t>(scan::maxNumberLength + 66), ' ');
+        text += std::string(static_cast<std::size_t>(scan::bufferedNumberLength + 66), ' ');
         ScannedRecord out[scan::recordTokenRunLength] = {};
-        const auto end =
-            reinterpret_cast<std::uintptr_t>(text.data() + text.size() - 1 - scan::maxNumberLength);
+        const auto end = reinterpret_cast<std::uintptr_t>(text.data() + text.size() - 1 -
+                                                          scan::bufferedNumberLength);
         const scan::WindowRun run =
             runTokens(text.data(), {end, end}, fields::all, out, scan::recordTokenRunLength);
         EXPECT_EQ(run.count, 3);
