@@ -1,5 +1,3 @@
-#include "comparison_reader.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +11,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "comparison_record.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "instruction_set.h"
 #include "line_feeds.h"
 #include "long_number.h"
 #include "record_tokens.h"
@@ -40,6 +41,10 @@ constexpr long regularFileBufferSize = 256 * 1024;
 // sooner: the longest number the reader takes, the character after it, and one to spare. A number
 // therefore never straddles two fills, and reads the same wherever the fill boundaries fall.
 constexpr long lookahead = scan::bufferedNumberLength + 2;
+
+// Chosen before main, so that a value of COMPARISON_READER_ISA that cannot be used stops the
+// program before it prints anything.
+[[maybe_unused]] const scan::InstructionSet stageOne = scan::readerInstructionSet();
 
 // Misses in a row after which the window scan is spared, and how often it is tried then.
 constexpr unsigned windowMissesBeforeSparing = 8;
@@ -107,8 +112,8 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
       position_(nullptr),
       end_(nullptr) {
 #if READER_WINDOW
-    runWindow_ = scan::fastestRecordWindowRun(used);
-    runTokens_ = scan::recordTokenRunForProcessor(used);
+    runWindow_ = scan::recordWindowRun(stageOne, used);
+    runTokens_ = scan::recordTokenRun(stageOne, used);
 #endif
     for (std::size_t i = 0; i < std::size(recordFields); ++i) {
         keptWords_[i] = (used >> i & 1) != 0 ? ~std::uint32_t{0} : 0;
@@ -593,11 +598,6 @@ bool ComparisonFile::skipToRecord() {
 
 long ComparisonFile::recordLine() const {
     return recordStart_ != nullptr ? lineAt(recordStart_) : recordStartLine_;
-}
-
-std::unique_ptr<ComparisonFile> openComparisonFile(const char* path, FieldSet used) {
-    std::printf("Opening file:%s\nPlease wait...\n", path);
-    return openComparisonFileQuietly(path, used);
 }
 
 std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path, FieldSet used) {

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "comparison_record.h"
-
 void stopRun(const char* program, const std::string& path, long line, const std::string& what,
              std::FILE* notices) {
     std::fputs("Problem: stopping\n", notices);
@@ -17,10 +15,6 @@ void stopRun(const char* program, const std::string& path, long line, const std:
         std::fprintf(stderr, "%s: %s: %s\n", program, path.c_str(), what.c_str());
     }
     std::exit(failureStatus);
-}
-
-void stopOnReadFailure(const char* program, const ComparisonFile& file) {
-    stopRun(program, filePath(file), failureLine(file), failureText(file));
 }
 
 int finishOutput(const char* program) {

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <string>
 
-class ComparisonFile;
-
 // Status of a run that stopped on a failure, as the shell sees it.
 inline constexpr int failureStatus = 255;
 
@@ -17,9 +15,6 @@ inline constexpr int failureStatus = 255;
 // error for a document that standard output must hold alone.
 [[noreturn]] void stopRun(const char* program, const std::string& path, long line,
                           const std::string& what, std::FILE* notices = stdout);
-
-// Stops on the failure that the reader recorded for `file`.
-[[noreturn]] void stopOnReadFailure(const char* program, const ComparisonFile& file);
 
 // Flushes standard output and returns the exit status of a finished run: 0, or failureStatus if
 // any part of the report could not be written (a full disk, a closed descriptor), said on

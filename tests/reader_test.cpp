@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "comparison_record.h"
-#include "line_feeds.h"
+#include "read_text.h"
 #include "test_support.h"
 
 namespace {
@@ -25,7 +28,7 @@ struct ReadOutcome {
 
 ReadOutcome readAll(const std::string& path) {
     ReadOutcome outcome;
-    auto file = openComparisonFile(path.c_str());
+    auto file = openComparisonFileQuietly(path.c_str());
     ComparisonRecord record;
     while (readRecord(*file, record)) {
         outcome.records.push_back(record);
@@ -319,34 +322,35 @@ TEST(Reader, ClosesTheDescriptorsItOpens) {
 // The vector count against a plain one, on every start and end around the widths of the vectors
 // and past the point where the byte lanes are emptied (255 blocks), with line feeds dense and
 // sparse.
-TEST(LineFeeds, CountsAsAPlainLoopDoes) {
+// The line of a failure, after white space of every length mixed with carriage returns and
+// line feeds (counted many bytes at a time), from the start of the file and after records.
+TEST(Reader, CountsTheLinesUpToAFailure) {
     std::mt19937 random(1812);
-    std::string text(20000, 'x');
-    for (char& c : text) {
+    std::string space(20000, ' ');
+    for (char& c : space) {
         const unsigned roll = random() % 16;
-        c = roll < 5 ? '\n' : roll < 6 ? '\r' : static_cast<char>('0' + roll);
+        c = roll < 5 ? '\n' : roll < 6 ? '\r' : roll < 8 ? '\t' : ' ';
     }
-    text.replace(9000, 9000, std::string(9000, '\n'));
-    auto plain = [&](long begin, long end) {
-        long n = 0;
-        for (long i = begin; i < end; ++i) {
-            n += text[i] == '\n';
-        }
-        return n;
+    space.replace(9000, 9000, std::string(9000, '\n'));
+    const auto linesIn = [](const std::string& text) {
+        return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
     };
-    for (long begin = 0; begin < 70; ++begin) {
+    std::vector<std::pair<long, long>> stretches;
+    for (long begin = 0; begin < 70; begin += 3) {
         for (long length = 0; length < 200; ++length) {
-            ASSERT_EQ(countLineFeeds(text.data() + begin, text.data() + begin + length),
-                      plain(begin, begin + length))
-                << begin << " " << length;
+            stretches.push_back({begin, length});
         }
     }
     for (const long length : {8159L, 8160L, 8161L, 16320L, 19000L}) {
         for (const long begin : {0L, 1L, 31L, 999L}) {
-            ASSERT_EQ(countLineFeeds(text.data() + begin, text.data() + begin + length),
-                      plain(begin, begin + length))
-                << begin << " " << length;
+            stretches.push_back({begin, length});
         }
+    }
+    for (const auto& [begin, length] : stretches) {
+        const std::string before = goodLine + space.substr(begin, length);
+        const TextReading read = readTextWithReader(before + "x\n");
+        ASSERT_TRUE(read.failed);
+        ASSERT_EQ(read.line, linesIn(before)) << begin << " " << length;
     }
 }
 

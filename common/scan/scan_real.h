@@ -37,9 +37,8 @@ struct RealScan {
     float value;
 };
 
-// Convert the collected text [begin, end), at most bufferedNumberLength characters, exactly as strtof
-// converts it. The first is for decimal text, which it converts faster.
-float convertDecimalText(const char* begin, const char* end);
+// Converts the collected text [begin, end), at most bufferedNumberLength characters, exactly as
+// strtof converts it.
 float convertWithStrtof(const char* begin, const char* end);
 // Where the scan found the digits of a decimal real, before the point and after it.
 struct DecimalDigits {

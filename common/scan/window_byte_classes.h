@@ -46,11 +46,6 @@ inline std::uint64_t eachByteWhere(const char* p, Test test) {
     return bits;
 }
 
-inline ByteClasses classifyEachByte(const char* p) {
-    return {eachByteWhere(p, isSpace), eachByteWhere(p, isDigit),
-            eachByteWhere(p, [](char c) { return c == '.'; })};
-}
-
 // Counted in place: the x86-64 baseline has no instruction for it, and the compiler's builtin
 // becomes a library call there.
 inline int bitCount(std::uint64_t x) {
@@ -84,9 +79,22 @@ inline std::uint64_t bytesWhere(const char* p, Test test) {
 
 #endif
 
-// The baseline: what every target of the build has.
-struct BaselineBytes {
+// One byte at a time: what every processor has.
+struct PlainBytes {
+    static std::uint64_t spaceBits(const char* p) { return eachByteWhere(p, isSpace); }
+    static std::uint64_t digitBits(const char* p) { return eachByteWhere(p, isDigit); }
+    static std::uint64_t pointBits(const char* p) {
+        return eachByteWhere(p, [](char c) { return c == '.'; });
+    }
+    static int count(std::uint64_t x) { return bitCount(x); }
+    static constexpr bool selectsBits = false;
+    static constexpr bool convertsRealPairs = false;
+};
+
 #if defined(__SSE2__)
+
+// Sixteen bytes at a time: what every x86-64 processor has.
+struct Sse2Bytes {
     static std::uint64_t spaceBits(const char* p) {
         return bytesWhere(p, [](__m128i bytes) {
             return _mm_or_si128(inRange(bytes, '\t', '\r'),
@@ -100,23 +108,12 @@ struct BaselineBytes {
         return bytesWhere(p,
                           [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')); });
     }
-#else
-    static std::uint64_t spaceBits(const char* p) {
-        return eachByteWhere(p, isSpace);
-    }
-    static std::uint64_t digitBits(const char* p) {
-        return eachByteWhere(p, isDigit);
-    }
-    static std::uint64_t pointBits(const char* p) {
-        return eachByteWhere(p, [](char c) { return c == '.'; });
-    }
-#endif
-    static int count(std::uint64_t x) {
-        return bitCount(x);
-    }
+    static int count(std::uint64_t x) { return bitCount(x); }
     static constexpr bool selectsBits = false;
     static constexpr bool convertsRealPairs = false;
 };
+
+#endif
 
 #if WINDOW_WIDE_BYTE_SETS
 
