@@ -3,6 +3,7 @@
 // Every failure ends the same way: "Problem: stopping" on standard output after whatever was
 // printed before (the "Opening file" notices, never a partial report), one line on standard error
 // that says what and where, as "program: path:line: what was wrong", and exit status -1 (255).
+// The path is shown as quotedPath() shows it, so that the line stays one line.
 #pragma once
 
 #include <cstdio>

@@ -16,6 +16,7 @@
 #include "prop.h"
 #include "settings.h"
 #include "simulation_error.h"
+#include "twister_draws.h"
 
 namespace {
 
@@ -52,9 +53,8 @@ RankingSummary rankingSummary(const std::string& title, const LevelField& level,
 
 namespace {
 
-// One scale value's figures, its simulated fraction drawn by `simulate(drawCount, ratio)`.
-template <typename Simulate>
-ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, Simulate simulate) {
+// One scale value's figures, its simulated fraction drawn from `draws`.
+ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, DrawSource& draws) {
     ScaleSummary scale;
     scale.scale = scaleValues[s];
     scale.total = counts.total;
@@ -66,59 +66,79 @@ ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, Simulate 
     scale.idPercent = percentage(counts.id, counts.total);
     scale.observedRatio = observedRatio(counts);
     scale.trials = trials;
-    scale.fraction = simulate(counts.total, scale.observedRatio);
+    scale.fraction = propWith(draws, counts.total, scale.observedRatio, trials);
     scale.exactProbability = favourableProbability(counts.total, scale.observedRatio);
     scale.standardError = simulatedFractionStandardError(scale.exactProbability, trials);
+    scale.standardErrors =
+        standardErrorsFromProbability(scale.fraction, scale.exactProbability, scale.standardError);
+    scale.suspect = scale.standardErrors > suspectStandardErrors;
     return scale;
 }
 
-}  // namespace
+using ScaleSources = std::array<std::unique_ptr<DrawSource>, scaleValueCount>;
 
-OutcomeSummary outcomeSummary(const std::string& path, const OutcomeTally& tally, DrawSource& draws,
-                              std::FILE* text, int trials) {
-    OutcomeSummary summary;
-    summary.file = {path, tally.recordCount};
-    for (int s = 0; s < scaleValueCount; ++s) {
-        const ScaleSummary scale =
-            scaleSummary(s, tally.scales[s], trials, [&](std::int64_t drawCount, double ratio) {
-                return propWith(draws, drawCount, ratio, trials);
-            });
-        if (text != nullptr) {
-            printScaleBlock(text, scale.scale, tally.scales[s], scale.fraction);
+// Each scale value's draws, each source at the start of that scale value's: for mt19937 a
+// generator of its own; for rand() the one sequence reached by a jump to where the scale values
+// before end, for more than one job and where it can be jumped. Empty where the draws must come
+// from one source in order.
+ScaleSources scaleSources(const OutcomeTally& tally, int trials, int jobs,
+                          const Generator& generator) {
+    ScaleSources sources;
+    if (generator.kind == GeneratorKind::mt19937) {
+        for (int s = 0; s < scaleValueCount; ++s) {
+            sources[s] = twisterDraws(generator.seed, scaleValues[s]);
         }
-        summary.scales.push_back(scale);
+        return sources;
     }
-    return summary;
-}
-
-OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTally& tally,
-                                       std::FILE* text, int trials, int jobs) {
-    // Where each scale value's draws begin in the one sequence: after every draw of those before.
-    std::array<std::unique_ptr<DrawSource>, scaleValueCount> sources;
     std::uint64_t drawsBefore = 0;
     for (int s = 0; s < scaleValueCount && jobs > 1; ++s) {
         sources[s] = untouchedDrawsAfter(drawsBefore);
         if (sources[s] == nullptr) {
-            break;
+            return ScaleSources();
         }
         const std::int64_t total = tally.scales[s].total;
         drawsBefore +=
             total > 0 ? static_cast<std::uint64_t>(total) * static_cast<std::uint64_t>(trials) : 0;
     }
-    if (sources.back() == nullptr) {
-        const std::unique_ptr<DrawSource> draws = untouchedDraws();
-        return outcomeSummary(path, tally, *draws, text, trials);
+    return sources;
+}
+
+std::int64_t skippedRecords(const OutcomeTally& tally) {
+    std::int64_t tested = 0;
+    for (const ScaleTally& scale : tally.scales) {
+        tested += scale.total;
     }
+    return tally.recordCount - tested;
+}
+
+}  // namespace
+
+OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTally& tally,
+                                       std::FILE* text, int trials, int jobs,
+                                       const Generator& generator) {
     OutcomeSummary summary;
     summary.file = {path, tally.recordCount};
+    summary.skipped = skippedRecords(tally);
+    summary.generator = generator;
+    const ScaleSources sources = scaleSources(tally, trials, jobs, generator);
+    if (jobs == 1 || sources.back() == nullptr) {
+        // In order, each block printed as soon as it is known, as outcome_test_loss prints.
+        const std::unique_ptr<DrawSource> untouched =
+            sources.back() == nullptr ? untouchedDraws() : nullptr;
+        for (int s = 0; s < scaleValueCount; ++s) {
+            DrawSource& draws = sources[s] != nullptr ? *sources[s] : *untouched;
+            summary.scales.push_back(scaleSummary(s, tally.scales[s], trials, draws));
+            if (text != nullptr) {
+                printScaleBlock(text, scaleValues[s], tally.scales[s], summary.scales[s].fraction);
+            }
+        }
+        return summary;
+    }
     summary.scales.resize(scaleValueCount);
     std::atomic<int> next{0};
     const auto work = [&] {
         for (int s = next++; s < scaleValueCount; s = next++) {
-            summary.scales[s] =
-                scaleSummary(s, tally.scales[s], trials, [&](std::int64_t drawCount, double ratio) {
-                    return propWith(*sources[s], drawCount, ratio, trials);
-                });
+            summary.scales[s] = scaleSummary(s, tally.scales[s], trials, *sources[s]);
         }
     };
     std::vector<std::thread> threads;

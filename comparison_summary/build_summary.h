@@ -10,21 +10,17 @@
 #include "run_outcome_test.h"
 #include "summary.h"
 
-class DrawSource;
-
 RankingSummary rankingSummary(const std::string& title, const LevelField& level,
                               const std::vector<std::string>& paths, const LevelTally& tally);
 
-// Simulates each scale value of one file's tally with `draws`, `trials` configurations each
-// (outcome_test_loss's count by default). With `text` not null, prints each scale value's block
-// there as soon as it is known, as outcome_test_loss does.
-OutcomeSummary outcomeSummary(const std::string& path, const OutcomeTally& tally, DrawSource& draws,
-                              std::FILE* text, int trials = trialCount());
-
-// outcomeSummary() with the draws of untouchedDraws(), the five scale values simulated at the same
-// time with up to `jobs` threads: each from where the one before it ends in the one sequence,
-// reached by a jump, so that the fractions are those of one job. Where the sequence cannot be
-// jumped (draw_source.h), and for one job, they are simulated in order. With `text`, the blocks
-// are printed in order once all are known.
+// The outcome test of one file, each scale value simulated with `trials` configurations, each file
+// from the untouched generator as outcome_test_loss draws for it alone. With rand(), the five
+// scale values are simulated at the same time with up to `jobs` threads, each from where the one
+// before it ends in the one sequence, reached by a jump, so that the fractions are those of one
+// job; where the sequence cannot be jumped (draw_source.h), and for one job, in order. With
+// mt19937 each scale value draws from a generator of its own, so the fractions are the same
+// whatever `jobs`. With `text` not null, prints each scale value's block there: in order, as soon
+// as it is known; at the same time, in order once all are known.
 OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTally& tally,
-                                       std::FILE* text, int trials, int jobs);
+                                       std::FILE* text, int trials, int jobs,
+                                       const Generator& generator);

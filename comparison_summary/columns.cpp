@@ -1,5 +1,7 @@
 #include "columns.h"
 
+#include <cmath>
+
 namespace {
 
 Cell count(std::int64_t value) {
@@ -18,7 +20,8 @@ const std::vector<Column<RankingSummary>> rankingColumns = {
     {"field", [](const RankingSummary& r) { return Cell(r.field); }},
     {"records", [](const RankingSummary& r) { return count(r.recordCount); }},
     {"half_width", [](const RankingSummary& r) { return Cell(r.halfWidth); }},
-    {"delta", [](const RankingSummary& r) { return Cell(r.delta); }},
+    // Widened from its single-precision setting, so narrowing it back is exact.
+    {"delta", [](const RankingSummary& r) { return Cell(static_cast<float>(r.delta)); }},
 };
 
 const std::vector<Column<LevelSummary>> levelColumns = {
@@ -29,6 +32,19 @@ const std::vector<Column<LevelSummary>> levelColumns = {
     {"hoeffding_half_width", [](const LevelSummary& l) { return Cell(l.hoeffdingHalfWidth); }},
     {"exact_low", [](const LevelSummary& l) { return Cell(l.exactLow); }},
     {"exact_high", [](const LevelSummary& l) { return Cell(l.exactHigh); }},
+};
+
+const std::vector<Column<OutcomeSummary>> outcomeFileColumns = {
+    {"path", [](const OutcomeSummary& o) { return Cell(o.file.path); }},
+    {"records", [](const OutcomeSummary& o) { return count(o.file.records); }},
+    {"skipped", [](const OutcomeSummary& o) { return count(o.skipped); }},
+    {"generator", [](const OutcomeSummary& o) { return Cell(generatorName(o.generator.kind)); }},
+    // rand() is never seeded: no seed to give.
+    {"seed",
+     [](const OutcomeSummary& o) {
+         return o.generator.kind == GeneratorKind::rand ? Cell(std::nan(""))
+                                                        : count(o.generator.seed);
+     }},
 };
 
 const std::vector<Column<ScaleSummary>> scaleColumns = {
@@ -45,4 +61,6 @@ const std::vector<Column<ScaleSummary>> scaleColumns = {
     {"trials", [](const ScaleSummary& s) { return count(s.trials); }},
     {"exact_probability", [](const ScaleSummary& s) { return Cell(s.exactProbability); }},
     {"standard_error", [](const ScaleSummary& s) { return Cell(s.standardError); }},
+    {"standard_errors", [](const ScaleSummary& s) { return Cell(s.standardErrors); }},
+    {"suspect", [](const ScaleSummary& s) { return Cell(Flag{s.suspect}); }},
 };

@@ -10,8 +10,14 @@
 
 #include "summary.h"
 
-// One value: a count, a real (NaN and infinities allowed) or a text.
-using Cell = std::variant<std::int64_t, double, std::string>;
+// A yes or no. In a struct of its own, so that no text or number turns into one unseen.
+struct Flag {
+    bool value;
+};
+
+// One value: a count, a computed real (NaN and infinities allowed; NaN also where a part has no
+// such value), a single-precision setting, a text or a yes or no.
+using Cell = std::variant<std::int64_t, double, float, std::string, Flag>;
 
 template <typename Part>
 struct Column {
@@ -25,5 +31,7 @@ extern const std::vector<Column<FileRead>> fileColumns;
 extern const std::vector<Column<RankingSummary>> rankingColumns;
 // Of one level of a ranking; the writers put its position in the ranking before these.
 extern const std::vector<Column<LevelSummary>> levelColumns;
+// Of a file of an outcome test: the file read, the records it skipped and the generator.
+extern const std::vector<Column<OutcomeSummary>> outcomeFileColumns;
 // Of one scale value of an outcome test.
 extern const std::vector<Column<ScaleSummary>> scaleColumns;

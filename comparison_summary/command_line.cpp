@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <thread>
 
@@ -154,6 +155,36 @@ int readTrials(const std::string& text) {
     return static_cast<int>(count);
 }
 
+// --generator and --seed. rand() is never seeded: the fixed programs' fractions come from its
+// untouched sequence, so a seed for it would be a mistake.
+Generator readGenerator(const CLI::Option* generatorOption, const std::string& name,
+                        const CLI::Option* seedOption, const std::string& seed) {
+    Generator generator;
+    if (generatorOption->count() > 0) {
+        if (name == "mt19937") {
+            generator.kind = GeneratorKind::mt19937;
+        } else if (name != "rand") {
+            throw UsageError{"--generator: unknown generator '" + name + "' (rand or mt19937)"};
+        }
+    }
+    if (seedOption->count() > 0) {
+        if (generator.kind != GeneratorKind::mt19937) {
+            throw UsageError{"--seed is for --generator mt19937: rand() is never seeded"};
+        }
+        const bool digits =
+            !seed.empty() && seed.size() <= 10 &&
+            std::all_of(seed.begin(), seed.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const unsigned long long value = digits ? std::stoull(seed) : 0;
+        if (!digits || value > std::numeric_limits<std::uint32_t>::max()) {
+            throw UsageError{"--seed: expected a seed from 0 to " +
+                             std::to_string(std::numeric_limits<std::uint32_t>::max()) +
+                             ", found '" + seed + "'"};
+        }
+        generator.seed = static_cast<std::uint32_t>(value);
+    }
+    return generator;
+}
+
 // The text report is defined without these figures, so they follow it on request; the machine
 // formats always carry them, where asking for them would mean nothing.
 void readFigureOptions(bool detailGiven, const CLI::Option* trialsOption, const std::string& trials,
@@ -165,6 +196,8 @@ void readFigureOptions(bool detailGiven, const CLI::Option* trialsOption, const 
         // report's own, so the detail lines say how many.
         request.detail = request.detail || request.trials != trialCount();
     }
+    // Nor one of another generator: the detail lines name it.
+    request.detail = request.detail || request.generator.kind != GeneratorKind::rand;
     if (detailGiven && request.format != Format::text) {
         throw UsageError{
             "--detail is for the text format: csv, json and markdown always carry "
@@ -213,6 +246,8 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     bool detail = false;
     std::string trials;
     CLI::Option* trialsOption = nullptr;
+    std::string generator;
+    std::string seed;
 
     CLI::App app("comparison_summary", "comparison_summary");
     app.set_help_flag("-h,--help");
@@ -242,11 +277,18 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     trialsOption = outcome->add_option("--trials", trials)->allow_extra_args(false);
     outcome->add_option("FILE", outcomeFiles);
     outcome->add_option("--plot", request.plotPath)->allow_extra_args(false);
+    const CLI::Option* outcomeGenerator =
+        outcome->add_option("--generator", generator)->allow_extra_args(false);
+    const CLI::Option* outcomeSeed = outcome->add_option("--seed", seed)->allow_extra_args(false);
 
     CLI::App* report = app.add_subcommand("report");
     report->set_help_flag();
     report->add_option("DIR", request.reportDirectory)->allow_extra_args(false);
     report->add_option("-o", request.reportOutput)->allow_extra_args(false);
+    report->add_flag("--timestamp", request.timestamp);
+    const CLI::Option* reportGenerator =
+        report->add_option("--generator", generator)->allow_extra_args(false);
+    const CLI::Option* reportSeed = report->add_option("--seed", seed)->allow_extra_args(false);
 
     try {
         try {
@@ -282,8 +324,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (request.inputs.empty()) {
                 request.inputs.push_back("my_test_comp_loss.txt");
             }
+            request.generator = readGenerator(outcomeGenerator, generator, outcomeSeed, seed);
             readFigureOptions(detail, trialsOption, trials, request);
         } else if (report->parsed()) {
+            request.generator = readGenerator(reportGenerator, generator, reportSeed, seed);
             readReport(request);
         } else {
             throw UsageError{"no subcommand (rank, outcome or report)"};

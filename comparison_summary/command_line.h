@@ -6,6 +6,7 @@
 
 #include "level_tally.h"
 #include "prop.h"
+#include "summary.h"
 
 enum class Subcommand { rank, outcome, report };
 enum class Format { text, csv, json, markdown };
@@ -26,12 +27,17 @@ struct Request {
     bool detail = false;
     // Of an outcome test only: the configurations simulated per scale value (--trials).
     int trials = trialCount();
+    // Of an outcome test and the page: the generator of the simulated outcomes (--generator,
+    // --seed).
+    Generator generator;
     // Pictures: the chart of a ranking or an outcome test (--plot; empty for none), and the page
     // of a results folder (report DIR, empty for the working directory; -o, empty for standard
     // output).
     std::string plotPath;
     std::string reportDirectory;
     std::string reportOutput;
+    // Whether the page shows when it was made (report --timestamp); SOURCE_DATE_EPOCH also does.
+    bool timestamp = false;
 };
 
 // The most jobs --jobs takes: far more threads than any machine has cores gain nothing.

@@ -16,6 +16,7 @@
 #include "level_tally_parts.h"
 #include "opening_notice.h"
 #include "outcome_tally_parts.h"
+#include "quoted_path.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
 #include "usage_text.h"
@@ -121,7 +122,7 @@ int testOutcomes(const Request& request) {
             printOpeningNotice(notices, paths[i]);
         }
         files.push_back(untouchedOutcomeSummary(paths[i], tallies[i], text ? stdout : nullptr,
-                                                request.trials, request.jobs));
+                                                request.trials, request.jobs, request.generator));
     }
     if (!request.plotPath.empty()) {
         if (const auto failure = writeOutcomePlots(request.plotPath, files)) {
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     // folder that cannot be entered is a mistake in the command, so it is a usage error.
     for (const std::string& directory : request.directories) {
         if (::chdir(directory.c_str()) != 0) {
-            return usageError("-C " + directory + ": " + std::strerror(errno));
+            return usageError("-C " + quotedPath(directory) + ": " + std::strerror(errno));
         }
     }
     switch (request.subcommand) {

@@ -1,13 +1,29 @@
 #include "number_text.h"
 
 #include <charconv>
-#include <cmath>
+#include <cstdio>
 
-std::string numberText(double value) {
-    if (!std::isfinite(value)) {
-        return "null";
-    }
-    char text[32];
+namespace {
+
+template <typename Real>
+std::string shortest(Real value) {
+    char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
+}
+
+}  // namespace
+
+std::string shortestText(double value) {
+    return shortest(value);
+}
+
+std::string shortestText(float value) {
+    return shortest(value);
+}
+
+std::string readingText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
 }

@@ -1,7 +1,19 @@
-// How CSV and Markdown spell a real: the shortest text that reads back as the same double, and
-// "null" for an infinity or a NaN, as JSON has it.
+// How the documents spell a real.
+//
+// For parsers (CSV, JSON): every digit that matters, and no more. A computed figure is a double
+// and is written as the shortest text that reads back as the same double; a setting is single
+// precision and is written as the shortest text that reads back as the same float, so that delta
+// reads 0.01 and not the 0.009999999776482582 it becomes when widened.
+//
+// For people (Markdown, the page): four significant digits, as the text report prints its
+// percentages with "%4.4g", without its padding.
 #pragma once
 
 #include <string>
 
-std::string numberText(double value);
+// Finite values only: how a document writes an infinity or a NaN is the document's own choice.
+std::string shortestText(double value);
+std::string shortestText(float value);
+
+// "%.4g": "66.67", "0.01", "1e+06"; "nan" and "inf" as printf spells them.
+std::string readingText(double value);

@@ -1,7 +1,10 @@
 #include "run_folder_report.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,10 +20,16 @@
 #include "html_report.h"
 #include "level_tally_parts.h"
 #include "outcome_tally_parts.h"
+#include "quoted_path.h"
 #include "run_failure.h"
 #include "write_plots.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// A mistake in the call, as comparison_summary counts it.
+constexpr int usageStatus = 2;
 
 // The fields the page ranks, with the level counts of the fixed programs, so that each ranking
 // is the one `rank --family NAME --field F` gives.
@@ -34,14 +43,72 @@ SectionFailure sectionFailure(const InputFailure& failure) {
     return {failure.path, failure.line, failure.what};
 }
 
+// Each failure once, in the order found.
+void addFailure(std::vector<SectionFailure>& failures, const InputFailure& failure) {
+    for (const SectionFailure& known : failures) {
+        if (known.path == failure.path && known.line == failure.line &&
+            known.what == failure.what) {
+            return;
+        }
+    }
+    failures.push_back(sectionFailure(failure));
+}
+
+// What became of each file read, from the tallies of the fields: a field's tally holds the records
+// of each file it read to the end, and a field that stopped did so in the file after those.
+void fileStates(const std::vector<FieldTally>& tallies, std::vector<FamilyFile*>& files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        FamilyFile& file = *files[i];
+        for (const FieldTally& field : tallies) {
+            if (i < field.tally.fileRecords.size()) {
+                // Every field that got through the file counted the same records.
+                file.state = FamilyFile::State::read;
+                file.records = field.tally.fileRecords[i];
+            } else if (i == field.tally.fileRecords.size() && field.failure) {
+                addFailure(file.failures, *field.failure);
+            }
+        }
+        if (file.state != FamilyFile::State::read && !file.failures.empty()) {
+            file.state = FamilyFile::State::failed;
+        }
+    }
+}
+
+// Reads the family's files that are there, each once, the three fields tallied in that one pass;
+// a family that lacks a file is not ranked, but the files it has are read all the same, so that
+// the page says what they hold.
 FamilyReport reportFamily(const Family& family, int jobs, std::vector<FileRead>& files) {
+    FamilyReport report{family.name, {}, {}};
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < family.paths.size(); ++i) {
+        FamilyFile file;
+        file.path = family.paths[i];
+        file.state = family.present[i] ? FamilyFile::State::notRead : FamilyFile::State::missing;
+        report.files.push_back(file);
+        if (family.present[i]) {
+            paths.push_back(family.paths[i]);
+        }
+    }
+    std::vector<FamilyFile*> present;
+    for (FamilyFile& file : report.files) {
+        if (file.state != FamilyFile::State::missing) {
+            present.push_back(&file);
+        }
+    }
     const std::vector<FieldTally> tallies =
         jobs == 1
-            ? tallyLevelFields(family.paths, reportedFields, nullptr, openComparisonFileQuietly)
-            : tallyLevelFieldsInParts(
-                  family.paths, reportedFields, nullptr, openComparisonFileQuietly,
-                  planFileParts(family.paths, jobs, partBytesFromEnvironment()), jobs);
-    FamilyReport report{family.name, {}};
+            ? tallyLevelFields(paths, reportedFields, nullptr, openComparisonFileQuietly)
+            : tallyLevelFieldsInParts(paths, reportedFields, nullptr, openComparisonFileQuietly,
+                                      planFileParts(paths, jobs, partBytesFromEnvironment()), jobs);
+    fileStates(tallies, present);
+    for (const FamilyFile* file : present) {
+        if (file->state == FamilyFile::State::read) {
+            files.push_back({file->path, file->records});
+        }
+    }
+    if (!family.complete()) {
+        return report;
+    }
     for (std::size_t k = 0; k < reportedFields.size(); ++k) {
         RankingSection section;
         section.field = reportedFields[k].name;
@@ -53,20 +120,11 @@ FamilyReport reportFamily(const Family& family, int jobs, std::vector<FileRead>&
         }
         report.rankings.push_back(std::move(section));
     }
-    // A file counts as read once some field got through it; every field that did counted the
-    // same records.
-    for (std::size_t i = 0; i < family.paths.size(); ++i) {
-        for (const FieldTally& field : tallies) {
-            if (i < field.tally.fileRecords.size()) {
-                files.push_back({family.paths[i], field.tally.fileRecords[i]});
-                break;
-            }
-        }
-    }
     return report;
 }
 
-OutcomeSection reportOutcome(const std::string& path, int jobs, std::vector<FileRead>& files) {
+OutcomeSection reportOutcome(const std::string& path, int jobs, const Generator& generator,
+                             std::vector<FileRead>& files) {
     OutcomeSection section;
     section.path = path;
     std::vector<OutcomeTally> tallies(1);
@@ -85,7 +143,8 @@ OutcomeSection reportOutcome(const std::string& path, int jobs, std::vector<File
     }
     files.push_back({path, tallies.front().recordCount});
     // Each file from the untouched generator, as outcome_test_loss reads it alone.
-    section.outcome = untouchedOutcomeSummary(path, tallies.front(), nullptr, trialCount(), jobs);
+    section.outcome =
+        untouchedOutcomeSummary(path, tallies.front(), nullptr, trialCount(), jobs, generator);
     return section;
 }
 
@@ -101,9 +160,9 @@ std::vector<std::string> failureLines(const FolderReport& report) {
         }
     };
     for (const FamilyReport& family : report.families) {
-        for (const RankingSection& section : family.rankings) {
-            if (!section.ranking) {
-                add(section.failure);
+        for (const FamilyFile& file : family.files) {
+            for (const SectionFailure& failure : file.failures) {
+                add(failure);
             }
         }
     }
@@ -115,12 +174,81 @@ std::vector<std::string> failureLines(const FolderReport& report) {
     return lines;
 }
 
+// The folder's own name, as the user knows it: "." and "results/" are named by the last component
+// of their absolute path, and the root by "/".
+std::string folderName(const std::string& directory) {
+    std::error_code error;
+    fs::path path = fs::absolute(directory.empty() ? fs::path(".") : fs::path(directory), error);
+    if (error) {
+        path = directory;
+    }
+    path = path.lexically_normal();
+    if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) {
+        path = path.parent_path();  // a trailing separator
+    }
+    const std::string name = path.filename().string();
+    return name.empty() ? path.string() : name;
+}
+
+// The time of the page: none unless asked for. SOURCE_DATE_EPOCH, as reproducible builds set it,
+// gives the time to show, so that the page is the same bytes on every run; --timestamp shows the
+// time of the run and how long it took. A SOURCE_DATE_EPOCH that is not a count of seconds is a
+// mistake of the caller's, said and not guessed at.
+struct PageTime {
+    bool shown = false;
+    std::time_t time = 0;
+    bool measured = false;  // the run's own time, with its duration
+    std::string error;
+};
+
+PageTime pageTime(bool timestamp) {
+    PageTime page;
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch != nullptr && *epoch != '\0') {
+        const std::string text = epoch;
+        const bool digits = text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char c) {
+                                return c >= '0' && c <= '9';
+                            });
+        if (!digits) {
+            page.error =
+                "SOURCE_DATE_EPOCH: expected a whole number of seconds since "
+                "1970-01-01 00:00:00 UTC, found '" +
+                text + "'";
+            return page;
+        }
+        page.shown = true;
+        page.time = static_cast<std::time_t>(std::stoll(text));
+        return page;
+    }
+    if (timestamp) {
+        page.shown = true;
+        page.measured = true;
+        page.time = std::time(nullptr);
+    }
+    return page;
+}
+
+std::string utcText(std::time_t time) {
+    std::tm parts{};
+    char text[64] = "";
+    if (gmtime_r(&time, &parts) == nullptr ||
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0) {
+        return "@" + std::to_string(static_cast<long long>(time));
+    }
+    return text;
+}
+
 }  // namespace
 
 int runFolderReport(const char* program, const Request& request) {
     const auto start = std::chrono::steady_clock::now();
+    const PageTime time = pageTime(request.timestamp);
+    if (!time.error.empty()) {
+        std::fprintf(stderr, "%s: %s; see %s --help\n", program, time.error.c_str(), program);
+        return usageStatus;
+    }
     const std::string& directory = request.reportDirectory;
-    const std::string shownDirectory = directory.empty() ? "." : directory;
+    const std::string shownDirectory = quotedPath(directory.empty() ? "." : directory);
     FolderContents contents;
     try {
         contents = findFolderContents(directory);
@@ -138,15 +266,21 @@ int runFolderReport(const char* program, const Request& request) {
     }
 
     FolderReport report;
-    report.directory = shownDirectory;
+    report.folderName = folderName(directory);
     for (const Family& family : contents.families) {
         report.families.push_back(reportFamily(family, request.jobs, report.files));
     }
     for (const std::string& path : contents.outcomeFiles) {
-        report.outcomes.push_back(reportOutcome(path, request.jobs, report.files));
+        report.outcomes.push_back(
+            reportOutcome(path, request.jobs, request.generator, report.files));
     }
-    report.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (time.shown) {
+        report.madeAt = utcText(time.time);
+    }
+    if (time.measured) {
+        report.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 
     std::ostringstream page;
     writeFolderReportHtml(page, report);
@@ -156,7 +290,8 @@ int runFolderReport(const char* program, const Request& request) {
         std::fwrite(html.data(), 1, html.size(), stdout);
         status = finishOutput(program);
     } else if (const auto failure = writeWholeFile(request.reportOutput, page.str())) {
-        std::fprintf(stderr, "%s: %s: %s\n", program, failure->path.c_str(), failure->what.c_str());
+        std::fprintf(stderr, "%s: %s: %s\n", program, quotedPath(failure->path).c_str(),
+                     failure->what.c_str());
         status = failureStatus;
     }
     const std::vector<std::string> failures = failureLines(report);

@@ -41,6 +41,22 @@ struct RankingSummary {
     double delta = 0;  // the error probability, widened from its single-precision setting
 };
 
+// Which generator draws the simulated outcomes of an outcome test.
+enum class GeneratorKind {
+    rand,     // the C library's rand() sequence, never seeded: the fixed programs' fractions
+    mt19937,  // Boost.Random's mt19937, one generator per scale value (twister_draws.h)
+};
+
+struct Generator {
+    GeneratorKind kind = GeneratorKind::rand;
+    std::uint32_t seed = 1;  // of mt19937 only: rand() is never seeded
+};
+
+// "rand" or "mt19937", as --generator names them.
+inline const char* generatorName(GeneratorKind kind) {
+    return kind == GeneratorKind::mt19937 ? "mt19937" : "rand";
+}
+
 // One scale value of an outcome test.
 struct ScaleSummary {
     int scale = 0;
@@ -59,9 +75,19 @@ struct ScaleSummary {
     // fraction's standard error sqrt(p (1 - p) / trials) for that p.
     double exactProbability = 0;
     double standardError = 0;
+    // |fraction - exactProbability| / standardError: 0 where the two are equal, +infinity where
+    // they differ with a standard error of 0, NaN where a figure is not known. More than 3 makes
+    // the fraction suspect: the simulation rarely strays that far by chance, a biased generator
+    // does.
+    double standardErrors = 0;
+    bool suspect = false;
 };
 
 struct OutcomeSummary {
     FileRead file;
+    // The records whose scale value is none of 2, 4, 8, 16, 32: read (and counted in
+    // file.records) but not part of the test.
+    std::int64_t skipped = 0;
+    Generator generator;
     std::vector<ScaleSummary> scales;  // 2, 4, 8, 16, 32 in that order
 };

@@ -2,6 +2,7 @@
 // part it is. The parts share the columns of the same name (`records` is a file's, a level's or
 // the ranking's count); a column a part does not have is left empty.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -24,12 +25,20 @@ std::string csvText(const std::string& text) {
     return quoted + "\"";
 }
 
+// An infinity or a NaN is an empty cell, which R, pandas and spreadsheets read as a missing
+// value; a word there would turn the whole column into text.
 std::string csvCell(const Cell& cell) {
     if (const auto* count = std::get_if<std::int64_t>(&cell)) {
         return std::to_string(*count);
     }
     if (const auto* real = std::get_if<double>(&cell)) {
-        return numberText(*real);
+        return std::isfinite(*real) ? shortestText(*real) : std::string();
+    }
+    if (const auto* setting = std::get_if<float>(&cell)) {
+        return std::isfinite(*setting) ? shortestText(*setting) : std::string();
+    }
+    if (const auto* flag = std::get_if<Flag>(&cell)) {
+        return flag->value ? "true" : "false";
     }
     return csvText(std::get<std::string>(cell));
 }
@@ -111,11 +120,11 @@ void writeRankingCsv(std::FILE* out, const RankingSummary& summary) {
 void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files) {
     CsvTable table;
     table.declare("kind");
-    table.declare(fileColumns);
+    table.declare(outcomeFileColumns);
     table.declare(scaleColumns);
     for (const OutcomeSummary& file : files) {
         Row row = {{"kind", "file"}};
-        put(row, fileColumns, file.file);
+        put(row, outcomeFileColumns, file);
         table.add(row);
         for (const ScaleSummary& scale : file.scales) {
             Row scaleRow = {{"kind", "scale"}, {"path", csvText(file.file.path)}};

@@ -1,9 +1,13 @@
 // One JSON document for a whole summary, keys in the order of the column tables. An infinity or a
-// NaN is null. Text is UTF-8: a byte of a path that is not part of valid UTF-8 is written as
-// U+FFFD, so that the document is valid whatever the path holds.
+// NaN is null; a single-precision setting is the double nearest its shortest text, which the
+// document then spells with as few digits. Text is UTF-8: a byte of a path that is not part of
+// valid UTF-8 is written as U+FFFD, so that the document is valid whatever the path holds.
+#include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "columns.h"
+#include "number_text.h"
 #include "writers.h"
 
 namespace {
@@ -16,6 +20,13 @@ Json jsonCell(const Cell& cell) {
     }
     if (const auto* real = std::get_if<double>(&cell)) {
         return std::isfinite(*real) ? Json(*real) : Json(nullptr);
+    }
+    if (const auto* setting = std::get_if<float>(&cell)) {
+        return std::isfinite(*setting) ? Json(std::strtod(shortestText(*setting).c_str(), nullptr))
+                                       : Json(nullptr);
+    }
+    if (const auto* flag = std::get_if<Flag>(&cell)) {
+        return flag->value;
     }
     return std::get<std::string>(cell);
 }
@@ -60,7 +71,7 @@ void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files)
     for (const OutcomeSummary& file : files) {
         records += file.file.records;
         Json entry = Json::object();
-        put(entry, fileColumns, file.file);
+        put(entry, outcomeFileColumns, file);
         entry["scales"] = Json::array();
         for (const ScaleSummary& scale : file.scales) {
             Json scaleEntry = Json::object();

@@ -1,10 +1,12 @@
-// Markdown tables, for pasting into notes and reports. Numbers are spelled as in CSV; in text, a
-// bar and a backslash are escaped and a line end shows as a space, so that every cell stays in
-// its table.
+// Markdown tables, for pasting into notes and reports: reals with four significant digits, as
+// the text report prints its percentages; paths as quotedPath() shows them. In text, a bar and a
+// backslash are escaped and a line end shows as a space, so that every cell stays in its table.
 #include <string>
 
 #include "columns.h"
 #include "number_text.h"
+#include "quoted_path.h"
+#include "shown_title.h"
 #include "writers.h"
 
 namespace {
@@ -24,14 +26,22 @@ std::string markdownText(const std::string& text) {
     return escaped;
 }
 
+// Every text cell is a path (the files' tables) or, in the ranking's row, a name: a family's
+// name is a folder's, the field's is one of seven words.
 std::string markdownCell(const Cell& cell) {
     if (const auto* count = std::get_if<std::int64_t>(&cell)) {
         return std::to_string(*count);
     }
     if (const auto* real = std::get_if<double>(&cell)) {
-        return numberText(*real);
+        return readingText(*real);
     }
-    return markdownText(std::get<std::string>(cell));
+    if (const auto* setting = std::get_if<float>(&cell)) {
+        return readingText(*setting);
+    }
+    if (const auto* flag = std::get_if<Flag>(&cell)) {
+        return flag->value ? "true" : "false";
+    }
+    return markdownText(quotedPath(std::get<std::string>(cell)));
 }
 
 void put(std::FILE* out, const std::string& text) {
@@ -61,9 +71,12 @@ void table(std::FILE* out, const std::vector<Column<Part>>& columns, const std::
 }  // namespace
 
 void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary) {
-    put(out, "# Ranking of " + markdownText(summary.field) + ": " + markdownText(summary.title) +
-                 "\n\n");
-    table(out, rankingColumns, std::vector<RankingSummary>{summary});
+    // Quoted already, and so printable: the table's own quoting leaves it as it is.
+    RankingSummary shown = summary;
+    shown.title = shownTitle(summary);
+    put(out,
+        "# Ranking of " + markdownText(summary.field) + ": " + markdownText(shown.title) + "\n\n");
+    table(out, rankingColumns, std::vector<RankingSummary>{shown});
     put(out, "\n## Files\n\n");
     table(out, fileColumns, summary.files);
     put(out, "\n## Levels\n\n");
@@ -72,13 +85,9 @@ void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary) {
 
 void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files) {
     put(out, "# Outcome test\n\n## Files\n\n");
-    std::vector<FileRead> read;
+    table(out, outcomeFileColumns, files);
     for (const OutcomeSummary& file : files) {
-        read.push_back(file.file);
-    }
-    table(out, fileColumns, read);
-    for (const OutcomeSummary& file : files) {
-        put(out, "\n## " + markdownText(file.file.path) + "\n\n");
+        put(out, "\n## " + markdownText(quotedPath(file.file.path)) + "\n\n");
         table(out, scaleColumns, file.scales);
     }
 }

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
             }
             count++;
             total[v[field]]++;
-            if (loss1 > loss2) good[v[field]]++;
+            if (loss1 > loss2)
+                good[v[field]]++;
         }
         fclose(in);
     }
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
     printf("Statistics of variable [%s] \n", name);
     printf("I have used a total of %d values\n", count);
     printf("Order of values:\n");
-    for (int p = 0; p < levels; p++) printf("Pos %d: [%d ; %4.4g]\n", p + 1, rank[p], share[p] * 100.0);
+    for (int p = 0; p < levels; p++)
+        printf("Pos %d: [%d ; %4.4g]\n", p + 1, rank[p], share[p] * 100.0);
     printf("Confidence interval bound (delta = %4.4g %%) ::-->> ", delta * 100.0);
     printf("%4.4g %%\n", half * 100.0);
     free(total);

@@ -20,10 +20,13 @@ static double prop(int n, double ratio) {
         int good = 0, bad = 0;
         for (int i = 0; i < n; i++) {
             int r = rand() % 3;
-            if (r == 0) good++;
-            if (r == 2) bad++;
+            if (r == 0)
+                good++;
+            if (r == 2)
+                bad++;
         }
-        if (bad >= 1 && (double)good / (double)bad >= ratio) counted++;
+        if (bad >= 1 && (double)good / (double)bad >= ratio)
+            counted++;
     }
     return (double)counted / (double)trials;
 }
@@ -46,22 +49,27 @@ int main(int argc, char** argv) {
     while (fscanf(in, RECORD_FORMAT, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &loss1,
                   &loss2, &third) == 10) {
         for (int s = 0; s < 5; s++) {
-            if (v[4] != scales[s]) continue;
+            if (v[4] != scales[s])
+                continue;
             total[s]++;
-            if (loss1 < loss2) bad[s]++;
-            else if (loss1 > loss2) good[s]++;
-            else id[s]++;
+            if (loss1 < loss2)
+                bad[s]++;
+            else if (loss1 > loss2)
+                good[s]++;
+            else
+                id[s]++;
         }
     }
     for (int s = 0; s < 5; s++) {
         double ratio = (double)good[s] / (double)bad[s];
         double fraction = prop(total[s], ratio);
-        printf("%d: Good:%d (=%4.4g %%) // Bad:%d (=%4.4g %%) // Id:%d (=%4.4g %%)\n -> Theoretical "
-               "fraction of prop. (G/B) at least as favorable (with H0=observed config. drawn at "
-               "random):%g\n\n",
-               scales[s], good[s], (double)(100 * good[s]) / (double)total[s], bad[s],
-               (double)(100 * bad[s]) / (double)total[s], id[s],
-               (double)(100 * id[s]) / (double)total[s], fraction);
+        printf(
+            "%d: Good:%d (=%4.4g %%) // Bad:%d (=%4.4g %%) // Id:%d (=%4.4g %%)\n -> Theoretical "
+            "fraction of prop. (G/B) at least as favorable (with H0=observed config. drawn at "
+            "random):%g\n\n",
+            scales[s], good[s], (double)(100 * good[s]) / (double)total[s], bad[s],
+            (double)(100 * bad[s]) / (double)total[s], id[s],
+            (double)(100 * id[s]) / (double)total[s], fraction);
     }
     fclose(in);
     return 0;

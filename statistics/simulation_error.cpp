@@ -9,3 +9,10 @@ double simulatedFractionStandardError(double probability, long long trials) {
     }
     return std::sqrt(probability * (1.0 - probability) / static_cast<double>(trials));
 }
+
+double standardErrorsFromProbability(double fraction, double probability, double standardError) {
+    if (fraction == probability) {
+        return 0.0;
+    }
+    return std::fabs(fraction - probability) / standardError;
+}

@@ -15,10 +15,13 @@ import math
 import os
 import re
 import shutil
+import struct
 import sys
 import tempfile
 
 import program_runner
+from path_quoting import quoted_path
+from outcome_probability import favourable_probability, standard_errors
 
 summary, make_file, examples = sys.argv[1:4]
 failures = []
@@ -65,7 +68,80 @@ def csv_rows(raw):
 
 
 def number(cell):
-    return math.nan if cell in ("null", None) else float(cell)
+    """A real of CSV (empty for an infinity or a NaN) or of JSON (null)."""
+    check(cell != "null", "the word null in CSV")
+    return math.nan if cell in ("", None) else float(cell)
+
+
+def reading(value):
+    """A real as Markdown shows it: four significant digits, as printf's "%.4g"."""
+    if value is None:  # JSON's null: an infinity or a NaN
+        return ("nan", "-nan", "inf", "-inf")
+    return ("%.4g" % value,)
+
+
+def markdown_text(text):
+    return text.replace("\\", "\\\\").replace("|", "\\|").replace("\n", " ").replace("\r", " ")
+
+
+def check_markdown(name, markdown, rows):
+    """The Markdown document line by line against the expected lines; a line of alternatives
+    (a NaN that printf spells nan or -nan) as a tuple of cells."""
+    lines = markdown.splitlines()
+    check(len(lines) == len(rows), f"{name}: Markdown has {len(lines)} lines, {len(rows)} expected")
+    for line, row in zip(lines, rows):
+        if isinstance(row, str):
+            check(line == row, f"{name}: Markdown line {line!r}, expected {row!r}")
+            continue
+        cells = line[2:-2].split(" | ") if line.startswith("| ") else None
+        check(cells is not None and len(cells) == len(row) and
+              all(cell in (want if isinstance(want, tuple) else (want,))
+                  for cell, want in zip(cells, row)),
+              f"{name}: Markdown row {line!r}, expected {row!r}")
+
+
+def table_rows(header, rows):
+    return ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)] + rows
+
+
+def expected_ranking_markdown(document, paths, family):
+    shown = [markdown_text(quoted_path(p)) for p in paths]
+    title = markdown_text(family) if family else ", ".join(shown)
+    rows = [f"# Ranking of {document['field']}: {title}", ""]
+    rows += table_rows(["title", "field", "records", "half_width", "delta"],
+                       [[title, document["field"], str(document["records"]),
+                         reading(document["half_width"]), "0.01"]])
+    rows += ["", "## Files", ""]
+    rows += table_rows(["path", "records"],
+                       [[p, str(f["records"])] for p, f in zip(shown, document["files"])])
+    rows += ["", "## Levels", ""]
+    keys = ("share", "hoeffding_half_width", "exact_low", "exact_high")
+    rows += table_rows(["position", "level", "records", "good"] + list(keys),
+                       [[str(level[k]) for k in ("position", "level", "records", "good")] +
+                        [reading(level[k]) for k in keys] for level in document["levels"]])
+    return rows
+
+
+SCALE_KEYS = ("scale", "total", "good", "bad", "id", "good_percent", "bad_percent", "id_percent",
+              "observed_ratio", "fraction", "trials", "exact_probability", "standard_error")
+
+
+def expected_outcome_markdown(document, paths):
+    shown = [markdown_text(quoted_path(p)) for p in paths]
+    rows = ["# Outcome test", "", "## Files", ""]
+    rows += table_rows(["path", "records", "skipped", "generator", "seed"],
+                       [[p, str(f["records"]), str(f["skipped"]), f["generator"],
+                         reading(None) if f["seed"] is None else str(f["seed"])]
+                        for p, f in zip(shown, document["files"])])
+    keys = SCALE_KEYS + ("standard_errors", "suspect")
+    for path, file in zip(shown, document["files"]):
+        rows += ["", f"## {path}", ""]
+        rows += table_rows(list(keys), [
+            [("true" if s[k] else "false") if isinstance(s[k], bool) else
+             str(s[k]) if isinstance(s[k], int) else reading(s[k])
+             for k in keys]
+            for s in file["scales"]])
+    return rows
 
 
 LEVEL_DETAIL = re.compile(r"Pos (\d+): \[(\d+)\] (?:no records: no share, no interval|Good (\d+) "
@@ -159,13 +235,18 @@ def check_ranking(arguments, cwd, paths):
         level_records += int(row["records"])
     check(level_records == count, f"{name}: level records add up")
 
-    markdown = text_of(run(arguments + ["--format", "markdown", "--quiet"], cwd).stdout)
-    check(sum(1 for line in markdown.splitlines() if re.match(r"\| \d+ \| \d+ \|", line))
-          == len(levels), f"{name}: Markdown level rows")
+    # The single-precision setting as the shortest text that reads back as the same float.
+    check(total["delta"] == "0.01" and document["delta"] == 0.01, f"{name}: delta {total['delta']}")
+    check(struct.unpack("f", struct.pack("f", 0.01))[0] == 0.009999999776482582,
+          "delta is 0.01 in single precision")
+    markdown = run(arguments + ["--format", "markdown", "--quiet"], cwd).stdout.decode("utf-8")
+    check_markdown(name, markdown, expected_ranking_markdown(
+        document, paths, document["title"] if "--family" in arguments else None))
 
     detail = parse_level_detail(text_of(run(arguments + ["--quiet", "--detail"], cwd).stdout))
     check(len(detail) == len(levels), f"{name}: detail lines")
-    delta = document["delta"]
+    # A setting of single precision, as the programs widen it.
+    delta = struct.unpack("f", struct.pack("f", document["delta"]))[0]
     for line, row, entry in zip(detail, csv_levels, document["levels"]):
         position, level, figures = line
         records, good = entry["records"], entry["good"]
@@ -187,22 +268,14 @@ BLOCK = re.compile(r"(\d+): Good:(\d+) \(= *(\S+) %\) // Bad:(\d+) \(= *(\S+) %\
 
 
 SCALE_DETAIL = re.compile(r"(\d+): exact probability (\S+); simulated fraction (\S+) of (\d+) "
-                          r"trials; standard error (\S+)")
-
-
-def favourable_probability(n, ratio):
-    """The exact probability, from exact integer counts of the outcome sequences: the sequences
-    with b Bad and g Good outcomes number n! / (b! g! (n - b - g)!), out of 3^n."""
-    favourable = 0
-    for bad in range(1, n + 1):
-        for good in range(0, n - bad + 1):
-            if good / bad >= ratio:
-                favourable += math.comb(n, bad) * math.comb(n - bad, good)
-    return favourable / 3 ** n
+                          r"trials; standard error (\S+)(?: \((\S+) standard errors from the "
+                          r"exact probability\))?")
+RECORDS_DETAIL = re.compile(r"(\d+) records read, (\d+) skipped: their scale value is none of 2, "
+                            r"4, 8, 16, 32")
 
 
 def check_scale_figures(name, row, entry, line, trials):
-    scale, probability, fraction, line_trials, error = line
+    scale, probability, fraction, line_trials, error, distance_shown = line
     # null stands for both +inf (no Bad) and NaN (neither): no configuration reaches either.
     ratio = entry["observed_ratio"]
     exact = favourable_probability(int(entry["total"]), math.nan if ratio is None else ratio)
@@ -216,17 +289,34 @@ def check_scale_figures(name, row, entry, line, trials):
               f"{values[0]} against {exact}")
         check(math.isclose(values[2], math.sqrt(exact * (1 - exact) / trials), rel_tol=1e-9,
                            abs_tol=1e-300), f"{name}: standard error of {scale}")
+        # How far the fraction lies from the exact probability, in standard errors; more than 3
+        # makes it suspect, in every format.
+        distance = standard_errors(values[1], exact, trials)
+        got_distance = number(got["standard_errors"]) if isinstance(got["standard_errors"], str) \
+            else got["standard_errors"]
+        check(math.isclose(got_distance, distance, rel_tol=1e-6, abs_tol=1e-6),
+              f"{name}: standard errors of {scale}: {got_distance} against {distance}")
+        suspect = got["suspect"]
+        check(suspect in (True, False, "true", "false"), f"{name}: suspect of {scale}: {suspect!r}")
+        check(suspect in (True, "true") if distance > 3 else suspect in (False, "false"),
+              f"{name}: suspect of {scale} at {distance} standard errors")
+    check(distance_shown == (f"{distance:.1f}" if distance > 3 else None),
+          f"{name}: detail of {scale} at {distance} standard errors: {distance_shown!r}")
 
 
-def check_outcome(arguments, cwd, paths, trials=514):
+def check_outcome(arguments, cwd, paths, trials=514, skipped=None, generator="rand", seed=None):
+    """`skipped`: the records each file skips, where known."""
     name = " ".join(arguments)
     text = text_of(run(arguments + ["--quiet"], cwd).stdout)
     detail = text_of(run(arguments + ["--quiet", "--detail"], cwd).stdout)
-    if trials == 514:
+    if trials == 514 and generator == "rand":
         check(detail.startswith(text), f"{name}: the detail follows the report")
     else:
-        check(detail == text, f"{name}: --trials {trials} turns the detail on")
-    check(text.count("Detail of ") == (0 if trials == 514 else len(paths)), f"{name}: detail heads")
+        check(detail == text, f"{name}: --trials {trials} or {generator} turns the detail on")
+    check(text.count("Detail of ") == (0 if detail != text else len(paths)),
+          f"{name}: detail heads")
+    records_lines = [tuple(map(int, RECORDS_DETAIL.fullmatch(line).groups()))
+                     for line in detail.splitlines() if RECORDS_DETAIL.fullmatch(line)]
     scale_lines = [SCALE_DETAIL.fullmatch(line).groups() for line in detail.splitlines()
                    if SCALE_DETAIL.fullmatch(line)]
     blocks = BLOCK.findall(text)
@@ -239,6 +329,21 @@ def check_outcome(arguments, cwd, paths, trials=514):
           f"{name}: CSV paths")
     check([p.decode("utf-8", errors="replace") for p in paths] ==
           [f["path"] for f in document["files"]], f"{name}: JSON paths")
+    # Records of other scale values: read, not tested.
+    csv_files = [row for row in rows if row["kind"] == "file"]
+    for k, (row, entry) in enumerate(zip(csv_files, document["files"])):
+        tested = sum(scale["total"] for scale in entry["scales"])
+        expected = entry["records"] - tested if skipped is None else skipped[k]
+        check(entry["records"] - tested == expected, f"{name}: records of file {k} add up")
+        check((int(row["records"]), int(row["skipped"])) == (entry["records"], expected) and
+              entry["skipped"] == expected, f"{name}: skipped of file {k}")
+        check(k < len(records_lines) and records_lines[k] == (entry["records"], expected),
+              f"{name}: detail of the records of file {k}: {records_lines}")
+        check(row["generator"] == entry["generator"] == generator, f"{name}: generator of {k}")
+        row_seed = number(row["seed"])
+        check(entry["seed"] == seed and (math.isnan(row_seed) if seed is None else row_seed == seed),
+              f"{name}: seed of file {k}: {row['seed']!r}, {entry['seed']!r}")
+    check(len(records_lines) == len(paths), f"{name}: detail lines of the records")
     check(len(csv_scales) == len(json_scales) == len(blocks), f"{name}: scale rows")
     for block, row, entry in zip(blocks, csv_scales, json_scales):
         scale, good, good_pc, bad, bad_pc, ident, id_pc, fraction = block
@@ -259,9 +364,14 @@ def check_outcome(arguments, cwd, paths, trials=514):
     check(len(scale_lines) == len(blocks), f"{name}: detail lines")
     for line, row, entry in zip(scale_lines, csv_scales, json_scales):
         check_scale_figures(name, row, entry, line, trials)
+    markdown = run(arguments + ["--format", "markdown", "--quiet"], cwd).stdout.decode("utf-8")
+    check_markdown(name, markdown, expected_outcome_markdown(document, paths))
     markdown = text_of(run(arguments + ["--format", "markdown", "--quiet"], cwd).stdout)
     check(sum(1 for line in markdown.splitlines() if re.match(r"\| (2|4|8|16|32) \| \d+ \|", line))
           == len(blocks), f"{name}: Markdown scale rows")
+    check(sum(1 for line in markdown.splitlines()
+              if re.fullmatch(r"\| .* \| \d+ \| \d+ \| (rand|mt19937) \| \S+ \|", line))
+          == len(paths), f"{name}: Markdown file rows")
 
 
 with tempfile.TemporaryDirectory() as scratch:
@@ -276,6 +386,13 @@ with tempfile.TemporaryDirectory() as scratch:
     for trials in (1, 515, 10000):
         check_outcome(["outcome", "--trials", str(trials), "my_test_comp_max_loss.txt"], examples,
                       [b"my_test_comp_max_loss.txt"], trials)
+    check_outcome(["outcome", "--generator", "mt19937", "--seed", "3", "my_test_comp_loss.txt"],
+                  examples, [b"my_test_comp_loss.txt"], generator="mt19937", seed=3)
+    # 10,000,000 configurations of rand(): its fractions are suspect (check_simulation_bias.py).
+    # Seconds under an emulator, which runs fewer rounds of the tests.
+    if int(os.environ.get("TEST_ROUND_DIVISOR", "1")) <= 1:
+        check_outcome(["outcome", "--trials", "10000000", "my_test_comp_loss.txt"], examples,
+                      [b"my_test_comp_loss.txt"], 10000000)
 
     # An awkward folder name, a generated exotic file in it (infinite and NaN losses), and an
     # empty file: levels without records, scale values without records.
@@ -298,6 +415,39 @@ with tempfile.TemporaryDirectory() as scratch:
                   [empty])
     check_outcome(["outcome", exotic.decode(errors="surrogateescape"),
                    empty.decode(errors="surrogateescape")], scratch, [exotic, empty])
+
+    # A diagnostic is one line whatever the path holds, the path quoted; the notice keeps its
+    # bytes.
+    broken = os.path.join(awkward, b"broken\x1b[31m.txt")
+    with open(os.path.join(scratch, broken), "wb") as f:
+        f.write(b"1 2 3 4 8 6 0 -> 1 2 3\n")
+    absent = os.path.join(awkward, b"absent.txt")
+    for arguments, line in (
+            ([b"rank", b"--field", b"balance", absent], b": cannot open: No such file or directory"),
+            ([b"outcome", broken], b":1: expected \"=>\" after initialisation, found \"->\"")):
+        path = arguments[-1]
+        result = program_runner.run(summary, arguments, cwd=scratch, capture_output=True)
+        expected_err = b"comparison_summary: " + quoted_path(path).encode() + line + b"\n"
+        check((result.returncode, result.stderr) == (255, expected_err),
+              f"diagnostic of {path!r}: {result.returncode} {result.stderr!r}")
+        check(result.stdout == b"Opening file:" + path + b"\nPlease wait...\nProblem: stopping\n",
+              f"notice of {path!r}: {result.stdout!r}")
+    result = program_runner.run(summary, [b"report", absent], cwd=scratch, capture_output=True)
+    check(result.stderr == b"comparison_summary: " + quoted_path(absent).encode() +
+          b": cannot list: No such file or directory\n", f"report: {result.stderr!r}")
+    # Records of other scale values before and after the examples' records: counted as skipped.
+    with open(os.path.join(examples, "my_test_comp_max_loss.txt"), "rb") as f:
+        records = f.read()
+    other = [b"1\t 2\t 3\t 1\t %d\t 6\t 1\t =>\t  2.0  1.0\t 0.5\n" % scale
+             for scale in (0, 3, 64, -8, 2147483647)]
+    with open(os.path.join(scratch, b"mixed.txt"), "wb") as f:
+        f.write(b"".join(other[:3]) + records + b"\n" + b"".join(other[3:]))
+    check_outcome(["outcome", "mixed.txt"], scratch, [b"mixed.txt"], skipped=[5])
+    # The text report does not change for them.
+    plain = run(["outcome", "--quiet", os.path.join(examples, "my_test_comp_max_loss.txt")],
+                scratch).stdout
+    check(run(["outcome", "--quiet", "mixed.txt"], scratch).stdout == plain,
+          "skipped records change the text report")
 
 if failures:
     print("\n".join(failures))

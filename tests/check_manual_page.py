@@ -22,7 +22,7 @@ plain = re.sub(r"^\.[A-Z]+ ?", "", plain, flags=re.MULTILINE)
 OPTION = re.compile(r"(?<![\w-])(-C|-h|--[a-z]+)(?![\w-])")
 WORDS = ["rank", "outcome", "report", "param1", "param2", "generation", "balance", "scale", "param6",
          "initialisation", "auto", "text", "csv", "json", "markdown", "65536", "SIGPIPE",
-         "my_test_comp_loss.txt", "standard error"]
+         "my_test_comp_loss.txt", "standard error", "mt19937", "skipped", "4294967295"]
 failures = []
 for option in sorted(set(OPTION.findall(help_text)) | set(OPTION.findall(plain))):
     if option not in help_text:

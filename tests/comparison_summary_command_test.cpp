@@ -6,15 +6,18 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "comparison_record.h"
 #include "draw_source.h"
 #include "prop.h"
 #include "run_outcome_test.h"
 #include "test_support.h"
+#include "twister_draws.h"
 
 namespace {
 
@@ -86,6 +89,18 @@ const UsageCase usageCases[] = {
     {"outcome --jobs many", "--jobs: expected a number of jobs from 1 to 4096, found 'many'"},
     {"outcome --jobs 4097", "--jobs: expected a number of jobs from 1 to 4096, found '4097'"},
     {"outcome --jobs", "--jobs: 1 required TEXT missing"},
+    {"outcome --generator lcg", "--generator: unknown generator 'lcg' (rand or mt19937)"},
+    {"outcome --seed 3", "--seed is for --generator mt19937: rand() is never seeded"},
+    {"outcome --generator rand --seed 3",
+     "--seed is for --generator mt19937: rand() is never seeded"},
+    {"report --seed 3", "--seed is for --generator mt19937: rand() is never seeded"},
+    {"outcome --generator mt19937 --seed 4294967296",
+     "--seed: expected a seed from 0 to 4294967295, found '4294967296'"},
+    {"report --generator mt19937 --seed -1",
+     "--seed: expected a seed from 0 to 4294967295, found '-1'"},
+    {"outcome --generator mt19937 --seed 1x",
+     "--seed: expected a seed from 0 to 4294967295, found '1x'"},
+    {"rank --field generation --family EM --generator mt19937", "unknown option '--generator'"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) {
@@ -309,6 +324,89 @@ TEST(ComparisonSummaryCommand, TrialsOfAnyCount) {
         EXPECT_EQ(run.out.substr(0, expected.size()), expected);
         EXPECT_EQ(run.out.compare(expected.size(), detail.size(), detail), 0) << run.out;
     }
+}
+
+// The five text blocks of a tally, each scale value's fraction of `trials` configurations drawn
+// from draws(s).
+std::string blocksWith(const OutcomeTally& tally, const std::function<DrawSource&(int)>& draws,
+                       int trials) {
+    std::string blocks;
+    for (int s = 0; s < scaleValueCount; ++s) {
+        const ScaleTally& counts = tally.scales[s];
+        const double fraction = propWith(draws(s), counts.total, observedRatio(counts), trials);
+        char* block = nullptr;
+        std::size_t size = 0;
+        std::FILE* memory = ::open_memstream(&block, &size);
+        printScaleBlock(memory, scaleValues[s], counts, fraction);
+        std::fclose(memory);
+        blocks += std::string(block, size);
+        std::free(block);
+    }
+    return blocks;
+}
+
+// --generator mt19937 draws each scale value from a generator of its own, seeded from --seed (1
+// by default) and the scale value, each file from the start; the detail lines it turns on say
+// which. --generator rand is the report as it is.
+TEST(ComparisonSummaryCommand, Mt19937DrawsEachScaleValueFromItsOwnGenerator) {
+    ScratchDirectory dir;
+    std::string records;
+    for (int i = 0; i < 30; ++i) {
+        records += record(i, 0, i % 3 != 0, 2) + record(i, 0, i % 4 == 0, 8) +
+                   record(i, 0, i % 2 == 0, 32) + record(i, 0, i % 5 == 0, 32);
+    }
+    dir.write("f.txt", records);
+    OutcomeTally tally;
+    ASSERT_FALSE(tallyOutcomes(dir.path() + "/f.txt", nullptr, openComparisonFileQuietly, tally));
+    EXPECT_EQ(summary(dir, "outcome --quiet --generator rand f.txt").out,
+              summary(dir, "outcome --quiet f.txt").out);
+    for (const std::uint32_t seed : {1u, 7u}) {
+        SCOPED_TRACE(seed);
+        std::vector<std::unique_ptr<DrawSource>> sources;
+        for (int s = 0; s < scaleValueCount; ++s) {
+            sources.push_back(twisterDraws(seed, scaleValues[s]));
+        }
+        const std::string blocks = blocksWith(
+            tally, [&](int s) -> DrawSource& { return *sources[s]; }, 2000);
+        const std::string heading =
+            "Detail of f.txt (H0: each outcome Good, Bad or Id with probability 1/3; draws from "
+            "mt19937, seed " +
+            std::to_string(seed) + "):\n";
+        const std::string seedOption = seed == 1 ? "" : " --seed " + std::to_string(seed);
+        const ProgramRun run = summary(
+            dir, "outcome --quiet --generator mt19937 --trials 2000" + seedOption + " f.txt f.txt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        // Each file's blocks as if it were the only one, then the detail of each.
+        EXPECT_EQ(run.out.substr(0, 2 * blocks.size()), blocks + blocks);
+        EXPECT_EQ(run.out.compare(2 * blocks.size(), heading.size(), heading), 0) << run.out;
+    }
+    EXPECT_NE(summary(dir, "outcome --quiet --generator mt19937 f.txt").out,
+              summary(dir, "outcome --quiet --generator mt19937 --seed 2 f.txt").out);
+}
+
+// Records of other scale values are read, counted as skipped, and change nothing of the report.
+TEST(ComparisonSummaryCommand, OtherScaleValuesCountedAsSkipped) {
+    ScratchDirectory dir;
+    const std::string tested = record(1, 0, true, 2) + record(2, 0, false, 8) +
+                               record(3, 0, true, 32) + record(4, 0, true, 32);
+    dir.write("plain.txt", tested);
+    dir.write("f.txt", record(1, 0, true, 0) + tested.substr(0, tested.find('\n') + 1) +
+                           record(1, 0, false, 3) + record(1, 0, true, -2) +
+                           tested.substr(tested.find('\n') + 1) + record(1, 0, true, 64) +
+                           record(1, 0, true, 2147483647));
+    EXPECT_EQ(summary(dir, "outcome --quiet f.txt").out,
+              summary(dir, "outcome --quiet plain.txt").out);
+    const std::string detail = summary(dir, "outcome --quiet --detail f.txt plain.txt").out;
+    EXPECT_NE(detail.find("Detail of f.txt (H0: each outcome Good, Bad or Id with probability "
+                          "1/3):\n9 records read, 5 skipped: their scale value is none of 2, 4, "
+                          "8, 16, 32\n2: "),
+              std::string::npos)
+        << detail;
+    EXPECT_NE(detail.find("Detail of plain.txt (H0: each outcome Good, Bad or Id with probability "
+                          "1/3):\n4 records read, 0 skipped: their scale value is none of 2, 4, "
+                          "8, 16, 32\n2: "),
+              std::string::npos)
+        << detail;
 }
 
 TEST(ComparisonSummaryCommand, ReportThatCannotBeWritten) {

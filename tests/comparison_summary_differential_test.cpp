@@ -110,8 +110,8 @@ bool startsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
 }
 
-// The heading and one line per level, or the heading and one line per scale value (each with the
-// report's trial count) and a blank line.
+// The heading and one line per level, or the heading, the records read and skipped, one line per
+// scale value (each with the report's trial count) and a blank line.
 void expectDetailLines(const Program& program, const std::string& detail) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < detail.size();) {
@@ -129,14 +129,18 @@ void expectDetailLines(const Program& program, const std::string& detail) {
         }
         return;
     }
-    ASSERT_EQ(lines.size(), 7u) << detail;
+    ASSERT_EQ(lines.size(), 8u) << detail;
     EXPECT_TRUE(startsWith(lines[0], "Detail of " + program.paths.front() + " (H0: ")) << detail;
+    EXPECT_NE(
+        lines[1].find(" records read, 0 skipped: their scale value is none of 2, 4, 8, 16, 32"),
+        std::string::npos)
+        << detail;
     const char* const scales[] = {"2", "4", "8", "16", "32"};
     for (int s = 0; s < 5; ++s) {
-        EXPECT_TRUE(startsWith(lines[s + 1], std::string(scales[s]) + ": exact probability "));
-        EXPECT_NE(lines[s + 1].find(" of 514 trials; standard error "), std::string::npos);
+        EXPECT_TRUE(startsWith(lines[s + 2], std::string(scales[s]) + ": exact probability "));
+        EXPECT_NE(lines[s + 2].find(" of 514 trials; standard error "), std::string::npos);
     }
-    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(lines[7], "");
 }
 
 // --detail adds its figures after the report: what comes before them is the fixed program's

@@ -47,7 +47,10 @@ TEST(ComparisonSummaryJobs, ExamplesGiveTheSameBytes) {
          "rank --field param2 --levels auto EM2/my_test_comp_loss.txt "
          "KMeans5/my_test_comp_loss.txt",
          "outcome", "outcome --detail my_test_comp_loss.txt my_test_comp_max_loss.txt",
-         "--format json outcome my_test_comp_max_loss.txt my_test_comp_loss.txt"});
+         "--format json outcome my_test_comp_max_loss.txt my_test_comp_loss.txt",
+         "outcome --generator mt19937 --trials 3000 my_test_comp_loss.txt "
+         "my_test_comp_max_loss.txt",
+         "--format csv outcome --generator mt19937 --seed 9 my_test_comp_max_loss.txt"});
 }
 
 void makeFile(const ScratchDirectory& dir, const std::string& path, int records, int seed,

@@ -5,10 +5,45 @@
 #   --test   everything tools/run_tests.sh and .ci/run need (the default)
 set -euo pipefail
 
-build_packages=(cmake make g++ libcli11-dev libfast-float-dev libboost-dev nlohmann-json3-dev)
-test_packages=("${build_packages[@]}" clang libgtest-dev libbenchmark-dev libclang-rt-14-dev
-    g++-aarch64-linux-gnu libc6-dev-arm64-cross g++-s390x-linux-gnu libc6-dev-s390x-cross qemu-user
-    chromium python3)
+# The runtime of the clang that is installed (its sanitizers and libFuzzer): the package of its
+# major version; before clang is installed, the one that goes with Debian's default clang.
+clang_runtime() {
+    local major=""
+    if command -v clang >/dev/null; then
+        major=$(clang --version | sed -n '1s/.*clang version \([0-9][0-9]*\).*/\1/p')
+    fi
+    if [ -n "$major" ]; then
+        echo "libclang-rt-$major-dev"
+    else
+        echo libclang-rt-dev
+    fi
+}
+
+# One package a line, so that additions merge cleanly.
+build_packages=(
+    cmake
+    g++
+    libboost-dev
+    libcli11-dev
+    libfast-float-dev
+    make
+    nlohmann-json3-dev
+)
+test_packages=(
+    "${build_packages[@]}"
+    "$(clang_runtime)"
+    chromium
+    clang
+    clang-format
+    g++-aarch64-linux-gnu
+    g++-s390x-linux-gnu
+    libbenchmark-dev
+    libc6-dev-arm64-cross
+    libc6-dev-s390x-cross
+    libgtest-dev
+    python3
+    qemu-user
+)
 
 case "${1:---test}" in
     --build) wanted=("${build_packages[@]}") ;;

@@ -58,7 +58,6 @@ RecordValues plausibleValues(RecordGenerator& generator) {
     return values;
 }
 
-
 constexpr const char* usageText =
     "usage: make_comparison_file [--records N] [--seed S] [--layout documented|varied|exotic] "
     "PATH\n"

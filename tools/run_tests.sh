@@ -1,37 +1,64 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, one preset after another: g++ and clang++ (warnings as
-# errors), AddressSanitizer and UndefinedBehaviorSanitizer, a build without SIMD, the AArch64 and
-# s390x cross builds under qemu-user, and a bounded fuzz run of the reader (FUZZ_SECONDS, default
-# 60; 0 skips it).
+# Builds everything and runs every test, one preset after another: a check that the C and C++
+# files are as clang-format writes them, g++ and clang++ (warnings as errors), AddressSanitizer and
+# UndefinedBehaviorSanitizer, a build without SIMD, the AArch64 and s390x cross builds under
+# qemu-user, and a bounded fuzz run of the reader (FUZZ_SECONDS, default 60; 0 skips it).
 #
-# usage: tools/run_tests.sh [PRESET...]   (default: all of them; "fuzz" is the fuzz run)
+# usage: tools/run_tests.sh [PRESET...]   (default: all of them; "format" is the format check,
+#                                          "fuzz" the fuzz run)
 #
 # It prints one line per preset, and the failures; the whole output of each preset stays in
-# build/PRESET/run_tests.log. The last line is "tests: N passed, M failed"; the exit status is
-# non-zero if anything failed. JOBS sets the parallel jobs (default: the processors, at most 8).
+# build/PRESET/run_tests.log, ctest's results in build/PRESET/run_tests.junit.xml. The last line
+# is "tests: N passed, M failed"; the exit status is non-zero if anything failed. JOBS sets the
+# parallel jobs (default: the processors, at most 8).
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(ci ci-clang sanitize nosimd aarch64 s390x fuzz)
+[ ${#presets[@]} -gt 0 ] || presets=(format ci ci-clang sanitize nosimd aarch64 s390x fuzz)
 processors=$(nproc 2>/dev/null || echo 2)
 jobs=${JOBS:-$((processors < 8 ? processors : 8))}
 fuzz_seconds=${FUZZ_SECONDS:-60}
 passed=0
 failed=0
 
-# What the failed tests in a ctest log said, without GoogleTest's framing (at most 100 lines: the
-# log has the rest), then the list of them.
-show_failures() {
-    awk '
-        /^ *[0-9]+\/[0-9]+ Test +#/ { showing = ($0 !~ /Passed/) }
-        /^ *Start +[0-9]+:/ { showing = 0 }
-        /The following tests FAILED/ { exit }
-        /^Running main|^Note: Google Test filter|^\[(=|-|  PASSED|  FAILED| RUN)/ { next }
-        /listed below:$|FAILED TESTS?$|^$/ { next }
-        showing { gsub(/ \.\.\.+/, " "); print }
-    ' "$1" | head -n 100
-    sed -n '/The following tests FAILED/,/^Errors while running CTest/p' "$1" | grep -v '^Errors'
+# Reads ctest's JUnit file: prints "PASSED FAILED" on one line, then what the failed tests said
+# without GoogleTest's framing (at most 100 lines: the log has the rest), then the list of them.
+# As ctest counts: a disabled test not at all, a skipped one (SKIP_RETURN_CODE) as passed, a test
+# that could not run (its program missing, say) as failed.
+junit_results() {
+    python3 - "$1" <<'EOF_PYTHON'
+import re, sys
+import xml.etree.ElementTree as tree
+
+try:
+    cases = tree.parse(sys.argv[1]).getroot().iter("testcase")
+except (OSError, tree.ParseError) as error:
+    print("0 1")
+    print(f"no test results: {error}")
+    sys.exit()
+framing = re.compile(r"^(Running main|Note: Google Test filter|\[(=|-|  PASSED|  FAILED| RUN))"
+                     r"|listed below:$|FAILED TESTS?$|^$")
+passed, failed, said = 0, [], []
+for case in cases:
+    status = case.get("status")
+    skipped = case.find("skipped")
+    if status == "disabled":
+        continue
+    if status == "run" or (skipped is not None and skipped.get("message", "").startswith("SKIP_")):
+        passed += 1
+        continue
+    reason = skipped.get("message") if skipped is not None else "Failed"
+    failed.append(f"\t{case.get('name')} ({reason or 'Failed'})")
+    said.append(f"{case.get('name')}:")
+    output = case.findtext("system-out") or ""
+    said += ["    " + line for line in output.splitlines() if not framing.search(line)]
+print(passed, len(failed))
+print("\n".join(said[:100]))
+if failed:
+    print("The following tests FAILED:")
+    print("\n".join(failed))
+EOF_PYTHON
 }
 
 run_preset() {
@@ -45,20 +72,46 @@ run_preset() {
         return
     fi
     local built=$SECONDS status=0
-    ctest --preset "$preset" -j "$jobs" >>"$log" 2>&1 || status=$?
-    # "100% tests passed, 0 tests failed out of 320"
-    local bad total
-    read -r bad total < <(sed -n 's/.* \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$log")
-    bad=${bad:-0}
-    total=${total:-0}
+    local junit=$PWD/build/$preset/run_tests.junit.xml good bad failures
+    rm -f "$junit"
+    ctest --preset "$preset" -j "$jobs" --output-junit "$junit" >>"$log" 2>&1 || status=$?
+    { read -r good bad; failures=$(cat); } < <(junit_results "$junit")
+    good=${good:-0}
+    bad=${bad:-1}
     if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then
         bad=1  # ctest itself failed, or found no tests
     fi
-    [ "$bad" -gt 0 ] && show_failures "$log"
-    passed=$((passed + total - (bad < total ? bad : total)))
+    [ "$bad" -gt 0 ] && printf '%s\n' "$failures" | sed '/^$/d'
+    passed=$((passed + good))
     failed=$((failed + bad))
-    echo "$preset: $((total - (bad < total ? bad : total))) passed, $bad failed" \
+    echo "$preset: $good passed, $bad failed" \
         "(build $((built - started)) s, tests $((SECONDS - built)) s); log $log"
+}
+
+# The tracked C and C++ files must be as clang-format (.clang-format) writes them.
+run_format() {
+    local log=build/format/run_tests.log started=$SECONDS files=()
+    mkdir -p build/format
+    : >"$log"
+    mapfile -d '' files < <(git ls-files -z -- '*.c' '*.cpp' '*.h')
+    if [ ${#files[@]} -eq 0 ]; then
+        echo "format: no tracked C++ files found (is this a git checkout?)"
+        failed=$((failed + 1))
+        return
+    fi
+    local version
+    version=$(clang-format --version 2>/dev/null | sed -n 's/.*clang-format version \([0-9]*\).*/\1/p')
+    if clang-format --dry-run --Werror "${files[@]}" >>"$log" 2>&1; then
+        echo "format: ${#files[@]} files as clang-format ${version:-?} writes them" \
+            "($((SECONDS - started)) s); log $log"
+        return
+    fi
+    head -n 40 "$log"
+    local unformatted=()
+    mapfile -t unformatted < <(sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/\1/p' "$log" | sort -u)
+    echo "format: ${#unformatted[@]} of ${#files[@]} files differ from clang-format ${version:-?}:" \
+        "clang-format -i ${unformatted[*]}; log $log"
+    failed=$((failed + 1))
 }
 
 run_fuzz() {
@@ -108,6 +161,8 @@ run_fuzz() {
 for preset in "${presets[@]}"; do
     if [ "$preset" = fuzz ]; then
         run_fuzz
+    elif [ "$preset" = format ]; then
+        run_format
     else
         run_preset "$preset"
     fi

@@ -1,7 +1,10 @@
 #include "folder_contents.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -23,26 +26,55 @@ std::string joined(const std::string& directory, const std::string& name) {
 
 FolderContents findFolderContents(const std::string& directory) {
     FolderContents contents;
-    // Every family has a NAME2 entry, so the candidates are the names of the entries ending in 2.
-    std::vector<std::string> names;
+    std::vector<std::string> entries;
     for (const fs::directory_entry& entry :
          fs::directory_iterator(directory.empty() ? fs::path(".") : fs::path(directory))) {
-        const std::string entryName = entry.path().filename().string();
-        if (entryName.size() > 1 && entryName.back() == '2') {
-            names.push_back(entryName.substr(0, entryName.size() - 1));
-        }
+        entries.push_back(entry.path().filename().string());
     }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        Family family{name, {}};
+    std::sort(entries.begin(), entries.end());
+    const auto familyOf = [&](const std::string& name) {
+        Family family{name, {}, {}};
         for (const char* suffix : familySuffixes) {
             family.paths.push_back(
                 (fs::path(directory) / (name + suffix) / familyFileName).string());
+            family.present.push_back(present(family.paths.back()));
         }
-        if (std::all_of(family.paths.begin(), family.paths.end(),
-                        [](const std::string& path) { return present(path); })) {
-            contents.families.push_back(std::move(family));
+        return family;
+    };
+    // Every family has a NAME2 entry, so the candidates for a complete one are the names of the
+    // entries ending in 2.
+    std::map<std::string, Family> families;
+    std::set<std::string> claimed;
+    for (const std::string& entry : entries) {
+        if (entry.size() > 1 && entry.back() == '2') {
+            Family family = familyOf(entry.substr(0, entry.size() - 1));
+            if (family.complete()) {
+                for (const char* suffix : familySuffixes) {
+                    claimed.insert(family.name + suffix);
+                }
+                families.emplace(family.name, std::move(family));
+            }
         }
+    }
+    // The rest of the folders that hold the file, each taken by its longest suffix (EM25 is EM's
+    // 25, not EM2's 5), name the families that lack a file.
+    for (const std::string& entry : entries) {
+        if (claimed.count(entry) > 0 ||
+            !present(joined(joined(directory, entry), familyFileName))) {
+            continue;
+        }
+        for (const char* suffix : {"25", "50", "2", "5"}) {
+            const std::size_t length = std::strlen(suffix);
+            if (entry.size() > length &&
+                entry.compare(entry.size() - length, length, suffix) == 0) {
+                const std::string name = entry.substr(0, entry.size() - length);
+                families.emplace(name, familyOf(name));
+                break;
+            }
+        }
+    }
+    for (auto& named : families) {
+        contents.families.push_back(std::move(named.second));
     }
     for (const char* fileName : outcomeFileNames) {
         const std::string path = joined(directory, fileName);

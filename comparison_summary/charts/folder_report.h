@@ -1,8 +1,10 @@
-// What the page of a results folder shows: per family the rankings of its fields, then the outcome
-// tests, the files read and the run time. Any section may instead hold the failure that stopped
-// it; the others are complete all the same.
+// What the page of a results folder shows: a summary of the best levels, then per family the state
+// of each of its files and the rankings of its fields, then the outcome tests and the files read.
+// Any section may instead hold the failure that stopped it; the others are complete all the same.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +19,8 @@ struct SectionFailure {
     std::string what;
 };
 
-// "path:line: what", or "path: what" without a line: the diagnostic every program writes.
+// "path:line: what", or "path: what" without a line: the diagnostic every program writes, the
+// path shown as quotedPath() shows it.
 std::string describeFailure(const SectionFailure& failure);
 
 struct RankingSection {
@@ -26,9 +29,35 @@ struct RankingSection {
     SectionFailure failure;
 };
 
+// What became of one of a family's four files.
+struct FamilyFile {
+    enum class State {
+        read,     // to its end: `records` records (0: the file is empty)
+        failed,   // `failures` say where and why
+        missing,  // the family lacks it
+        notRead,  // an earlier file of the family failed
+    };
+    std::string path;
+    State state = State::notRead;
+    std::int64_t records = 0;
+    // Of a failed file, its failure; of a file read, the rankings that stopped in it all the same
+    // (a level out of range stops only its own field). Each once.
+    std::vector<SectionFailure> failures;
+};
+
 struct FamilyReport {
     std::string name;
+    std::vector<FamilyFile> files;  // NAME2, NAME5, NAME25, NAME50
+    // One per field; none for a family that lacks a file, which is not ranked.
     std::vector<RankingSection> rankings;
+    bool complete() const {
+        for (const FamilyFile& file : files) {
+            if (file.state == FamilyFile::State::missing) {
+                return false;
+            }
+        }
+        return true;
+    }
 };
 
 struct OutcomeSection {
@@ -38,9 +67,13 @@ struct OutcomeSection {
 };
 
 struct FolderReport {
-    std::string directory;  // as the user gave it
+    std::string folderName;  // the last component of the folder's absolute path
     std::vector<FamilyReport> families;
     std::vector<OutcomeSection> outcomes;
     std::vector<FileRead> files;  // every file read, once each, with its records
-    double seconds = 0;           // how long the run took, reading and tallying included
+    // When the page was made, as "2026-01-31 12:00:00 UTC"; empty for a page without a time, which
+    // is the same bytes on every run.
+    std::string madeAt;
+    // How long the run took, reading and tallying included; shown with madeAt, NaN for not shown.
+    double seconds = std::numeric_limits<double>::quiet_NaN();
 };

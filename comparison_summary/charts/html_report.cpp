@@ -1,11 +1,14 @@
 #include "html_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "markup_text.h"
 #include "outcome_chart.h"
+#include "quoted_path.h"
 #include "ranking_chart.h"
 
 namespace {
@@ -18,10 +21,12 @@ constexpr const char* pageStyle =
     "table{border-collapse:collapse;margin:0.5em 0 1em}"
     "th,td{border:1px solid #999;padding:0.15em 0.5em;text-align:right}"
     "th{background:#eee}td.text,th.text{text-align:left}"
+    "td.suspect{font-weight:bold;color:#D55E00}"
     ".failure{border:2px solid #D55E00;padding:0.5em;font-family:monospace;"
     "white-space:pre-wrap;max-width:70em}"
     // The charts have a view box: they shrink to a narrow window instead of overflowing it.
-    ".chart svg{max-width:100%;height:auto}";
+    ".chart svg{max-width:100%;height:auto}"
+    "td.lacking{font-weight:bold}.incomplete{border:2px solid #E69F00;padding:0.5em}";
 
 std::string cell(const std::string& text, const char* cssClass = nullptr) {
     std::string html = cssClass ? "<td class=\"" + std::string(cssClass) + "\">" : "<td>";
@@ -61,9 +66,9 @@ void writeRankingTable(std::ostream& out, const RankingSummary& ranking) {
         } else {
             out << cell(formatPercent(static_cast<double>(level.good) /
                                       static_cast<double>(level.records)))
-                << cell(formatFixed(100.0 * level.exactLow, "%.2f"))
-                << cell(formatFixed(100.0 * level.exactHigh, "%.2f"))
-                << cell(formatFixed(100.0 * level.hoeffdingHalfWidth, "%.2f"));
+                << cell(formatFixed(100.0 * level.exactLow, "%.4g"))
+                << cell(formatFixed(100.0 * level.exactHigh, "%.4g"))
+                << cell(formatFixed(100.0 * level.hoeffdingHalfWidth, "%.4g"));
         }
         out << "</tr>\n";
     }
@@ -80,24 +85,46 @@ void writeOutcomeTable(std::ostream& out, const OutcomeSummary& outcome) {
     out << "<table class=\"outcome\">\n<thead><tr><th>scale</th><th>Good</th><th>Bad</th>"
            "<th>Id</th><th>records</th><th>Good %</th><th>Bad %</th><th>Id %</th>"
            "<th>simulated fraction</th><th>configurations</th><th>exact probability</th>"
-           "<th>standard error</th></tr></thead>\n<tbody>\n";
+           "<th>standard error</th><th>standard errors from exact</th></tr></thead>\n<tbody>\n";
     for (const ScaleSummary& scale : outcome.scales) {
         out << "<tr>" << cell(std::to_string(scale.scale)) << cell(formatCount(scale.good))
             << cell(formatCount(scale.bad)) << cell(formatCount(scale.id))
             << cell(formatCount(scale.total));
         if (scale.total <= 0) {
-            out << "<td class=\"text\" colspan=\"7\">no records</td>";
+            out << "<td class=\"text\" colspan=\"8\">no records</td>";
         } else {
-            out << cell(formatFixed(scale.goodPercent, "%.2f"))
-                << cell(formatFixed(scale.badPercent, "%.2f"))
-                << cell(formatFixed(scale.idPercent, "%.2f"))
+            out << cell(formatFixed(scale.goodPercent, "%.4g"))
+                << cell(formatFixed(scale.badPercent, "%.4g"))
+                << cell(formatFixed(scale.idPercent, "%.4g"))
                 << cell(formatProbability(scale.fraction)) << cell(formatCount(scale.trials))
                 << cell(formatProbability(scale.exactProbability))
                 << cell(formatProbability(scale.standardError));
+            // Marked in words as well as in colour, for a page printed in grey.
+            const std::string distance = formatFixed(scale.standardErrors, "%.1f");
+            out << (scale.suspect ? cell(distance + " suspect", "suspect") : cell(distance));
         }
         out << "</tr>\n";
     }
     out << "</tbody>\n</table>\n";
+    const bool suspect = std::any_of(outcome.scales.begin(), outcome.scales.end(),
+                                     [](const ScaleSummary& scale) { return scale.suspect; });
+    if (suspect) {
+        out << "<p class=\"suspect\">A simulated fraction marked suspect lies more than 3 standard "
+               "errors from the exact probability, as chance alone rarely puts it: "
+               "the exact probability is the figure to use.</p>\n";
+    }
+}
+
+// What of the file the test took, and where its random outcomes came from.
+void writeOutcomeRecords(std::ostream& out, const OutcomeSummary& outcome) {
+    out << "<p class=\"records\">" << formatCount(outcome.file.records) << " records read, "
+        << formatCount(outcome.skipped)
+        << " skipped: their scale value is none of 2, 4, 8, 16, 32.";
+    if (outcome.generator.kind != GeneratorKind::rand) {
+        out << " Outcomes simulated with " << generatorName(outcome.generator.kind) << ", seed "
+            << outcome.generator.seed << ".";
+    }
+    out << "</p>\n";
 }
 
 std::size_t failureCount(const FolderReport& report) {
@@ -113,31 +140,173 @@ std::size_t failureCount(const FolderReport& report) {
     return failures;
 }
 
+// "line 12: what", or "what" where the failure has no line: the file is named beside it.
+std::string failureInFile(const SectionFailure& failure) {
+    return (failure.line > 0 ? "line " + std::to_string(failure.line) + ": " : std::string()) +
+           failure.what;
+}
+
+std::string stateText(const FamilyFile& file) {
+    switch (file.state) {
+        case FamilyFile::State::read: {
+            std::string text = file.records == 0 ? "empty" : "read";
+            for (const SectionFailure& failure : file.failures) {
+                text += "; a ranking stopped at " + failureInFile(failure);
+            }
+            return text;
+        }
+        case FamilyFile::State::failed: {
+            std::string text;
+            for (const SectionFailure& failure : file.failures) {
+                text += (text.empty() ? "failed at " : "; failed at ") + failureInFile(failure);
+            }
+            return text;
+        }
+        case FamilyFile::State::missing:
+            return "missing";
+        case FamilyFile::State::notRead:
+            break;
+    }
+    return "not read: an earlier file failed";
+}
+
+void writeFamilyFiles(std::ostream& out, const FamilyReport& family) {
+    out << "<table class=\"family-files\">\n<thead><tr><th class=\"text\">file</th>"
+           "<th class=\"text\">state</th><th>records</th></tr></thead>\n<tbody>\n";
+    for (const FamilyFile& file : family.files) {
+        const bool read = file.state == FamilyFile::State::read;
+        out << "<tr>" << cell(quotedPath(file.path), "text")
+            << cell(stateText(file),
+                    file.state == FamilyFile::State::missing ? "text lacking" : "text")
+            << cell(read ? formatCount(file.records) : std::string("-")) << "</tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+}
+
+// The files a family lacks, by their folders' names: "EM25 and EM50".
+std::string lackingText(const FamilyReport& family) {
+    std::vector<std::string> names;
+    for (const FamilyFile& file : family.files) {
+        if (file.state == FamilyFile::State::missing) {
+            names.push_back(quotedPath(file.path));
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
+// The first level with records in ranked order, and the next: the report's own order, with the
+// levels without records (ranked first at 1e+06 %) passed over.
+const LevelSummary* levelWithRecords(const RankingSummary& ranking, std::size_t skip) {
+    for (const LevelSummary& level : ranking.ranked) {
+        if (level.records > 0 && skip-- == 0) {
+            return &level;
+        }
+    }
+    return nullptr;
+}
+
+std::string intervalText(const LevelSummary& level) {
+    return "[" + formatFixed(100.0 * level.exactLow, "%.4g") + ", " +
+           formatFixed(100.0 * level.exactHigh, "%.4g") + "]";
+}
+
+// One row per family and field: the best level, its share and exact interval, and whether that
+// interval overlaps the second level's (if it does, the data do not tell the two apart).
+void writeSummaryTable(std::ostream& out, const FolderReport& report) {
+    if (report.families.empty()) {
+        return;
+    }
+    out << "<table class=\"summary\">\n<thead><tr><th class=\"text\">family</th>"
+           "<th class=\"text\">field</th><th>best level</th><th>share %</th>"
+           "<th>exact interval %</th><th class=\"text\">overlaps the second level's interval</th>"
+           "</tr></thead>\n<tbody>\n";
+    for (const FamilyReport& family : report.families) {
+        const std::string name = cell(quotedPath(family.name), "text");
+        if (!family.complete()) {
+            out << "<tr>" << name << "<td class=\"text lacking\" colspan=\"5\">not ranked: lacks "
+                << escapeMarkup(lackingText(family)) << "</td></tr>\n";
+            continue;
+        }
+        for (const RankingSection& section : family.rankings) {
+            out << "<tr>" << name << cell(section.field, "text");
+            const LevelSummary* best =
+                section.ranking ? levelWithRecords(*section.ranking, 0) : nullptr;
+            if (!section.ranking) {
+                out << "<td class=\"text\" colspan=\"4\">failed: "
+                    << escapeMarkup(describeFailure(section.failure)) << "</td>";
+            } else if (best == nullptr) {
+                out << "<td class=\"text\" colspan=\"4\">no level with records</td>";
+            } else {
+                const LevelSummary* second = levelWithRecords(*section.ranking, 1);
+                std::string overlap = "no second level with records";
+                if (second != nullptr) {
+                    const bool overlaps =
+                        best->exactLow <= second->exactHigh && second->exactLow <= best->exactHigh;
+                    overlap = std::string(overlaps ? "yes" : "no") + ": level " +
+                              std::to_string(second->level) + " " + intervalText(*second);
+                }
+                out << cell(std::to_string(best->level))
+                    << cell(formatPercent(static_cast<double>(best->good) /
+                                          static_cast<double>(best->records)))
+                    << cell(intervalText(*best)) << cell(overlap, "text");
+            }
+            out << "</tr>\n";
+        }
+    }
+    out << "</tbody>\n</table>\n";
+}
+
 }  // namespace
 
 void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
-    const std::string directory = escapeMarkup(report.directory);
+    const std::string folder = escapeMarkup(quotedPath(report.folderName));
     out << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-        << "<meta charset=\"utf-8\"/>\n<title>Results of " << directory << "</title>\n"
+        << "<meta charset=\"utf-8\"/>\n<title>Results of " << folder << "</title>\n"
         << "<style>" << pageStyle << "</style>\n</head>\n<body>\n"
-        << "<h1>Results of " << directory << "</h1>\n";
+        << "<h1>Results of " << folder << "</h1>\n";
     const std::size_t failures = failureCount(report);
+    std::size_t incomplete = 0;
+    for (const FamilyReport& family : report.families) {
+        incomplete += family.complete() ? 0 : 1;
+    }
     out << "<p class=\"overview\">"
         << formatCount(static_cast<std::int64_t>(report.families.size()))
         << (report.families.size() == 1 ? " family, " : " families, ")
         << formatCount(static_cast<std::int64_t>(report.outcomes.size()))
         << (report.outcomes.size() == 1 ? " outcome file" : " outcome files");
+    if (incomplete > 0) {
+        out << "; <strong>" << incomplete << (incomplete == 1 ? " family lacks" : " families lack")
+            << " a file</strong> and " << (incomplete == 1 ? "is" : "are") << " not ranked";
+    }
     if (failures > 0) {
         out << "; <strong>" << failures << (failures == 1 ? " section" : " sections")
             << " failed</strong>, shown where " << (failures == 1 ? "its chart" : "their charts")
             << " would be";
     }
     out << ".</p>\n";
+    if (!report.madeAt.empty()) {
+        out << "<p class=\"made\">Made " << escapeMarkup(report.madeAt);
+        if (std::isfinite(report.seconds)) {
+            out << "; the run took " << formatFixed(report.seconds, "%.3f") << " s";
+        }
+        out << ".</p>\n";
+    }
+    writeSummaryTable(out, report);
 
     std::size_t familyIndex = 0;
     for (const FamilyReport& family : report.families) {
         ++familyIndex;
-        out << "<section class=\"family\">\n<h2>Family " << escapeMarkup(family.name) << "</h2>\n";
+        out << "<section class=\"family\">\n<h2>Family " << escapeMarkup(quotedPath(family.name))
+            << "</h2>\n";
+        writeFamilyFiles(out, family);
+        if (!family.complete()) {
+            out << "<p class=\"incomplete\">Not ranked: the family lacks "
+                << escapeMarkup(lackingText(family)) << ".</p>\n";
+        }
         for (const RankingSection& section : family.rankings) {
             out << "<section class=\"ranking-section\">\n<h3>Ranking of "
                 << escapeMarkup(section.field) << "</h3>\n";
@@ -164,7 +333,7 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
     std::size_t outcomeIndex = 0;
     for (const OutcomeSection& section : report.outcomes) {
         ++outcomeIndex;
-        out << "<section class=\"outcome-section\">\n<h3>" << escapeMarkup(section.path)
+        out << "<section class=\"outcome-section\">\n<h3>" << escapeMarkup(quotedPath(section.path))
             << "</h3>\n";
         if (!section.outcome) {
             writeFailure(out, section.failure);
@@ -172,6 +341,7 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
             ChartOptions options;
             options.standalone = false;
             options.idPrefix = "outcome" + std::to_string(outcomeIndex);
+            writeOutcomeRecords(out, *section.outcome);
             out << "<div class=\"chart\">\n";
             writeOutcomeChart(out, *section.outcome, options);
             out << "</div>\n";
@@ -185,11 +355,12 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
         << "<thead><tr><th class=\"text\">file</th><th>records</th></tr></thead>\n<tbody>\n";
     std::int64_t records = 0;
     for (const FileRead& file : report.files) {
-        out << "<tr>" << cell(file.path, "text") << cell(formatCount(file.records)) << "</tr>\n";
+        out << "<tr>" << cell(quotedPath(file.path), "text") << cell(formatCount(file.records))
+            << "</tr>\n";
         records += file.records;
     }
     out << "</tbody>\n</table>\n<p class=\"run\">" << formatCount(records) << " records in "
         << formatCount(static_cast<std::int64_t>(report.files.size()))
-        << (report.files.size() == 1 ? " file" : " files") << "; the run took "
-        << formatFixed(report.seconds, "%.3f") << " s.</p>\n</section>\n</body>\n</html>\n";
+        << (report.files.size() == 1 ? " file" : " files")
+        << ".</p>\n</section>\n</body>\n</html>\n";
 }

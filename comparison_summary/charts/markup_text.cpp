@@ -134,7 +134,7 @@ std::string formatCoordinate(double value) {
 
 std::string formatPercent(double fraction) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", 100.0 * fraction);
+    std::snprintf(buffer, sizeof buffer, "%.4g", 100.0 * fraction);
     return buffer;
 }
 

@@ -18,7 +18,8 @@ std::string shortenText(std::string_view text, std::size_t maxCharacters);
 // exponent, so that the parser in any viewer reads it.
 std::string formatCoordinate(double value);
 
-// A share (a fraction) as a percentage with two decimals, as in "66.67".
+// A share (a fraction) as a percentage with four significant digits, as the text report prints
+// its percentages ("%4.4g" without the padding): "66.67", "5.147", "100".
 std::string formatPercent(double fraction);
 
 // A count with thousands separators, as in "65,536".

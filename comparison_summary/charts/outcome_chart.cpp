@@ -3,6 +3,7 @@
 #include <string>
 
 #include "markup_text.h"
+#include "quoted_path.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void writeOutcomeChart(std::ostream& out, const OutcomeSummary& outcome,
     const std::size_t rows = outcome.scales.size();
     const double height =
         headerHeight + rowHeight * static_cast<double>(rows == 0 ? 1 : rows) + footerHeight;
-    const std::string title = outcome.file.path + ": outcome test";
+    const std::string title = quotedPath(outcome.file.path) + ": outcome test";
     beginChart(out, options, chartWidth, height, title);
     writeChartText(out, "title", labelLeft, 26, shortenText(title, titleCharacters),
                    " font-size=\"16\" font-weight=\"bold\"");

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "markup_text.h"
+#include "shown_title.h"
 
 namespace {
 
@@ -25,7 +28,10 @@ double xOf(double fraction) {
     return plotLeft + plotWidth * std::clamp(fraction, 0.0, 1.0);
 }
 
-void writeLevelRow(std::ostream& out, const LevelSummary& level, std::size_t position, double top) {
+// `halfWidth` is the overall Hoeffding half-width, drawn as a band around the level's share; NaN
+// for none.
+void writeLevelRow(std::ostream& out, const LevelSummary& level, std::size_t position, double top,
+                   double halfWidth, const ChartOptions& options) {
     const double middle = top + rowHeight / 2;
     const double baseline = middle + chartFontSize / 3;
     out << "<g class=\"level\" data-position=\"" << position << "\" data-level=\"" << level.level
@@ -51,6 +57,16 @@ void writeLevelRow(std::ostream& out, const LevelSummary& level, std::size_t pos
         << formatCoordinate(middle - barHeight / 2) << "\" width=\""
         << formatCoordinate(xOf(share) - plotLeft) << "\" height=\"" << formatCoordinate(barHeight)
         << "\" fill=\"" << chart_colour::good << "\"/>\n";
+    if (std::isfinite(halfWidth)) {
+        // Over the bar's end, half see-through, so that the bar's end still shows inside it.
+        const double left = xOf(share - halfWidth);
+        out << "<rect class=\"hoeffding-band\" x=\"" << formatCoordinate(left) << "\" y=\""
+            << formatCoordinate(middle - barHeight / 2 - 2) << "\" width=\""
+            << formatCoordinate(xOf(share + halfWidth) - left) << "\" height=\""
+            << formatCoordinate(barHeight + 4) << "\" fill=\"" << patternFill(options, "span")
+            << "\" fill-opacity=\"0.55\" stroke=\"" << chart_colour::span
+            << "\" stroke-width=\"1\"/>\n";
+    }
     std::string label = formatCount(level.good) + "/" + formatCount(level.records) + "  " +
                         formatPercent(share) + " %";
     if (std::isfinite(level.exactLow) && std::isfinite(level.exactHigh)) {
@@ -81,6 +97,19 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
                        const ChartOptions& options) {
     const std::size_t levels = ranking.ranked.size();
     const bool condensed = levels > rankingMaxRows;
+    // The ranking puts the levels without records first (at the report's 1e+06 %); a condensed
+    // chart would spend its rows on them, so it shows the levels with records first.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < levels; ++i) {
+        if (!condensed || ranking.ranked[i].records > 0) {
+            order.push_back(i);
+        }
+    }
+    for (std::size_t i = 0; condensed && i < levels; ++i) {
+        if (ranking.ranked[i].records == 0) {
+            order.push_back(i);
+        }
+    }
     const std::size_t shownFirst = condensed ? rankingEdgeRows : levels;
     const std::size_t shownLast = condensed ? rankingEdgeRows : 0;
     const std::size_t omitted = levels - shownFirst - shownLast;
@@ -89,7 +118,7 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
                           rowHeight * static_cast<double>(std::max<std::size_t>(rows, 1)) +
                           footerHeight;
 
-    const std::string title = ranking.title + ": ranking of " + ranking.field;
+    const std::string title = shownTitle(ranking) + ": ranking of " + ranking.field;
     beginChart(out, options, chartWidth, height, title);
     writeChartText(out, "title", labelLeft, 26, shortenText(title, titleCharacters),
                    " font-size=\"16\" font-weight=\"bold\"");
@@ -99,14 +128,12 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
                            (ranking.files.size() == 1 ? " file" : " files");
     writeChartText(out, "subtitle", labelLeft, 46, subtitle);
     if (condensed) {
-        writeChartText(out, "condensed", labelLeft, 64,
-                       "Condensed: showing positions 1 to " +
-                           formatCount(static_cast<std::int64_t>(shownFirst)) + " and " +
-                           formatCount(static_cast<std::int64_t>(levels - shownLast + 1)) + " to " +
-                           formatCount(static_cast<std::int64_t>(levels)) + "; " +
-                           formatCount(static_cast<std::int64_t>(omitted)) +
-                           " levels omitted between them.",
-                       " font-weight=\"bold\"");
+        writeChartText(
+            out, "condensed", labelLeft, 64,
+            "Condensed: the levels with records first, in ranked order; " +
+                formatCount(static_cast<std::int64_t>(shownFirst)) + " shown at each end, " +
+                formatCount(static_cast<std::int64_t>(omitted)) + " levels omitted between them.",
+            " font-weight=\"bold\"");
     }
 
     // The scale: a tick and a grid line every 25 %, across the rows.
@@ -134,37 +161,37 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
         writeChartText(out, "no-levels", plotLeft + 8, rowsTop + rowHeight / 2 + chartFontSize / 3,
                        "no levels", " font-style=\"italic\"");
     }
+    const bool hasHalfWidth = ranking.recordCount > 0 && std::isfinite(ranking.halfWidth);
+    const double bandHalfWidth =
+        hasHalfWidth ? ranking.halfWidth : std::numeric_limits<double>::quiet_NaN();
     double top = rowsTop;
-    for (std::size_t i = 0; i < shownFirst; ++i, top += rowHeight) {
-        writeLevelRow(out, ranking.ranked[i], i + 1, top);
+    const auto row = [&](std::size_t shown) {
+        const std::size_t i = order[shown];
+        writeLevelRow(out, ranking.ranked[i], i + 1, top, bandHalfWidth, options);
+        top += rowHeight;
+    };
+    for (std::size_t k = 0; k < shownFirst; ++k) {
+        row(k);
     }
     if (condensed) {
-        writeChartText(
-            out, "omitted", plotLeft + plotWidth / 2, top + rowHeight / 2 + chartFontSize / 3,
-            "\xE2\x80\xA6 " + formatCount(static_cast<std::int64_t>(omitted)) +
-                " levels omitted (positions " +
-                formatCount(static_cast<std::int64_t>(shownFirst + 1)) + " to " +
-                formatCount(static_cast<std::int64_t>(levels - shownLast)) + ") \xE2\x80\xA6",
-            " text-anchor=\"middle\" font-style=\"italic\"");
+        writeChartText(out, "omitted", plotLeft + plotWidth / 2,
+                       top + rowHeight / 2 + chartFontSize / 3,
+                       "\xE2\x80\xA6 " + formatCount(static_cast<std::int64_t>(omitted)) +
+                           " levels omitted \xE2\x80\xA6",
+                       " text-anchor=\"middle\" font-style=\"italic\"");
         top += rowHeight;
-        for (std::size_t i = levels - shownLast; i < levels; ++i, top += rowHeight) {
-            writeLevelRow(out, ranking.ranked[i], i + 1, top);
+        for (std::size_t k = levels - shownLast; k < levels; ++k) {
+            row(k);
         }
     }
 
-    // The overall half-width on the bars' scale, from 0, so that it compares with the whiskers.
+    // The overall half-width is drawn as a band around each share above; here its figure.
     const double spanTop = rowsBottom + 16;
     const double spanBaseline = spanTop + 5 + chartFontSize / 3;
     writeChartText(out, "hoeffding-title", labelLeft, spanBaseline, "Overall Hoeffding half-width");
-    // Without records there is no half-width (the formula gives infinity): no span, and it says so.
-    const bool hasHalfWidth = ranking.recordCount > 0 && std::isfinite(ranking.halfWidth);
+    // Without records there is no half-width (the formula gives infinity): no band, and it says so.
     std::string spanLabel = "none without records";
     if (hasHalfWidth) {
-        out << "<rect class=\"hoeffding-span\" x=\"" << formatCoordinate(plotLeft) << "\" y=\""
-            << formatCoordinate(spanTop) << "\" width=\""
-            << formatCoordinate(xOf(ranking.halfWidth) - plotLeft) << "\" height=\"10\" fill=\""
-            << patternFill(options, "span") << "\" stroke=\"" << chart_colour::ink
-            << "\" stroke-width=\"0.8\"/>\n";
         spanLabel = "\xC2\xB1" + formatPercent(ranking.halfWidth) + " %";
         if (ranking.halfWidth > 1) {
             spanLabel += " (off the scale)";
@@ -198,10 +225,10 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
             " %");
     out << "<rect class=\"key-span\" x=\"" << formatCoordinate(x) << "\" y=\""
         << formatCoordinate(keyTop) << "\" width=\"24\" height=\"10\" fill=\""
-        << patternFill(options, "span") << "\" stroke=\"" << chart_colour::ink
-        << "\" stroke-width=\"0.8\"/>\n";
+        << patternFill(options, "span") << "\" fill-opacity=\"0.55\" stroke=\""
+        << chart_colour::span << "\" stroke-width=\"1\"/>\n";
     x += 30;
-    keyText("overall half-width");
+    keyText("overall half-width around the share");
     out << "<rect class=\"key-empty\" x=\"" << formatCoordinate(x) << "\" y=\""
         << formatCoordinate(keyTop) << "\" width=\"24\" height=\"10\" fill=\"none\" stroke=\""
         << chart_colour::grid << "\" stroke-dasharray=\"4 3\"/>\n";

@@ -81,12 +81,18 @@ ScaleSummary scale(int value, std::int64_t good, std::int64_t bad, std::int64_t 
     summary.exactProbability = probability;
     summary.standardError =
         std::isnan(probability) ? notANumber : std::sqrt(probability * (1 - probability) / 514);
+    summary.standardErrors =
+        fraction == probability ? 0 : std::fabs(fraction - probability) / summary.standardError;
+    summary.suspect = summary.standardErrors > 3;
     return summary;
 }
 
-OutcomeSummary outcome(std::string path, std::vector<ScaleSummary> scales) {
+OutcomeSummary outcome(std::string path, std::vector<ScaleSummary> scales,
+                       std::int64_t skipped = 0) {
     OutcomeSummary summary;
     summary.file.path = std::move(path);
+    summary.skipped = skipped;
+    summary.file.records = skipped;
     for (const ScaleSummary& scale : scales) {
         summary.file.records += scale.total;
     }
@@ -130,6 +136,9 @@ nlohmann::json toJson(const OutcomeSummary& summary) {
     return {{"kind", "outcome"},
             {"path", summary.file.path},
             {"records", summary.file.records},
+            {"skipped", summary.skipped},
+            {"generator", generatorName(summary.generator.kind)},
+            {"seed", summary.generator.seed},
             {"scales", scales}};
 }
 
@@ -239,9 +248,10 @@ int main(int argc, char** argv) {
     const std::vector<std::pair<std::string, OutcomeSummary>> outcomes = {
         {"outcome_loss.svg",
          outcome("my_test_comp_loss.txt",
-                 {scale(2, 3, 1, 0, 0.0564202, 0.0573), scale(4, 1, 2, 1, 0.6575875, 0.6543),
+                 {scale(2, 3, 1, 0, 0.0564202, 0.0573), scale(4, 1, 2, 1, 0.5817121, 0.6543),
                   scale(8, 0, 0, 0, notANumber, notANumber), scale(16, 0, 0, 5, 1, 1),
-                  scale(32, 123456, 120000, 7, 0.0019455, notANumber)})},
+                  scale(32, 123456, 120000, 7, 0.0019455, notANumber)},
+                 3)},
         {"outcome_widest_labels.svg",
          outcome(std::string(200, 'p') + ".txt",
                  {scale(2, 999999999999999, 999999999999999, 999999999999999, 0.123456789,
@@ -280,25 +290,52 @@ int main(int argc, char** argv) {
         manifest["charts"][name] = toJson(summary);
     }
 
-    // The page: one complete family, one with a failed section and an awkward name, an outcome
-    // test and a failed one.
+    // The page: one complete family, one with a failed section and an awkward name, one that
+    // lacks two files, an outcome test and a failed one. The same page is written twice: with the
+    // time it was made and without.
+    using State = FamilyFile::State;
     FolderReport report;
-    report.directory = "results/" + awkward;
-    FamilyReport em{"EM", {}};
+    report.folderName = awkward;
+    FamilyReport em{"EM", {}, {}};
+    for (const char* suffix : {"2", "5", "25", "50"}) {
+        em.files.push_back(
+            {std::string("EM") + suffix + "/my_test_comp_loss.txt", State::read, 3, {}});
+    }
     em.rankings.push_back({"generation", rankings[0].second, {}});
     em.rankings.push_back({"balance", rankings[1].second, {}});
     em.rankings.push_back({"initialisation", rankings[2].second, {}});
-    FamilyReport odd{awkward, {}};
-    odd.rankings.push_back({"generation",
-                            std::nullopt,
-                            {awkward + "50/my_test_comp_loss.txt", 3,
-                             "unexpected scale value 3 (expected 2, 4, 8, 16 or 32)"}});
+    FamilyReport odd{awkward, {}, {}};
+    const SectionFailure scaleFailure{awkward + "50/my_test_comp_loss.txt", 3,
+                                      "unexpected scale value 3 (expected 2, 4, 8, 16 or 32)"};
+    const SectionFailure levelFailure{awkward + "5/my_test_comp_loss.txt", 7,
+                                      "initialisation value 2 is outside the levels 0 to 1"};
+    odd.files = {{awkward + "2/my_test_comp_loss.txt", State::read, 4, {}},
+                 {awkward + "5/my_test_comp_loss.txt", State::read, 8, {levelFailure}},
+                 {awkward + "25/my_test_comp_loss.txt", State::read, 0, {}},
+                 {awkward + "50/my_test_comp_loss.txt", State::failed, 0, {scaleFailure}}};
+    odd.rankings.push_back({"generation", std::nullopt, scaleFailure});
     odd.rankings.push_back({"balance", rankings[3].second, {}});
-    odd.rankings.push_back(
-        {"initialisation",
-         std::nullopt,
-         {awkward + "2/my_test_comp_loss.txt", 0, "cannot open: <No such file> & \"gone\""}});
-    report.families = {em, odd};
+    odd.rankings.push_back({"initialisation", std::nullopt, levelFailure});
+    FamilyReport part{"Part", {}, {}};
+    part.files = {{"Part2/my_test_comp_loss.txt", State::read, 10, {}},
+                  {"Part5/my_test_comp_loss.txt", State::missing, 0, {}},
+                  {"Part25/my_test_comp_loss.txt",
+                   State::failed,
+                   0,
+                   {{"Part25/my_test_comp_loss.txt", 0, "cannot open: <No such file> & \"gone\""}}},
+                  {"Part50/my_test_comp_loss.txt", State::missing, 0, {}}};
+    FamilyReport late{"Late", {}, {}};
+    late.files = {{"Late2/my_test_comp_loss.txt",
+                   State::failed,
+                   0,
+                   {{"Late2/my_test_comp_loss.txt", 1, "record cut off"}}},
+                  {"Late5/my_test_comp_loss.txt", State::notRead, 0, {}},
+                  {"Late25/my_test_comp_loss.txt", State::notRead, 0, {}},
+                  {"Late50/my_test_comp_loss.txt", State::notRead, 0, {}}};
+    for (const char* field : {"generation", "balance", "initialisation"}) {
+        late.rankings.push_back({field, std::nullopt, late.files[0].failures[0]});
+    }
+    report.families = {em, odd, part, late};
     report.outcomes.push_back({"my_test_comp_loss.txt", outcomes[0].second, {}});
     report.outcomes.push_back(
         {"my_test_comp_max_loss.txt",
@@ -308,16 +345,20 @@ int main(int argc, char** argv) {
                     {"EM5/my_test_comp_loss.txt", 3},
                     {awkward + "5/my_test_comp_loss.txt", 8},
                     {"my_test_comp_loss.txt", 4}};
-    report.seconds = 1.25;
-    std::ostringstream html;
-    writeFolderReportHtml(html, report);
-    if (!writeFile(directory + "/report.html", html.str())) {
-        std::perror("report.html");
-        return 1;
+    for (const bool made : {false, true}) {
+        report.madeAt = made ? "2026-01-31 12:00:00 UTC" : "";
+        report.seconds = made ? 1.25 : notANumber;
+        std::ostringstream html;
+        writeFolderReportHtml(html, report);
+        const std::string name = made ? "report_made.html" : "report.html";
+        if (!writeFile(directory + "/" + name, html.str())) {
+            std::perror(name.c_str());
+            return 1;
+        }
     }
 
     nlohmann::json page;
-    page["directory"] = report.directory;
+    page["folderName"] = report.folderName;
     for (const FamilyReport& family : report.families) {
         nlohmann::json sections = nlohmann::json::array();
         for (const RankingSection& section : family.rankings) {
@@ -327,7 +368,20 @@ int main(int argc, char** argv) {
                                    : nlohmann::json{{"field", section.field},
                                                     {"failure", describeFailure(section.failure)}});
         }
-        page["families"].push_back({{"name", family.name}, {"sections", sections}});
+        nlohmann::json files = nlohmann::json::array();
+        for (const FamilyFile& file : family.files) {
+            nlohmann::json failures = nlohmann::json::array();
+            for (const SectionFailure& failure : file.failures) {
+                failures.push_back({{"line", failure.line}, {"what", failure.what}});
+            }
+            const char* states[] = {"read", "failed", "missing", "not read"};
+            files.push_back({{"path", file.path},
+                             {"state", states[static_cast<int>(file.state)]},
+                             {"records", file.records},
+                             {"failures", failures}});
+        }
+        page["families"].push_back(
+            {{"name", family.name}, {"sections", sections}, {"files", files}});
     }
     for (const OutcomeSection& section : report.outcomes) {
         page["outcomes"].push_back(
@@ -339,8 +393,10 @@ int main(int argc, char** argv) {
     for (const FileRead& file : report.files) {
         page["files"].push_back({{"path", file.path}, {"records", file.records}});
     }
-    page["seconds"] = report.seconds;
     manifest["pages"]["report.html"] = page;
+    page["madeAt"] = "2026-01-31 12:00:00 UTC";
+    page["seconds"] = 1.25;
+    manifest["pages"]["report_made.html"] = page;
 
     if (!writeFile(directory + "/samples.json", manifest.dump() + "\n")) {
         std::perror("samples.json");

@@ -7,12 +7,14 @@ range for one field only.
 usage: check_command_pictures.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE EXAMPLES_DIR
 """
 
+import calendar
 import json
 import os
 import re
 import shutil
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 
 import check_page
@@ -58,6 +60,9 @@ def outcome_summary(file):
     return {
         "path": file["path"],
         "records": file["records"],
+        "skipped": file["skipped"],
+        "generator": file["generator"],
+        "seed": file["seed"],
         "scales": [{"scale": s["scale"], "total": s["total"], "good": s["good"], "bad": s["bad"],
                     "id": s["id"], "fraction": value(s, "fraction"), "trials": s["trials"],
                     "exactProbability": value(s, "exact_probability")}
@@ -128,30 +133,64 @@ def failure_of(result):
     return lines[-1][len("comparison_summary: "):]
 
 
+def split_failure(line, path):
+    """A diagnostic "path:line: what" or "path: what" of `path`, as the page's file table holds it."""
+    rest = line[len(path) + 1:]
+    match = re.match(r"(\d+): (.*)", rest)
+    if match:
+        return {"line": int(match.group(1)), "what": match.group(2)}
+    return {"line": 0, "what": rest[1:]}
+
+
 def expected_page(folder, families):
     """The page as the fixed programs would each see the folder, from the command's own runs: a
-    ranking per family and field (`rank --family`), an outcome test per file."""
-    page = {"directory": folder, "families": [], "outcomes": [], "files": []}
+    ranking per family and field (`rank --family`), an outcome test per file; and the state of
+    each file of a family, from the rankings that stopped in it. `families` maps each name to the
+    suffixes it lacks."""
+    page = {"folderName": os.path.basename(folder), "families": [], "outcomes": [], "files": []}
     failures = []
-    for name in families:
+    for name, lacking in sorted(families.items()):
         sections = []
+        paths = [os.path.join(folder, name + suffix, "my_test_comp_loss.txt")
+                 for suffix in ("2", "5", "25", "50")]
+        present = [p for p, suffix in zip(paths, ("2", "5", "25", "50")) if suffix not in lacking]
+        # Per field, the files it read to the end and where it stopped.
+        reached = {}
         for field in FIELDS:
-            result = run(["rank", "--family", name, "--root", folder, "--field", field,
-                          "--format", "json", "--quiet"])
+            result = run(["rank", "--field", field, "--format", "json", "--quiet"] + present)
             if result.returncode == 0:
-                sections.append({"field": field,
-                                 "ranking": ranking_summary(json.loads(result.stdout))})
+                reached[field] = (len(present), None)
+                ranking = ranking_summary(json.loads(result.stdout))
+                ranking["title"] = name
+                sections.append({"field": field, "ranking": ranking})
             else:
-                sections.append({"field": field, "failure": failure_of(result)})
-                failures.append(sections[-1]["failure"])
-        page["families"].append({"name": name, "sections": sections})
-        # The files of a family read to their end, in order, until one that fails.
-        for suffix in ("2", "5", "25", "50"):
-            path = os.path.join(folder, name + suffix, "my_test_comp_loss.txt")
-            result = run(["outcome", path, "--format", "json", "--quiet"])
-            if result.returncode != 0:
-                break
-            page["files"].append({"path": path, "records": json.loads(result.stdout)["records"]})
+                line = failure_of(result)
+                stopped = next(i for i, p in enumerate(present) if line.startswith(p + ":"))
+                reached[field] = (stopped, line)
+                sections.append({"field": field, "failure": line})
+        files = []
+        for path in paths:
+            if path not in present:
+                files.append({"path": path, "state": "missing", "records": 0, "failures": []})
+                continue
+            index = present.index(path)
+            stops = []
+            for field in FIELDS:
+                done, line = reached[field]
+                if done == index and line is not None and line not in stops:
+                    stops.append(line)
+            read = any(done > index for done, _ in reached.values())
+            state = "read" if read else "failed" if stops else "not read"
+            records = 0
+            if read:
+                records = json.loads(run(["outcome", path, "--format", "json", "--quiet"])
+                                     .stdout)["records"]
+                page["files"].append({"path": path, "records": records})
+            failures += stops
+            files.append({"path": path, "state": state, "records": records,
+                          "failures": [split_failure(line, path) for line in stops]})
+        page["families"].append({"name": name, "sections": sections if not lacking else [],
+                                 "files": files})
     for name in ("my_test_comp_loss.txt", "my_test_comp_max_loss.txt"):
         path = os.path.join(folder, name)
         result = run(["outcome", path, "--format", "json", "--quiet"])
@@ -184,12 +223,18 @@ def check_report(work):
            "1\t 2\t 0\t 1\t 8\t 6\t 0\t ->\t  2.5  1.5\t 0.5\n")
     append(os.path.join(folder, "Wide5", "my_test_comp_loss.txt"),
            "1\t 2\t 0\t 3\t 8\t 6\t 0\t =>\t  2.5  1.5\t 0.5\n")
-    # Not a family: a NAME2 alone.
+    # Families that lack files: one with an empty NAME2 alone, one with two files, the first of
+    # them broken.
     os.makedirs(os.path.join(folder, "Lonely2"))
     append(os.path.join(folder, "Lonely2", "my_test_comp_loss.txt"), "")
+    make_family(folder, "Half", 40, 60)
+    shutil.rmtree(os.path.join(folder, "Half2"))
+    shutil.rmtree(os.path.join(folder, "Half50"))
+    append(os.path.join(folder, "Half5", "my_test_comp_loss.txt"), "1 2 3\n")
 
-    page, failures = expected_page(folder, sorted([AWKWARD, "Broken", "Wide"]))
-    expect(len(failures) == 2, f"the fixture fails twice: {failures}")
+    page, failures = expected_page(folder, {AWKWARD: "", "Broken": "", "Wide": "",
+                                            "Lonely": ("5", "25", "50"), "Half": ("2", "50")})
+    expect(len(failures) == 3, f"the fixture fails three times: {failures}")
     output = os.path.join(work, "report.html")
     result = run(["report", folder, "-o", output])
     expect(result.returncode == 255, f"report: status {result.returncode}")
@@ -199,19 +244,41 @@ def check_report(work):
     expect(result.stdout == b"", f"report -o: standard output {result.stdout[:80]!r}")
     with open(output, "rb") as f:
         raw = f.read()
-    seconds = re.search(rb"the run took (\d+\.\d{3}) s\.", raw)
-    expect(seconds is not None, "the run time is on the page")
-    page["seconds"] = float(seconds.group(1))
-    expect(0 <= page["seconds"] < 60, f"run time {page['seconds']}")
     check_page.check_page(work, "report.html", page)
 
-    # Without -o the page goes to standard output, the same but for the time it took.
-    piped = run(["report", folder])
-    expect(piped.returncode == 255 and piped.stderr.decode() == expected_err,
-           "report to standard output: status and failures")
-    expect(re.sub(rb"took \d+\.\d{3} s", b"", piped.stdout) == re.sub(rb"took \d+\.\d{3} s", b"",
-                                                                       raw),
-           "report to standard output differs from -o")
+    # Without -o the page goes to standard output; and every run, with any --jobs, writes the same
+    # bytes, for there is no time on the page.
+    for jobs in ("1", "3", "1"):
+        piped = run(["--jobs", jobs, "report", folder])
+        expect(piped.returncode == 255 and piped.stderr.decode() == expected_err,
+               "report to standard output: status and failures")
+        expect(piped.stdout == raw, f"report --jobs {jobs} differs from the first run")
+
+    # The time when asked: the run's own with --timestamp, SOURCE_DATE_EPOCH's where it is set,
+    # and then the same bytes again.
+    stamped = run(["report", folder, "--timestamp"])
+    made = re.search(rb'<p class="made">Made (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) UTC; the run took '
+                     rb'(\d+\.\d{3}) s\.</p>\n', stamped.stdout)
+    expect(made is not None, "--timestamp: no time on the page")
+    expect(abs(time.time() - calendar.timegm(time.strptime(made.group(1).decode(),
+                                                            "%Y-%m-%d %H:%M:%S"))) < 600,
+           f"--timestamp: the time {made.group(1)!r} is not now")
+    expect(stamped.stdout.replace(made.group(0), b"") == raw, "--timestamp changes the page")
+    epoch = dict(os.environ, SOURCE_DATE_EPOCH="1700000000")
+    pages = [program_runner.run(command, arguments, capture_output=True, env=epoch).stdout
+             for arguments in (["report", folder], ["report", folder, "--timestamp"])]
+    line = b'<p class="made">Made 2023-11-14 22:13:20 UTC.</p>\n'
+    expect(pages[0] == pages[1] and line in pages[0] and pages[0].replace(line, b"") == raw,
+           "SOURCE_DATE_EPOCH: the page is not the same bytes with the time it gives")
+    bad = program_runner.run(command, ["report", folder], capture_output=True,
+                             env=dict(os.environ, SOURCE_DATE_EPOCH="yesterday"))
+    expect((bad.returncode, bad.stdout) == (2, b"") and b"SOURCE_DATE_EPOCH" in bad.stderr,
+           f"a SOURCE_DATE_EPOCH that is no time: {bad.returncode} {bad.stderr!r}")
+
+    # The folder by its own name, also as "." and with a trailing slash.
+    for where, argument in ((folder, []), (work, ["results/"])):
+        named = run(["report"] + argument, cwd=where)
+        expect(b"<h1>Results of results</h1>" in named.stdout, f"report {argument}: title")
 
 
 def check_report_edges(work):
@@ -219,7 +286,8 @@ def check_report_edges(work):
     result = run(["report"], cwd=examples)
     expect(result.returncode == 0, f"report of the examples: {result.returncode} {result.stderr!r}")
     root = ET.fromstring(result.stdout)
-    paths = [svg_checks.text_of(e) for e in root.iter()
+    (files,) = svg_checks.find_class(root, "table", "files")
+    paths = [svg_checks.text_of(e) for e in files.iter()
              if svg_checks.local(e.tag) == "td" and "text" in svg_checks.classes(e)]
     expect(paths[:2] == ["EM2/my_test_comp_loss.txt", "EM5/my_test_comp_loss.txt"],
            f"paths relative to the working directory: {paths[:2]}")

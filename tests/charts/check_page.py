@@ -8,6 +8,7 @@ usage: check_page.py SAMPLES_DIR
 
 import html.parser
 import json
+import math
 import os
 import sys
 import xml.etree.ElementTree as ET
@@ -51,8 +52,8 @@ def ranking_rows(ranking):
         if level["records"] == 0:
             row.append("no records")
         else:
-            row.append(f"{100 * level['good'] / level['records']:.2f}")
-            row += ["n/a" if svg_checks.is_nan(level[key]) else f"{100 * level[key]:.2f}"
+            row.append(f"{100 * level['good'] / level['records']:.4g}")
+            row += ["n/a" if svg_checks.is_nan(level[key]) else f"{100 * level[key]:.4g}"
                     for key in ("exactLow", "exactHigh", "hoeffdingHalfWidth")]
         rows.append(row)
     return rows
@@ -67,14 +68,95 @@ def outcome_rows(outcome):
         if total == 0:
             row.append("no records")
         else:
-            row += [f"{100 * scale[k] / total:.2f}" for k in ("good", "bad", "id")]
+            row += [f"{100 * scale[k] / total:.4g}" for k in ("good", "bad", "id")]
             row += [svg_checks.probability_text(scale["fraction"]), f"{scale['trials']:,}",
                     svg_checks.probability_text(scale["exactProbability"])]
             p = scale["exactProbability"]
             row.append(svg_checks.probability_text(
                 None if svg_checks.is_nan(p) else (p * (1 - p) / scale["trials"]) ** 0.5))
+            distance = standard_errors(scale)
+            row.append("n/a" if math.isnan(distance) else f"{distance:.1f}" +
+                       (" suspect" if distance > 3 else ""))
         rows.append(row)
     return rows
+
+
+def and_list(names):
+    return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " and " + names[-1]
+
+
+def state_text(file):
+    """What the page says of one file of a family."""
+    def where(failure):
+        return (f"line {failure['line']}: " if failure["line"] > 0 else "") + failure["what"]
+    if file["state"] == "read":
+        return ("empty" if file["records"] == 0 else "read") + "".join(
+            "; a ranking stopped at " + where(f) for f in file["failures"])
+    if file["state"] == "failed":
+        return "; ".join("failed at " + where(f) for f in file["failures"])
+    return {"missing": "missing", "not read": "not read: an earlier file failed"}[file["state"]]
+
+
+def percent(value):
+    return "n/a" if svg_checks.is_nan(value) else f"{100 * value:.4g}"
+
+
+def summary_rows(page):
+    """Per family and field: the first level with records in ranked order, its share and exact
+    interval, and whether that interval meets the next such level's."""
+    rows = []
+    for family in page["families"]:
+        lacking = [f["path"] for f in family["files"] if f["state"] == "missing"]
+        if lacking:
+            rows.append([family["name"], "not ranked: lacks " + and_list(lacking)])
+            continue
+        for section in family["sections"]:
+            row = [family["name"], section["field"]]
+            if "failure" in section:
+                rows.append(row + ["failed: " + section["failure"]])
+                continue
+            levels = [level for level in section["ranking"]["ranked"] if level["records"] > 0]
+            if not levels:
+                rows.append(row + ["no level with records"])
+                continue
+            best = levels[0]
+            interval = f"[{percent(best['exactLow'])}, {percent(best['exactHigh'])}]"
+            row += [str(best["level"]), f"{100 * (best['good'] / best['records']):.4g}", interval]
+            if len(levels) == 1:
+                row.append("no second level with records")
+            else:
+                second = levels[1]
+                meets = best["exactLow"] <= second["exactHigh"] and \
+                    second["exactLow"] <= best["exactHigh"]
+                row.append(("yes" if meets else "no") + f": level {second['level']} "
+                           f"[{percent(second['exactLow'])}, {percent(second['exactHigh'])}]")
+            rows.append(row)
+    return rows
+
+
+def standard_errors(scale):
+    """How many standard errors the simulated fraction lies from the exact probability."""
+    p, fraction = scale["exactProbability"], scale["fraction"]
+    if svg_checks.is_nan(p) or svg_checks.is_nan(fraction):
+        return math.nan
+    if fraction == p:
+        return 0.0
+    error = math.sqrt(p * (1 - p) / scale["trials"])
+    return math.inf if error == 0 else abs(fraction - p) / error
+
+
+def check_outcome_notes(section, outcome, where):
+    """The records read and skipped, the generator where it is not rand(), and the note under the
+    table where a fraction is suspect."""
+    notes = {" ".join(p.get("class", "").split()): text_of(p) for p in children(section, "p")}
+    records = (f"{outcome['records']:,} records read, {outcome['skipped']:,} skipped: their scale "
+               "value is none of 2, 4, 8, 16, 32.")
+    if outcome.get("generator", "rand") != "rand":
+        records += f" Outcomes simulated with {outcome['generator']}, seed {outcome['seed']}."
+    expect(notes.get("records") == records,
+           f"{where}: records note {notes.get('records')!r}, expected {records!r}")
+    suspect = any(standard_errors(scale) > 3 for scale in outcome["scales"])
+    expect(("suspect" in notes) == suspect, f"{where}: the note on suspect fractions")
 
 
 def check_section(section, heading, content, kind, where):
@@ -99,12 +181,13 @@ def check_section(section, heading, content, kind, where):
         check_table_rows(tables[0], ranking_rows(content["ranking"]), where)
         closing = [text_of(p) for p in children(section, "p")]
         hw = content["ranking"]["halfWidth"]
-        shown = f"\u00b1{100 * hw:.2f} %" if content["ranking"]["recordCount"] else "none"
+        shown = f"\u00b1{100 * hw:.4g} %" if content["ranking"]["recordCount"] else "none"
         expect(any(p.endswith(shown) or shown in p for p in closing),
                f"{where}: overall half-width {closing}")
     else:
         svg_checks.check_outcome(svgs[0], content["outcome"])
         check_table_rows(tables[0], outcome_rows(content["outcome"]), where)
+        check_outcome_notes(section, content["outcome"], where)
     return 0
 
 
@@ -141,13 +224,24 @@ def check_page(directory, name, page):
     expect(counter.tags.get("svg", 0) == sections - failed, f"svg elements {counter.tags}")
     expect("script" not in counter.tags, "script in the page")
 
-    directory_shown = "Results of " + page["directory"]
+    directory_shown = "Results of " + page["folderName"]
     heading = children(body, "h1")
     expect([text_of(h) for h in heading] == [directory_shown], f"page heading {directory_shown!r}")
     title = [text_of(e) for head in children(root, "head") for e in children(head, "title")]
     expect(title == [directory_shown], f"page title {title}")
     overview = text_of(find_class(body, "p", "overview")[0])
     expect(f"{failed} sections failed" in overview, f"failures not said: {overview!r}")
+
+    made = find_class(body, "p", "made")
+    if "madeAt" in page:
+        expected = f"Made {page['madeAt']}; the run took {page['seconds']:.3f} s."
+        expect([text_of(p) for p in made] == [expected], f"time of the page {made}")
+    else:
+        expect(not made and b"UTC" not in raw, "a time on a page that was not asked for one")
+
+    summary = find_class(body, "table", "summary")
+    expect(len(summary) == 1, "one summary table")
+    check_table_rows(summary[0], summary_rows(page), "summary")
 
     families = find_class(body, "section", "family")
     expect(len(families) == len(page["families"]), "one section per family")
@@ -156,6 +250,15 @@ def check_page(directory, name, page):
         headings = children(element, "h2")
         expect([text_of(h) for h in headings] == ["Family " + family["name"]],
                f"family heading {[text_of(h) for h in headings]}")
+        files = find_class(element, "table", "family-files")
+        expect(len(files) == 1, f"{family['name']}: the table of its files")
+        check_table_rows(files[0], [[f["path"], state_text(f), f"{f['records']:,}"
+                                     if f["state"] == "read" else "-"] for f in family["files"]],
+                         f"{family['name']}: files")
+        lacking = [f["path"] for f in family["files"] if f["state"] == "missing"]
+        said = [text_of(p) for p in find_class(element, "p", "incomplete")]
+        expect(said == ([f"Not ranked: the family lacks {and_list(lacking)}."] if lacking else []),
+               f"{family['name']}: what it lacks: {said}")
         sections = find_class(element, "section", "ranking-section")
         expect(len(sections) == len(family["sections"]), f"{family['name']}: sections")
         for section, content in zip(sections, family["sections"]):
@@ -174,8 +277,7 @@ def check_page(directory, name, page):
                      "files read")
     run = text_of(find_class(body, "p", "run")[0])
     records = sum(f["records"] for f in page["files"])
-    expected = (f"{records:,} records in {len(page['files'])} files; "
-                f"the run took {page['seconds']:.3f} s.")
+    expected = f"{records:,} records in {len(page['files'])} files."
     expect(run == expected, f"run line {run!r}, expected {expected!r}")
 
     # The awkward names are escaped in the markup and show as text.

@@ -57,6 +57,15 @@ def main():
             problems.append(f"the DOM holds {charts} charts, {EXPECTED_CHARTS} expected")
         if 'class="failure"' in dom:
             problems.append("a failure on the page of the examples")
+        # The summary of the nine rankings, and the overall half-width as a band on each level.
+        summary = dom.split('<table class="summary">', 1)[-1].split("</table>", 1)[0]
+        if summary.count("<tr>") != 1 + 3 * 3:
+            problems.append(f"the summary table has {summary.count('<tr>')} rows")
+        bands = dom.count('class="hoeffding-band"')
+        if bands != 3 * (5 + 3 + 2):
+            problems.append(f"{bands} Hoeffding bands, one per level of the nine rankings expected")
+        if "Made " in dom or "UTC" in dom:
+            problems.append("a time on a page that was not asked for one")
     for problem in problems:
         print("FAIL " + problem)
     return 1 if problems else 0

@@ -45,7 +45,17 @@ class ResultsFolder : public ::testing::Test {
     fs::path root;
 };
 
-TEST_F(ResultsFolder, FindsCompleteFamiliesInNameOrder) {
+// Which of the family's four are there, as "2 5 25 50" with a dash for each one missing.
+static std::string presence(const Family& family) {
+    std::string text;
+    for (std::size_t i = 0; i < 4; ++i) {
+        text += (i == 0 ? "" : " ") +
+                (family.present[i] ? std::string(familySuffixes[i]) : std::string("-"));
+    }
+    return text;
+}
+
+TEST_F(ResultsFolder, FindsFamiliesCompleteOrNotInNameOrder) {
     addFamily("KMeans");
     addFamily("EM");
     addFamily("a<b&\"c'");
@@ -58,16 +68,32 @@ TEST_F(ResultsFolder, FindsCompleteFamiliesInNameOrder) {
         addFile(std::string("Other") + suffix + "/my_test_comp_loss.txt");
     }
     addFile("Other25/my_test_comp_max_loss.txt");
-    EXPECT_EQ(familyNames(), (std::vector<std::string>{"EM", "EM5", "KMeans", "a<b&\"c'"}));
+    // A lone NAME25 is NAME's, not the NAME2 family's 5; a lone NAME50 is NAME's.
+    addFile("Late25/my_test_comp_loss.txt");
+    addFile("Slow50/my_test_comp_loss.txt");
+    // Neither: a folder of that form without the file, and a file of that form.
+    fs::create_directories(root / "Empty2");
+    addFile("Plain5");
 
     const FolderContents contents = findFolderContents(root.string());
-    ASSERT_EQ(contents.families.size(), 4u);
+    std::vector<std::string> found;
+    for (const Family& family : contents.families) {
+        found.push_back(family.name + ": " + presence(family));
+    }
+    EXPECT_EQ(found,
+              (std::vector<std::string>{"EM: 2 5 25 50", "EM5: 2 5 25 50", "HMeans: 2 5 25 -",
+                                        "KMeans: 2 5 25 50", "Late: - - 25 -", "Other: 2 5 - 50",
+                                        "Slow: - - - 50", "a<b&\"c': 2 5 25 50"}));
     const Family& em = contents.families[0];
     ASSERT_EQ(em.paths.size(), 4u);
+    EXPECT_TRUE(em.complete());
+    EXPECT_FALSE(contents.families[2].complete());
     EXPECT_EQ(em.paths[0], (root / "EM2" / "my_test_comp_loss.txt").string());
     EXPECT_EQ(em.paths[1], (root / "EM5" / "my_test_comp_loss.txt").string());
     EXPECT_EQ(em.paths[2], (root / "EM25" / "my_test_comp_loss.txt").string());
     EXPECT_EQ(em.paths[3], (root / "EM50" / "my_test_comp_loss.txt").string());
+    EXPECT_EQ(contents.families[2].paths[3],
+              (root / "HMeans50" / "my_test_comp_loss.txt").string());
     EXPECT_TRUE(contents.outcomeFiles.empty());
 }
 
@@ -95,7 +121,8 @@ TEST_F(ResultsFolder, FindsTheOutcomeFilesInReportOrder) {
 }
 
 TEST_F(ResultsFolder, SaysWhenThereIsNothingToReport) {
-    addFile("EM2/my_test_comp_loss.txt");
+    addFile("EM2/my_test_comp_max_loss.txt");
+    fs::create_directories(root / "KMeans5");
     addFile("notes.txt");
     EXPECT_TRUE(findFolderContents(root.string()).empty());
 }

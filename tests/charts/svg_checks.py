@@ -8,6 +8,8 @@ summary, computed here on their own.
 import math
 import re
 
+from path_quoting import quoted_path
+
 SVG = "{http://www.w3.org/2000/svg}"
 
 # The charts' monospaced font at its size: a generous width per character, so that an estimate of
@@ -99,7 +101,7 @@ def mark_boxes(svg):
     """The boxes of the marks that stand for numbers: bars, segments and the half-width span."""
     boxes = []
     for element in svg.iter():
-        if local(element.tag) == "rect" and {"bar", "segment", "hoeffding-span"} & set(classes(element)):
+        if local(element.tag) == "rect" and {"bar", "segment", "hoeffding-band"} & set(classes(element)):
             x = number(element.get("x"))
             y = number(element.get("y"))
             boxes.append((x, y, x + number(element.get("width")), y + number(element.get("height"))))
@@ -132,10 +134,15 @@ def axis_of(svg):
     return left, number(axis[0].get("x2")) - left
 
 
-def shown_positions(count, max_rows=60, edge_rows=25):
+def shown_positions(ranked, max_rows=60, edge_rows=25):
+    """The positions a chart shows, in its order: all of them, or, condensed, the levels with
+    records first and then those without, the first and last edge_rows of that order."""
+    count = len(ranked)
     if count <= max_rows:
         return list(range(1, count + 1))
-    return list(range(1, edge_rows + 1)) + list(range(count - edge_rows + 1, count + 1))
+    order = [p for p in range(1, count + 1) if ranked[p - 1]["records"] > 0] + [
+        p for p in range(1, count + 1) if ranked[p - 1]["records"] == 0]
+    return order[:edge_rows] + order[-edge_rows:]
 
 
 def check_shown_title(svg, title, limit=110):
@@ -145,6 +152,10 @@ def check_shown_title(svg, title, limit=110):
     expect(shown == [expected], f"shown title {shown} for {title!r}")
 
 
+# The name of chart_samples' ranking_every_byte.svg: every byte value, then sequences that are
+# not UTF-8.
+EVERY_BYTE = b"bytes" + bytes(range(256)) + b"\xE2\x82 \xC0\xBC \xED\xA0\x80 end"
+
 def check_ranking(svg, summary):
     check_self_contained(svg)
     check_no_overlap(svg)
@@ -152,10 +163,9 @@ def check_ranking(svg, summary):
     title = f"{summary['title']}: ranking of {summary['field']}"
     titles = [e for e in svg if local(e.tag) == "title"]
     if summary.get("everyByte"):
-        printable = "".join(chr(c) for c in range(0x20, 0x7F))
-        expect(len(titles) == 1 and printable in text_of(titles[0])
-               and text_of(titles[0]).endswith(" end: ranking of " + summary["field"]),
-               f"every byte: title {text_of(titles[0])!r}")
+        title = f"{quoted_path(EVERY_BYTE)}: ranking of {summary['field']}"
+        expect(len(titles) == 1 and text_of(titles[0]) == title,
+               f"every byte: title {text_of(titles[0])!r}, expected {title!r}")
     else:
         expect(len(titles) == 1 and text_of(titles[0]) == title, f"title {title!r}")
     if not summary.get("everyByte"):
@@ -164,7 +174,7 @@ def check_ranking(svg, summary):
     ranked = summary["ranked"]
     rows = find_class(svg, "g", "level")
     positions = [int(row.get("data-position")) for row in rows]
-    expect(positions == shown_positions(len(ranked)), f"positions shown {positions[:3]}...")
+    expect(positions == shown_positions(ranked), f"positions shown {positions[:3]}...")
     for row, position in zip(rows, positions):
         level = ranked[position - 1]
         where = f"{summary['title']} position {position}"
@@ -189,7 +199,18 @@ def check_ranking(svg, summary):
         for element in row.iter():
             expect(element.get("stroke", "").upper() not in ("#FFFFFF", "WHITE"),
                    f"{where}: a white line across the bar")
-        expected = f"{level['good']:,}/{level['records']:,}  {100 * share:.2f} %"
+        # The overall half-width as a band around the share, within the scale.
+        half_width = summary["halfWidth"]
+        bands = find_class(row, "rect", "hoeffding-band")
+        if summary["recordCount"] > 0 and not is_nan(half_width) and math.isfinite(half_width):
+            expect(len(bands) == 1, f"{where}: one Hoeffding band")
+            left = max(0.0, share - half_width)
+            right = min(1.0, share + half_width)
+            close(number(bands[0].get("x")), plot_left + left * plot_width, f"{where}: band start")
+            close(number(bands[0].get("width")), (right - left) * plot_width, f"{where}: band width")
+        else:
+            expect(not bands, f"{where}: a band without a half-width")
+        expected = f"{level['good']:,}/{level['records']:,}  {100 * share:.4g} %"
         if is_nan(low) or is_nan(high):
             # No interval known: no whisker, and the label says no interval.
             expect(not whiskers, f"{where}: a whisker without an interval")
@@ -210,23 +231,19 @@ def check_ranking(svg, summary):
                and ends[8] > bar_bottom, f"{where}: whisker caps within the bar only")
         expect(number(whiskers[0].get("stroke-width", "1")) <= 1.5,
                f"{where}: a heavy whisker splits the bar")
-        expected += f"  [{100 * low:.2f}, {100 * high:.2f}]"
+        expected += f"  [{100 * low:.4g}, {100 * high:.4g}]"
         expect(counts == [expected], f"{where}: counts {counts}, expected {expected!r}")
 
     half_width = summary["halfWidth"]
-    span = find_class(svg, "rect", "hoeffding-span")
+    expect(not find_class(svg, "rect", "hoeffding-span"), "the half-width drawn from 0")
     span_label = [text_of(e) for e in find_class(svg, "text", "hoeffding-label")]
     expect(len(span_label) == 1, "one Hoeffding label")
     expect(f"all {summary['recordCount']:,} records" in span_label[0], "records in the label")
     if summary["recordCount"] == 0:
-        expect(not span and span_label[0].startswith("none without records"),
+        expect(span_label[0].startswith("none without records"),
                f"a half-width without records: {span_label}")
     else:
-        expect(len(span) == 1, "one Hoeffding span")
-        close(number(span[0].get("x")), plot_left, "Hoeffding span start")
-        close(number(span[0].get("width")), min(half_width, 1) * plot_width,
-              "Hoeffding span width")
-        expect(span_label[0].startswith(f"\u00b1{100 * half_width:.2f} %"),
+        expect(span_label[0].startswith(f"\u00b1{100 * half_width:.4g} %"),
                f"Hoeffding label {span_label}")
         expect((half_width > 1) == ("off the scale" in span_label[0]),
                f"a span beyond the scale not said: {span_label}")
@@ -237,7 +254,7 @@ def check_ranking(svg, summary):
     if count > 60:
         expect(len(condensed) == 1 and f"{count - 50:,} levels omitted" in condensed[0],
                f"condensing not said: {condensed}")
-        expect(len(omitted) == 1 and f"positions 26 to {count - 25:,}" in omitted[0],
+        expect(len(omitted) == 1 and f"{count - 50:,} levels omitted" in omitted[0],
                f"omitted row {omitted}")
     else:
         expect(not condensed and not omitted, "a short ranking condensed")
@@ -326,7 +343,7 @@ def check_outcome(svg, summary):
             close(number(drawn[0].get("width")), width, f"{where}: {outcome} width")
             x += width
         close(x, plot_left + plot_width, f"{where}: the segments fill the bar")
-        parts = [f"{name} {scale[key]:,} ({100 * scale[key] / total:.2f} %)"
+        parts = [f"{name} {scale[key]:,} ({100 * scale[key] / total:.4g} %)"
                  for name, key in (("Good", "good"), ("Bad", "bad"), ("Id", "id"))]
         expected = "  ".join(parts) + f"  of {total:,}"
         counts = [text_of(e) for e in find_class(row, "text", "counts")]
