@@ -2,10 +2,10 @@
 // for each instruction set the window scan is built for.
 //
 // The window scan (record_window.h) is one body of code written against a "byte set": a type
-// with the three classifications and a bit count. The baseline one runs anywhere: SSE2, sixteen
-// bytes at a time, where the target has it, else one byte at a time. The wider ones are compiled
-// with the target attributes of their instruction sets and are only called where the processor
-// has them (record_window.cpp chooses at run time): AVX2 classifies 32 bytes an instruction, and
+// with the three classifications and a bit count. The plain one runs anywhere, one byte at a
+// time; SSE2, sixteen bytes at a time, on every x86-64 processor. AVX2 is compiled with the target
+// attributes of its instruction sets and is only called where the processor has them
+// (instruction_set.h chooses at start-up): it classifies 32 bytes an instruction, and
 // comes with BMI1, BMI2 and POPCNT, so that the bit scans, the clearing of the lowest bit, the
 // counts and the selection of the k-th token the scan does become one instruction each or two.
 // (An AVX-512 set, classifying the window in one compare a class, measured a few per cent slower
