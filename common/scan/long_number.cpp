@@ -12,7 +12,8 @@ namespace {
 // Saturation points, far beyond anything that can change a float, yet far below the 64-bit
 // range, so that no sum of them with a count of characters can overflow.
 constexpr std::uint64_t integerSaturation = std::uint64_t{1} << 31;
-constexpr std::int64_t exponentSaturation = 1'000'000'000'000'000'000;  // 10^18
+// The exponent's digits grow up to below 10^18.
+constexpr std::int64_t exponentSaturation = 100'000'000'000'000'000;  // 10^17
 // The exponent written into the short text: beyond this, every mantissa of kept digits
 // overflows or underflows alike.
 constexpr std::int64_t writtenExponentLimit = 1'000'000;

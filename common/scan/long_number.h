@@ -81,7 +81,7 @@ class LongReal {
     std::int64_t scale_ = 0;
     bool negativeExponent_ = false;
     bool gotExponentDigit_ = false;
-    std::int64_t written_ = 0;  // the exponent's digits, saturated far beyond any float
+    std::int64_t written_ = 0;  // the exponent's digits, saturated below 10^18
 };
 
 }  // namespace scan
