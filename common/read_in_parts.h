@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "comparison_record.h"
+#include "descriptor_limit.h"
 #include "file_parts.h"
 #include "input_failure.h"
 
@@ -56,13 +57,13 @@ inline void reachNothing(const FilePart&) {}
 
 }  // namespace parts
 
-// Reads `parts` with up to `jobs` threads, each part by `readPart(path, open)`, which opens its
-// input through `open` and returns what it found (a Payload); and hands the payloads in order to
-// `joinPart(part, payload, lineBase)`, lineBase to be added to every line the payload holds (0 for
-// a line-less failure stays 0). joinPart returns false to end the run: at a failure that ends the
-// reading, which is then final. Standard input ("-") is read by the calling thread, in its turn.
-// `reachPart(part)` is called as the joining reaches each part, before it waits for its reading:
-// where a sequential read would begin to read it.
+// Reads `parts` with up to `jobs` threads (fewer where the limit on open files asks for it), each
+// part by `readPart(path, open)`, which opens its input through `open` and returns what it found (a
+// Payload); and hands the payloads in order to `joinPart(part, payload, lineBase)`, lineBase to be
+// added to every line the payload holds (0 for a line-less failure stays 0). joinPart returns false
+// to end the run: at a failure that ends the reading, which is then final. Standard input ("-") is
+// read by the calling thread, in its turn. `reachPart(part)` is called as the joining reaches each
+// part, before it waits for its reading: where a sequential read would begin to read it.
 template <typename Payload, typename ReadPart, typename JoinPart,
           typename ReachPart = void (*)(const FilePart&)>
 void readInParts(const std::vector<std::string>& paths, const std::vector<FilePart>& parts,
@@ -78,7 +79,18 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
             readPart(paths[part.file], parts::openerOfPart(part, start, open, result.bounds));
         return result;
     };
-    const auto inCallingThread = [&](const FilePart& part) { return paths[part.file] == "-"; };
+    // Each thread holds one file open at a time, and the joining thread one more when it reads a
+    // part again, so the threads are as many as the descriptors left allow, with one to spare;
+    // where even one thread would be too many, the calling thread reads every part in order.
+    const long threadsWithinLimit = spareDescriptors() - 2;
+    const std::size_t threadCount =
+        threadsWithinLimit < 1
+            ? 0
+            : std::min({static_cast<std::size_t>(std::max(jobs, 1)), parts.size(),
+                        static_cast<std::size_t>(threadsWithinLimit)});
+    const auto inCallingThread = [&](const FilePart& part) {
+        return threadCount == 0 || paths[part.file] == "-";
+    };
 
     std::vector<std::optional<Result>> results(parts.size());
     std::mutex mutex;
@@ -101,8 +113,6 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
         }
     };
     std::vector<std::thread> threads;
-    const std::size_t threadCount =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), parts.size());
     for (std::size_t t = 0; t < threadCount; ++t) {
         threads.emplace_back(work);
     }
@@ -114,7 +124,7 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
         reachPart(part);
         Result result;
         if (inCallingThread(part)) {
-            result = read(part, 0);
+            result = read(part, part.start);
         } else {
             std::unique_lock<std::mutex> lock(mutex);
             finished.wait(lock, [&] { return results[k].has_value(); });

@@ -20,10 +20,24 @@ void stopRun(const char* program, const std::string& path, long line, const std:
     std::exit(failureStatus);
 }
 
+namespace {
+
+// Why a write to standard output failed, the first time one did; 0 if none has.
+int standardOutputError = 0;
+
+}  // namespace
+
+void writeOutput(std::FILE* out, const char* data, std::size_t size) {
+    errno = 0;
+    if (std::fwrite(data, 1, size, out) != size && out == stdout && standardOutputError == 0) {
+        standardOutputError = errno;
+    }
+}
+
 int finishOutput(const char* program) {
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
+        const int error = errno != 0 ? errno : standardOutputError;
         std::fprintf(stderr, "%s: standard output: write error%s%s\n", program,
                      error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
         return failureStatus;

@@ -6,6 +6,7 @@
 // The path is shown as quotedPath() shows it, so that the line stays one line.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,11 @@ inline constexpr int failureStatus = 255;
 // error for a document that standard output must hold alone.
 [[noreturn]] void stopRun(const char* program, const std::string& path, long line,
                           const std::string& what, std::FILE* notices = stdout);
+
+// Writes `size` bytes of `data` to `out`. A block larger than the stream's buffer goes straight to
+// the system, and the reason of a failure would be gone by the time the stream is flushed, so the
+// first one on standard output is kept here for finishOutput().
+void writeOutput(std::FILE* out, const char* data, std::size_t size);
 
 // Flushes standard output and returns the exit status of a finished run: 0, or failureStatus if
 // any part of the report could not be written (a full disk, a closed descriptor), said on

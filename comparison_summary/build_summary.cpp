@@ -37,8 +37,9 @@ RankingSummary rankingSummary(const std::string& title, const LevelField& level,
     for (const RankedLevel& ranked : rankLevels(tally)) {
         LevelSummary entry;
         entry.level = ranked.level;
-        entry.records = tally.levelTotal[ranked.level];
-        entry.good = tally.levelGood[ranked.level];
+        const std::size_t index = levelIndex(tally, ranked.level);
+        entry.records = tally.levelTotal[index];
+        entry.good = tally.levelGood[index];
         entry.share = entry.records > 0 ? ranked.share : notComputed;
         // Both are NaN for a level without records, which has no share to bound.
         entry.hoeffdingHalfWidth = levelHoeffdingHalfWidth(entry.records, summary.delta);

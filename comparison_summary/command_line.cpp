@@ -7,7 +7,11 @@
 #include <limits>
 #include <thread>
 
+#include "compare_command_line.h"
 #include "comparison_record.h"
+#include "output_file.h"
+#include "quoted_path.h"
+#include "usage_errors.h"
 
 namespace {
 
@@ -25,15 +29,6 @@ struct UsageError {
     std::string what;
 };
 
-// CLI11 messages may span lines; the contract is one line.
-std::string oneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
 Format formatNamed(const std::string& name) {
     if (name == "text") {
         return Format::text;
@@ -47,13 +42,18 @@ Format formatNamed(const std::string& name) {
     if (name == "markdown") {
         return Format::markdown;
     }
-    throw UsageError{"--format: unknown format '" + name + "' (text, csv, json or markdown)"};
+    throw UsageError{
+        unknownChoice("--format", "format", name, {"text", "csv", "json", "markdown"})};
 }
 
-// --levels: a count from 1 to maxLevelCount, or "auto".
+// --levels: a count from 1 to maxLevelCount, "auto" or "seen".
 void readLevels(const std::string& text, LevelField& level) {
     if (text == "auto") {
         level.automaticCount = true;
+        return;
+    }
+    if (text == "seen") {
+        level.seenLevels = true;
         return;
     }
     const bool digits =
@@ -62,7 +62,7 @@ void readLevels(const std::string& text, LevelField& level) {
     const long count = digits ? std::stol(text) : 0;
     if (count < 1 || count > maxLevelCount) {
         throw UsageError{"--levels: expected a level count from 1 to " +
-                         std::to_string(maxLevelCount) + " or auto, found '" + text + "'"};
+                         std::to_string(maxLevelCount) + ", auto or seen, found '" + text + "'"};
     }
     level.levelCount = static_cast<int>(count);
 }
@@ -79,8 +79,11 @@ LevelField levelField(const std::string& name, const std::string& levels, bool l
             return level;
         }
     }
-    throw UsageError{"--field: unknown field '" + name +
-                     "' (param1, param2, generation, balance, scale, param6 or initialisation)"};
+    std::vector<std::string> names;
+    for (const FieldName& field : fieldNames) {
+        names.push_back(field.name);
+    }
+    throw UsageError{unknownChoice("--field", "field", name, names)};
 }
 
 std::string familyPath(const std::string& root, const std::string& family, const char* size) {
@@ -224,14 +227,51 @@ int readJobs(const CLI::Option* option, const std::string& text) {
     return static_cast<int>(count);
 }
 
+// --plot FILE.svg: a chart goes to a file of its own, never where the report goes.
+void readPlot(const CLI::Option* option, const std::string& path) {
+    if (option->count() == 0) {
+        return;
+    }
+    if (path == "-") {
+        throw UsageError{
+            "--plot -: the report goes to standard output; the chart needs a FILE.svg"};
+    }
+    if (!hasExtension(path, {".svg"})) {
+        throw UsageError{"--plot " + quotedPath(path) + ": the chart's file name must end in .svg"};
+    }
+}
+
 // The page is the report's one output: another format would be a second document.
-void readReport(Request& request) {
+void readReport(const CLI::Option* outputOption, Request& request) {
     request.subcommand = Subcommand::report;
     if (request.format != Format::text) {
         throw UsageError{"report writes an HTML page; --format does not apply"};
     }
     if (request.reportOutput == "-") {
         request.reportOutput.clear();
+    } else if (outputOption->count() > 0 &&
+               !hasExtension(request.reportOutput, {".html", ".htm"})) {
+        throw UsageError{"-o " + quotedPath(request.reportOutput) +
+                         ": the page's file name must end in .html or .htm"};
+    }
+}
+
+// The values of the options and arguments of the type DIR that were given, -C's but for.
+void collectFolders(const CLI::App& app, const CLI::Option* changeDirectory, Request& request) {
+    for (const CLI::Option* option : app.get_options()) {
+        if (option == changeDirectory || option->get_type_name() != "DIR") {
+            continue;
+        }
+        for (const std::string& path : option->results()) {
+            if (path.empty()) {
+                continue;  // the working directory, as no folder at all
+            }
+            const std::string words = option->nonpositional() ? option->get_name() : app.get_name();
+            request.folders.push_back({words + " " + quotedPath(path), path});
+        }
+    }
+    for (const CLI::App* subcommand : app.get_subcommands()) {
+        collectFolders(*subcommand, changeDirectory, request);
     }
 }
 
@@ -254,7 +294,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     app.set_version_flag("--version", COMPARISON_SUMMARY_VERSION);
     // The common options may also follow the subcommand.
     app.fallthrough();
-    app.add_option("-C", request.directories)->allow_extra_args(false);
+    // Options and arguments of the type DIR are folders, checked before the run (collectFolders).
+    const CLI::Option* changeDirectory =
+        app.add_option("-C", request.directories)->allow_extra_args(false)->type_name("DIR");
     app.add_option("--format", format)->allow_extra_args(false);
     app.add_flag("--quiet", request.quiet);
     std::string jobs;
@@ -266,25 +308,34 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     r.fieldOption = rank->add_option("--field", r.field)->allow_extra_args(false);
     r.levelsOption = rank->add_option("--levels", r.levels)->allow_extra_args(false);
     r.familyOption = rank->add_option("--family", r.family)->allow_extra_args(false);
-    r.rootOption = rank->add_option("--root", r.root)->allow_extra_args(false);
+    r.rootOption = rank->add_option("--root", r.root)->allow_extra_args(false)->type_name("DIR");
     rank->add_flag("--detail", detail);
     rank->add_option("FILE", r.files);
-    rank->add_option("--plot", request.plotPath)->allow_extra_args(false);
+    const CLI::Option* rankPlot =
+        rank->add_option("--plot", request.plotPath)->allow_extra_args(false);
 
     CLI::App* outcome = app.add_subcommand("outcome");
     outcome->set_help_flag();
     outcome->add_flag("--detail", detail);
     trialsOption = outcome->add_option("--trials", trials)->allow_extra_args(false);
     outcome->add_option("FILE", outcomeFiles);
-    outcome->add_option("--plot", request.plotPath)->allow_extra_args(false);
+    const CLI::Option* outcomePlot =
+        outcome->add_option("--plot", request.plotPath)->allow_extra_args(false);
     const CLI::Option* outcomeGenerator =
         outcome->add_option("--generator", generator)->allow_extra_args(false);
     const CLI::Option* outcomeSeed = outcome->add_option("--seed", seed)->allow_extra_args(false);
 
+    CompareArguments compareArguments;
+    CLI::App* compare = addCompareSubcommand(app, compareArguments);
+
     CLI::App* report = app.add_subcommand("report");
     report->set_help_flag();
-    report->add_option("DIR", request.reportDirectory)->allow_extra_args(false);
-    report->add_option("-o", request.reportOutput)->allow_extra_args(false);
+    report->add_option("DIR", request.reportDirectory)->allow_extra_args(false)->type_name("DIR");
+    const CLI::Option* reportOutput =
+        report->add_option("-o", request.reportOutput)->allow_extra_args(false);
+    report->add_option("--against", request.againstDirectory)
+        ->allow_extra_args(false)
+        ->type_name("DIR");
     report->add_flag("--timestamp", request.timestamp);
     const CLI::Option* reportGenerator =
         report->add_option("--generator", generator)->allow_extra_args(false);
@@ -299,25 +350,16 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         } catch (const CLI::CallForVersion&) {
             line.action = CommandLine::Action::version;
             return line;
-        } catch (const CLI::ExtrasError& error) {
-            // Words before any subcommand: the first of them was meant as one.
-            const std::vector<std::string> extras = app.remaining();
-            const std::string first = extras.empty() ? "" : extras.front();
-            if (!first.empty() && first[0] == '-' && first != "-") {
-                throw UsageError{"unknown option '" + first + "'"};
-            }
-            if (rank->parsed() || outcome->parsed() || report->parsed()) {
-                throw UsageError{oneLine(error.what())};
-            }
-            throw UsageError{"unknown subcommand '" + first + "' (rank, outcome or report)"};
         } catch (const CLI::ParseError& error) {
-            throw UsageError{oneLine(error.what())};
+            throw UsageError{
+                describeMistake(app, std::vector<std::string>(argv + 1, argv + argc), error)};
         }
         request.format = formatNamed(format);
         request.jobs = readJobs(jobsOption, jobs);
         if (rank->parsed()) {
             readRank(rankArguments, request);
             readFigureOptions(detail, nullptr, trials, request);
+            readPlot(rankPlot, request.plotPath);
         } else if (outcome->parsed()) {
             request.subcommand = Subcommand::outcome;
             request.inputs = outcomeFiles;
@@ -326,12 +368,24 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             }
             request.generator = readGenerator(outcomeGenerator, generator, outcomeSeed, seed);
             readFigureOptions(detail, trialsOption, trials, request);
+            readPlot(outcomePlot, request.plotPath);
         } else if (report->parsed()) {
             request.generator = readGenerator(reportGenerator, generator, reportSeed, seed);
-            readReport(request);
+            readReport(reportOutput, request);
+        } else if (compare->parsed()) {
+            if (compareArguments.fieldOption->count() == 0) {
+                throw UsageError{"compare needs --field NAME"};
+            }
+            request.level = levelField(compareArguments.field, compareArguments.levels,
+                                       compareArguments.levelsOption->count() > 0);
+            const std::string wrong = readCompareSets(compareArguments, request);
+            if (!wrong.empty()) {
+                throw UsageError{wrong};
+            }
         } else {
-            throw UsageError{"no subcommand (rank, outcome or report)"};
+            throw UsageError{"no subcommand (" + listOfChoices(subcommandNames(app)) + ")"};
         }
+        collectFolders(app, changeDirectory, request);
     } catch (const UsageError& error) {
         line.action = CommandLine::Action::usageError;
         line.usageError = error.what;

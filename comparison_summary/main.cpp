@@ -1,5 +1,6 @@
 // comparison_summary: the level ranking and the outcome test for any family, field and files, in
 // text (the fixed programs' report), CSV, JSON or Markdown.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,9 +17,12 @@
 #include "level_tally_parts.h"
 #include "opening_notice.h"
 #include "outcome_tally_parts.h"
+#include "output_file.h"
 #include "quoted_path.h"
+#include "run_comparison.h"
 #include "run_failure.h"
 #include "run_folder_report.h"
+#include "usage_errors.h"
 #include "usage_text.h"
 #include "write_plots.h"
 #include "writers.h"
@@ -29,8 +33,32 @@ constexpr const char* program = "comparison_summary";
 constexpr int usageStatus = 2;
 
 int usageError(const std::string& what) {
-    std::fprintf(stderr, "%s: %s; see %s --help\n", program, what.c_str(), program);
-    return usageStatus;
+    return printUsageError(program, what);
+}
+
+// A folder of the command line that cannot be entered: what is wrong with it, or "".
+std::string folderProblem(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::strerror(errno);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return std::strerror(ENOTDIR);
+    }
+    return ::access(path.c_str(), X_OK) == 0 ? "" : std::strerror(errno);
+}
+
+// The first of the outputs given by `words` (as "--plot") that would overwrite an input, said as
+// a usage error; "" if none would.
+std::string outputsOverInputs(const std::string& words, const std::vector<std::string>& outputs,
+                              const std::vector<std::string>& inputs) {
+    for (const std::string& output : outputs) {
+        if (const auto input = inputReplacedBy(output, inputs)) {
+            return words + " " + quotedPath(output) + " would replace the input " +
+                   quotedPath(*input);
+        }
+    }
+    return "";
 }
 
 std::unique_ptr<ComparisonFile> openInput(const char* path, FieldSet used) {
@@ -45,6 +73,10 @@ std::unique_ptr<ComparisonFile> openInput(const char* path, FieldSet used) {
 [[noreturn]] void stop(const Request& request, const InputFailure& failure) {
     stopRun(program, failure.path, failure.line, failure.what,
             request.format == Format::text ? stdout : stderr);
+}
+
+[[noreturn]] void stop(const Request& request, const OutputFailure& failure) {
+    stop(request, InputFailure{failure.path, 0, failure.what});
 }
 
 std::FILE* noticeStream(const Request& request) {
@@ -142,7 +174,7 @@ int main(int argc, char** argv) {
     const CommandLine line = readCommandLine(argc, argv);
     switch (line.action) {
         case CommandLine::Action::help:
-            std::fputs(usageText, stdout);
+            writeOutput(stdout, usageText, std::strlen(usageText));
             return finishOutput(program);
         case CommandLine::Action::version:
             std::printf("%s %s\n", program, COMPARISON_SUMMARY_VERSION);
@@ -160,6 +192,22 @@ int main(int argc, char** argv) {
             return usageError("-C " + quotedPath(directory) + ": " + std::strerror(errno));
         }
     }
+    for (const FolderArgument& folder : request.folders) {
+        const std::string problem = folderProblem(folder.path);
+        if (!problem.empty()) {
+            return usageError(folder.words + ": " + problem);
+        }
+    }
+    if (!request.plotPath.empty()) {
+        const std::vector<std::string> charts =
+            request.subcommand == Subcommand::outcome
+                ? outcomePlotPaths(request.plotPath, request.inputs.size())
+                : std::vector<std::string>{request.plotPath};
+        const std::string problem = outputsOverInputs("--plot", charts, request.inputs);
+        if (!problem.empty()) {
+            return usageError(problem);
+        }
+    }
     switch (request.subcommand) {
         case Subcommand::rank:
             return rank(request);
@@ -167,6 +215,8 @@ int main(int argc, char** argv) {
             return testOutcomes(request);
         case Subcommand::report:
             return runFolderReport(program, request);
+        case Subcommand::compare:
+            return runComparison(program, request);
     }
     return usageStatus;
 }

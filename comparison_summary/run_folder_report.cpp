@@ -14,15 +14,17 @@
 #include <vector>
 
 #include "build_summary.h"
+#include "compare_folders.h"
 #include "file_parts.h"
 #include "folder_contents.h"
 #include "folder_report.h"
 #include "html_report.h"
 #include "level_tally_parts.h"
 #include "outcome_tally_parts.h"
+#include "output_file.h"
 #include "quoted_path.h"
 #include "run_failure.h"
-#include "write_plots.h"
+#include "usage_errors.h"
 
 namespace {
 
@@ -171,6 +173,15 @@ std::vector<std::string> failureLines(const FolderReport& report) {
             add(section.failure);
         }
     }
+    // The other folder's failures; this folder's are among the lines already.
+    for (const FamilyComparison& family :
+         report.comparison ? report.comparison->families : std::vector<FamilyComparison>{}) {
+        for (const FieldComparison& field : family.fields) {
+            if (!field.comparison && seen.insert(field.failure).second) {
+                lines.push_back(field.failure);
+            }
+        }
+    }
     return lines;
 }
 
@@ -238,6 +249,20 @@ std::string utcText(std::time_t time) {
     return text;
 }
 
+// The page never takes the place of a file it reports on (a link to one, say): the usage error
+// that says so, if -o names one.
+std::optional<std::string> pageOverInput(const std::string& output, const FolderContents& folder) {
+    std::vector<std::string> inputs = folder.outcomeFiles;
+    for (const Family& family : folder.families) {
+        inputs.insert(inputs.end(), family.paths.begin(), family.paths.end());
+    }
+    const auto input = output.empty() ? std::nullopt : inputReplacedBy(output, inputs);
+    if (!input) {
+        return std::nullopt;
+    }
+    return "-o " + quotedPath(output) + " would replace the input " + quotedPath(*input);
+}
+
 }  // namespace
 
 int runFolderReport(const char* program, const Request& request) {
@@ -265,6 +290,10 @@ int runFolderReport(const char* program, const Request& request) {
         return failureStatus;
     }
 
+    if (const auto input = pageOverInput(request.reportOutput, contents)) {
+        return printUsageError(program, *input);
+    }
+
     FolderReport report;
     report.folderName = folderName(directory);
     for (const Family& family : contents.families) {
@@ -273,6 +302,35 @@ int runFolderReport(const char* program, const Request& request) {
     for (const std::string& path : contents.outcomeFiles) {
         report.outcomes.push_back(
             reportOutcome(path, request.jobs, request.generator, report.files));
+    }
+    if (!request.againstDirectory.empty()) {
+        const std::string against = quotedPath(request.againstDirectory);
+        FolderContents other;
+        try {
+            other = findFolderContents(request.againstDirectory);
+        } catch (const std::filesystem::filesystem_error& error) {
+            std::fprintf(stderr, "%s: %s: cannot list: %s\n", program, against.c_str(),
+                         error.code().message().c_str());
+            return failureStatus;
+        }
+        if (const auto input = pageOverInput(request.reportOutput, other)) {
+            return printUsageError(program, *input);
+        }
+        // Only the families both folders hold are read from the other one.
+        std::vector<FamilyReport> otherFamilies;
+        std::vector<std::string> onlyInB;
+        for (const Family& family : other.families) {
+            const bool shared =
+                std::any_of(contents.families.begin(), contents.families.end(),
+                            [&family](const Family& ours) { return ours.name == family.name; });
+            if (shared) {
+                otherFamilies.push_back(reportFamily(family, request.jobs, report.files));
+            } else {
+                onlyInB.push_back(family.name);
+            }
+        }
+        report.comparison = compareFolders(shownDirectory, report.families, against, otherFamilies);
+        report.comparison->onlyInB = onlyInB;
     }
     if (time.shown) {
         report.madeAt = utcText(time.time);
@@ -285,11 +343,8 @@ int runFolderReport(const char* program, const Request& request) {
     std::ostringstream page;
     writeFolderReportHtml(page, report);
     int status = 0;
-    if (request.reportOutput.empty()) {
-        const std::string html = page.str();
-        std::fwrite(html.data(), 1, html.size(), stdout);
-        status = finishOutput(program);
-    } else if (const auto failure = writeWholeFile(request.reportOutput, page.str())) {
+    if (const auto failure =
+            writeWholeFile(request.reportOutput.empty() ? "-" : request.reportOutput, page.str())) {
         std::fprintf(stderr, "%s: %s: %s\n", program, quotedPath(failure->path).c_str(),
                      failure->what.c_str());
         status = failureStatus;

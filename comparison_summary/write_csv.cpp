@@ -7,7 +7,9 @@
 #include <string>
 
 #include "columns.h"
+#include "comparison_columns.h"
 #include "number_text.h"
+#include "run_failure.h"
 #include "writers.h"
 
 namespace {
@@ -78,7 +80,7 @@ class CsvTable {
             line += (i == 0 ? "" : ",") + cellOf(header_[i]);
         }
         line += "\r\n";
-        std::fwrite(line.data(), 1, line.size(), out);
+        writeOutput(out, line.data(), line.size());
     }
 
     std::vector<std::string> header_;
@@ -131,6 +133,32 @@ void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files) 
             put(scaleRow, scaleColumns, scale);
             table.add(scaleRow);
         }
+    }
+    table.write(out);
+}
+
+void writeComparisonCsv(std::FILE* out, const ComparisonSummary& summary) {
+    CsvTable table;
+    table.declare("kind");
+    table.declare("side");
+    table.declare(fileColumns);
+    table.declare(comparisonColumns);
+    table.declare(levelComparisonColumns);
+    for (const auto& [side, set] :
+         {std::pair<const char*, const ComparedSet*>{"a", &summary.a}, {"b", &summary.b}}) {
+        for (const FileRead& file : set->files) {
+            Row row = {{"kind", "file"}, {"side", side}};
+            put(row, fileColumns, file);
+            table.add(row);
+        }
+    }
+    Row total = {{"kind", "comparison"}};
+    put(total, comparisonColumns, summary);
+    table.add(total);
+    for (const LevelComparison& level : summary.levels) {
+        Row row = {{"kind", "level"}};
+        put(row, levelComparisonColumns, level);
+        table.add(row);
     }
     table.write(out);
 }

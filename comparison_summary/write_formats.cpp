@@ -32,3 +32,20 @@ void writeOutcomes(Format format, std::FILE* out, const std::vector<OutcomeSumma
             break;  // printed as the simulation goes (outcomeSummary)
     }
 }
+
+void writeComparison(Format format, std::FILE* out, const ComparisonSummary& summary) {
+    switch (format) {
+        case Format::text:
+            writeComparisonText(out, summary);
+            break;
+        case Format::csv:
+            writeComparisonCsv(out, summary);
+            break;
+        case Format::json:
+            writeComparisonJson(out, summary);
+            break;
+        case Format::markdown:
+            writeComparisonMarkdown(out, summary);
+            break;
+    }
+}

@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "columns.h"
+#include "comparison_columns.h"
 #include "number_text.h"
+#include "run_failure.h"
 #include "writers.h"
 
 namespace {
@@ -41,7 +43,7 @@ void put(Json& object, const std::vector<Column<Part>>& columns, const Part& par
 void writeJson(std::FILE* out, const Json& document) {
     const std::string text =
         document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    std::fwrite(text.data(), 1, text.size(), out);
+    writeOutput(out, text.data(), text.size());
 }
 
 }  // namespace
@@ -81,5 +83,27 @@ void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files)
         document["files"].push_back(entry);
     }
     document["records"] = records;
+    writeJson(out, document);
+}
+
+void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary) {
+    Json document = {{"command", "compare"}};
+    put(document, comparisonColumns, summary);
+    for (const auto& [key, set] :
+         {std::pair<const char*, const ComparedSet*>{"files_a", &summary.a},
+          {"files_b", &summary.b}}) {
+        document[key] = Json::array();
+        for (const FileRead& file : set->files) {
+            Json entry = Json::object();
+            put(entry, fileColumns, file);
+            document[key].push_back(entry);
+        }
+    }
+    document["levels"] = Json::array();
+    for (const LevelComparison& level : summary.levels) {
+        Json entry = Json::object();
+        put(entry, levelComparisonColumns, level);
+        document["levels"].push_back(entry);
+    }
     writeJson(out, document);
 }

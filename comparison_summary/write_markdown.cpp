@@ -4,8 +4,10 @@
 #include <string>
 
 #include "columns.h"
+#include "comparison_columns.h"
 #include "number_text.h"
 #include "quoted_path.h"
+#include "run_failure.h"
 #include "shown_title.h"
 #include "writers.h"
 
@@ -45,7 +47,7 @@ std::string markdownCell(const Cell& cell) {
 }
 
 void put(std::FILE* out, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), out);
+    writeOutput(out, text.data(), text.size());
 }
 
 // A table with one row per part; with `numbered`, a first column "position" counts the rows.
@@ -90,4 +92,17 @@ void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& fi
         put(out, "\n## " + markdownText(quotedPath(file.file.path)) + "\n\n");
         table(out, scaleColumns, file.scales);
     }
+}
+
+void writeComparisonMarkdown(std::FILE* out, const ComparisonSummary& summary) {
+    put(out, "# Comparison of " + markdownText(summary.field) + ": " +
+                 markdownText(summary.a.title) + " (A) and " + markdownText(summary.b.title) +
+                 " (B)\n\n");
+    table(out, comparisonColumns, std::vector<ComparisonSummary>{summary});
+    put(out, "\n## Files of A\n\n");
+    table(out, fileColumns, summary.a.files);
+    put(out, "\n## Files of B\n\n");
+    table(out, fileColumns, summary.b.files);
+    put(out, "\n## Levels\n\n");
+    table(out, levelComparisonColumns, summary.levels);
 }

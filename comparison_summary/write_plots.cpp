@@ -1,31 +1,13 @@
 #include "write_plots.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "outcome_chart.h"
 #include "ranking_chart.h"
 
-std::optional<InputFailure> writeWholeFile(const std::string& path, const std::string& contents) {
-    std::FILE* const file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return InputFailure{path, 0, std::string("cannot write: ") + std::strerror(errno)};
-    }
-    const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-    // A full disk may only show when the buffer goes out, at the close.
-    const int writeError = written ? 0 : errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        return InputFailure{
-            path, 0, std::string("cannot write: ") + std::strerror(written ? errno : writeError)};
-    }
-    return std::nullopt;
-}
-
-std::optional<InputFailure> writeRankingPlot(const std::string& path,
-                                             const RankingSummary& ranking) {
+std::optional<OutputFailure> writeRankingPlot(const std::string& path,
+                                              const RankingSummary& ranking) {
     std::ostringstream svg;
     writeRankingChart(svg, ranking);
     return writeWholeFile(path, svg.str());
@@ -40,13 +22,34 @@ std::string numberedPlotPath(const std::string& path, std::size_t number) {
     return hasExtension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
 }
 
-std::optional<InputFailure> writeOutcomePlots(const std::string& path,
-                                              const std::vector<OutcomeSummary>& files) {
+std::vector<std::string> outcomePlotPaths(const std::string& path, std::size_t count) {
+    if (count == 1) {
+        return {path};
+    }
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < count; ++i) {
+        paths.push_back(numberedPlotPath(path, i + 1));
+    }
+    return paths;
+}
+
+std::optional<OutputFailure> writeOutcomePlots(const std::string& path,
+                                               const std::vector<OutcomeSummary>& files) {
+    const std::vector<std::string> paths = outcomePlotPaths(path, files.size());
+    std::vector<std::unique_ptr<OutputFile>> charts;
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::ostringstream svg;
         writeOutcomeChart(svg, files[i]);
-        const std::string chartPath = files.size() == 1 ? path : numberedPlotPath(path, i + 1);
-        if (auto failure = writeWholeFile(chartPath, svg.str())) {
+        charts.push_back(std::make_unique<OutputFile>(paths[i]));
+        charts.back()->write(svg.str());
+    }
+    for (const std::unique_ptr<OutputFile>& chart : charts) {
+        if (auto failure = chart->finish()) {
+            return failure;
+        }
+    }
+    for (const std::unique_ptr<OutputFile>& chart : charts) {
+        if (auto failure = chart->commit()) {
             return failure;
         }
     }

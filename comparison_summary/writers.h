@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "comparison.h"
 #include "summary.h"
 
 // The fixed programs' text report, byte for byte.
@@ -26,3 +27,10 @@ void writeRankingMarkdown(std::FILE* out, const RankingSummary& summary);
 void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files);
 void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files);
 void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files);
+
+// A comparison of two result sets, level by level, in each format.
+void writeComparison(Format format, std::FILE* out, const ComparisonSummary& summary);
+void writeComparisonText(std::FILE* out, const ComparisonSummary& summary);
+void writeComparisonCsv(std::FILE* out, const ComparisonSummary& summary);
+void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary);
+void writeComparisonMarkdown(std::FILE* out, const ComparisonSummary& summary);

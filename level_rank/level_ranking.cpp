@@ -1,5 +1,6 @@
 #include "level_ranking.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -11,7 +12,8 @@ std::vector<RankedLevel> rankLevels(const LevelTally& tally) {
     const int levels = static_cast<int>(tally.levelTotal.size());
     std::vector<RankedLevel> ranked(levels);
     for (int i = 0; i < levels; ++i) {
-        ranked[i] = {i, reportedShare(tally.levelGood[i], tally.levelTotal[i])};
+        ranked[i] = {levelValue(tally, static_cast<std::size_t>(i)),
+                     reportedShare(tally.levelGood[i], tally.levelTotal[i])};
     }
     // Exchange sort, highest share first. Equal shares are never swapped with each other, but a
     // swap with a third value can carry one past the other: the order of tied levels is exactly
@@ -25,6 +27,14 @@ std::vector<RankedLevel> rankLevels(const LevelTally& tally) {
         }
     }
     return ranked;
+}
+
+std::size_t levelIndex(const LevelTally& tally, int level) {
+    if (tally.levelValues.empty()) {
+        return static_cast<std::size_t>(level);
+    }
+    const auto found = std::lower_bound(tally.levelValues.begin(), tally.levelValues.end(), level);
+    return static_cast<std::size_t>(found - tally.levelValues.begin());
 }
 
 double hoeffdingHalfWidth(std::int64_t recordCount, double confidence) {

@@ -12,7 +12,7 @@
 inline constexpr double emptyLevelShare = 10000.0;
 
 struct RankedLevel {
-    int level;
+    int level;     // the level's value (levelValue())
     double share;  // good / total, or emptyLevelShare
 };
 
@@ -21,6 +21,9 @@ double reportedShare(std::int64_t good, std::int64_t total);
 
 // The levels, highest share first, in exactly the order of the fixed programs' exchange sort.
 std::vector<RankedLevel> rankLevels(const LevelTally& tally);
+
+// Where the level of value `level` stands in the tally's arrays.
+std::size_t levelIndex(const LevelTally& tally, int level);
 
 // The two-sided Hoeffding half-width, as a fraction, for a share estimated from `recordCount`
 // records at error probability `confidence`: infinite with no records.

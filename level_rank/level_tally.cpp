@@ -7,6 +7,7 @@
 
 #include "opening_notice.h"
 #include "scale_values.h"
+#include "seen_levels.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ namespace {
 // otherwise be the tally's own bookkeeping, for all the compiler knows, and be reloaded each time.
 template <std::size_t N>
 void tallyFields(const std::vector<std::string>& paths, const LevelField* levels,
-                 std::FILE* notices, OpenInput open, FieldTally* results) {
+                 std::FILE* notices, OpenInput open, bool keepFirstLines, FieldTally* results) {
     std::array<std::int32_t ComparisonRecord::*, N> field;
     std::array<std::int32_t, N> limit;
     std::array<std::int64_t*, N> total;
@@ -45,6 +46,9 @@ void tallyFields(const std::vector<std::string>& paths, const LevelField* levels
     std::array<std::int64_t, N> fileRecords;
     std::array<std::int32_t, N> largestLevel;
     std::array<bool, N> counting;
+    // Seen levels take every value through the branch for values out of range, so the loop of
+    // the other kinds of level stays as it is.
+    std::array<SeenLevels, N> seen;
     // The report needs the scale (checked), the levels and the two losses (compared).
     FieldSet usedFields = fields::scale | fields::firstLoss | fields::secondLoss;
     for (std::size_t k = 0; k < N; ++k) {
@@ -52,7 +56,9 @@ void tallyFields(const std::vector<std::string>& paths, const LevelField* levels
         tally = LevelTally{};
         results[k].failure.reset();
         field[k] = levels[k].field;
-        limit[k] = levels[k].automaticCount ? maxLevelCount : levels[k].levelCount;
+        limit[k] = levels[k].seenLevels       ? 0
+                   : levels[k].automaticCount ? maxLevelCount
+                                              : levels[k].levelCount;
         tally.levelTotal.assign(static_cast<std::size_t>(limit[k]), 0);
         tally.levelGood.assign(static_cast<std::size_t>(limit[k]), 0);
         total[k] = tally.levelTotal.data();
@@ -91,7 +97,20 @@ void tallyFields(const std::vector<std::string>& paths, const LevelField* levels
                 }
                 const std::int32_t value = record.*field[k];
                 if (value < 0 || value >= limit[k]) {
-                    results[k].failure = levelFailure(*file, levels[k], value);
+                    if (levels[k].seenLevels) {
+                        const std::size_t before = seen[k].size();
+                        if (seen[k].count(value, 1, isGood)) {
+                            if (keepFirstLines && seen[k].size() > before) {
+                                results[k].firstSeen.push_back({value, recordLine(*file)});
+                            }
+                            ++fileRecords[k];
+                            continue;
+                        }
+                        results[k].failure = {filePath(*file), recordLine(*file),
+                                              seenLevelsBeyondLimit(levels[k].name, value)};
+                    } else {
+                        results[k].failure = levelFailure(*file, levels[k], value);
+                    }
                     counting[k] = false;
                     if (--stillCounting == 0) {
                         return;
@@ -117,7 +136,9 @@ void tallyFields(const std::vector<std::string>& paths, const LevelField* levels
         }
     }
     for (std::size_t k = 0; k < N; ++k) {
-        if (levels[k].automaticCount) {
+        if (levels[k].seenLevels) {
+            seen[k].putInto(results[k].tally);
+        } else if (levels[k].automaticCount) {
             const auto count = static_cast<std::size_t>(largestLevel[k] + 1);
             results[k].tally.levelTotal.resize(count);
             results[k].tally.levelGood.resize(count);
@@ -131,36 +152,36 @@ std::optional<InputFailure> tallyLevels(const std::vector<std::string>& paths,
                                         const LevelField& level, std::FILE* notices, OpenInput open,
                                         LevelTally& tally) {
     FieldTally result;
-    tallyFields<1>(paths, &level, notices, open, &result);
+    tallyFields<1>(paths, &level, notices, open, false, &result);
     tally = std::move(result.tally);
     return result.failure;
 }
 
 std::vector<FieldTally> tallyLevelFields(const std::vector<std::string>& paths,
                                          const std::vector<LevelField>& levels, std::FILE* notices,
-                                         OpenInput open) {
+                                         OpenInput open, bool keepFirstLines) {
     std::vector<FieldTally> results(levels.size());
     switch (levels.size()) {
         case 1:
-            tallyFields<1>(paths, levels.data(), notices, open, results.data());
+            tallyFields<1>(paths, levels.data(), notices, open, keepFirstLines, results.data());
             break;
         case 2:
-            tallyFields<2>(paths, levels.data(), notices, open, results.data());
+            tallyFields<2>(paths, levels.data(), notices, open, keepFirstLines, results.data());
             break;
         case 3:
-            tallyFields<3>(paths, levels.data(), notices, open, results.data());
+            tallyFields<3>(paths, levels.data(), notices, open, keepFirstLines, results.data());
             break;
         case 4:
-            tallyFields<4>(paths, levels.data(), notices, open, results.data());
+            tallyFields<4>(paths, levels.data(), notices, open, keepFirstLines, results.data());
             break;
         case 5:
-            tallyFields<5>(paths, levels.data(), notices, open, results.data());
+            tallyFields<5>(paths, levels.data(), notices, open, keepFirstLines, results.data());
             break;
         case 6:
-            tallyFields<6>(paths, levels.data(), notices, open, results.data());
+            tallyFields<6>(paths, levels.data(), notices, open, keepFirstLines, results.data());
             break;
         case 7:
-            tallyFields<7>(paths, levels.data(), notices, open, results.data());
+            tallyFields<7>(paths, levels.data(), notices, open, keepFirstLines, results.data());
             break;
         default:
             break;  // no field, or more fields than a record has: nothing to count

@@ -5,6 +5,7 @@
 
 #include "opening_notice.h"
 #include "read_in_parts.h"
+#include "seen_levels.h"
 
 namespace {
 
@@ -33,8 +34,28 @@ std::vector<FieldTally> tallyLevelFieldsInParts(const std::vector<std::string>& 
         }
     }
     std::vector<std::int64_t> fileRecords(levels.size(), 0);
-    const auto readPart = [&levels](const std::string& path, const OpenInput& openPart) {
-        return tallyLevelFields({path}, levels, nullptr, openPart);
+    // Seen levels are joined by value. Where the values of the parts so far pass the limit, the
+    // part's first lines tell the record at which a single reading would have stopped.
+    std::vector<SeenLevels> seen(levels.size());
+    const bool anySeen = std::any_of(levels.begin(), levels.end(),
+                                     [](const LevelField& level) { return level.seenLevels; });
+    const auto readPart = [&levels, anySeen](const std::string& path, const OpenInput& openPart) {
+        return tallyLevelFields({path}, levels, nullptr, openPart, anySeen);
+    };
+    const auto joinSeen = [&](std::size_t k, const FilePart& part, const FieldTally& found,
+                              long lineBase) -> std::optional<InputFailure> {
+        for (const FieldTally::FirstSeen& first : found.firstSeen) {
+            if (!seen[k].has(first.value) && !seen[k].count(first.value, 0, 0)) {
+                return inFile({paths[part.file], first.line,
+                               seenLevelsBeyondLimit(levels[k].name, first.value)},
+                              lineBase);
+            }
+        }
+        const LevelTally& counted = found.tally;
+        for (std::size_t i = 0; i < counted.levelValues.size(); ++i) {
+            seen[k].count(counted.levelValues[i], counted.levelTotal[i], counted.levelGood[i]);
+        }
+        return std::nullopt;
     };
     const auto joinPart = [&](const FilePart& part, std::vector<FieldTally>& found, long lineBase) {
         if (part.firstOfFile) {
@@ -47,8 +68,15 @@ std::vector<FieldTally> tallyLevelFieldsInParts(const std::vector<std::string>& 
                 continue;
             }
             const LevelTally& counted = found[k].tally;
-            addCounts(result.tally.levelTotal, counted.levelTotal);
-            addCounts(result.tally.levelGood, counted.levelGood);
+            if (levels[k].seenLevels) {
+                result.failure = joinSeen(k, part, found[k], lineBase);
+                if (result.failure) {
+                    continue;
+                }
+            } else {
+                addCounts(result.tally.levelTotal, counted.levelTotal);
+                addCounts(result.tally.levelGood, counted.levelGood);
+            }
             if (found[k].failure) {
                 result.failure = inFile(*found[k].failure, lineBase);
                 continue;
@@ -69,6 +97,11 @@ std::vector<FieldTally> tallyLevelFieldsInParts(const std::vector<std::string>& 
         }
     };
     readInParts<std::vector<FieldTally>>(paths, parts, jobs, open, readPart, joinPart, reachPart);
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        if (levels[k].seenLevels && !results[k].failure) {
+            seen[k].putInto(results[k].tally);
+        }
+    }
     return results;
 }
 

@@ -12,3 +12,22 @@ function(add_python_test name script)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION
       "PROGRAM_EMULATOR=set:${program_emulator};PYTHONPATH=path_list_prepend:${PROJECT_SOURCE_DIR}/tests")
 endfunction()
+
+# add_scipy_python_test(NAME SCRIPT [ARGUMENT...]): the same for a script that checks figures
+# against scipy (Debian's python3-scipy), on the first of the Python found above and the system's
+# that has it. Without one the test still runs, and fails on its import with the module named.
+set(scipy_python ${Python3_EXECUTABLE})
+foreach(candidate IN ITEMS ${Python3_EXECUTABLE} /usr/bin/python3)
+  execute_process(COMMAND ${candidate} -c "import scipy.stats" RESULT_VARIABLE scipy_status
+      OUTPUT_QUIET ERROR_QUIET)
+  if(scipy_status EQUAL 0)
+    set(scipy_python ${candidate})
+    break()
+  endif()
+endforeach()
+
+function(add_scipy_python_test name script)
+  add_test(NAME ${name} COMMAND ${scipy_python} ${script} ${ARGN})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION
+      "PROGRAM_EMULATOR=set:${program_emulator};PYTHONPATH=path_list_prepend:${PROJECT_SOURCE_DIR}/tests")
+endfunction()

@@ -433,8 +433,10 @@ with tempfile.TemporaryDirectory() as scratch:
         check(result.stdout == b"Opening file:" + path + b"\nPlease wait...\nProblem: stopping\n",
               f"notice of {path!r}: {result.stdout!r}")
     result = program_runner.run(summary, [b"report", absent], cwd=scratch, capture_output=True)
-    check(result.stderr == b"comparison_summary: " + quoted_path(absent).encode() +
-          b": cannot list: No such file or directory\n", f"report: {result.stderr!r}")
+    # A folder that cannot be entered is a usage error, the path quoted as well.
+    check(result.stderr == b"comparison_summary: report " + quoted_path(absent).encode() +
+          b": No such file or directory; see comparison_summary --help\n" and
+          result.returncode == 2, f"report: {result.returncode} {result.stderr!r}")
     # Records of other scale values before and after the examples' records: counted as skipped.
     with open(os.path.join(examples, "my_test_comp_max_loss.txt"), "rb") as f:
         records = f.read()

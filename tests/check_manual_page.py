@@ -20,7 +20,7 @@ plain = re.sub(r"\\f[BIRP]", "", roff.replace("\\-", "-"))
 plain = re.sub(r"^\.[A-Z]+ ?", "", plain, flags=re.MULTILINE)
 
 OPTION = re.compile(r"(?<![\w-])(-C|-h|--[a-z]+)(?![\w-])")
-WORDS = ["rank", "outcome", "report", "param1", "param2", "generation", "balance", "scale", "param6",
+WORDS = ["rank", "outcome", "report", "compare", "seen", "Newcombe", "Fisher", "Holm", "param1", "param2", "generation", "balance", "scale", "param6",
          "initialisation", "auto", "text", "csv", "json", "markdown", "65536", "SIGPIPE",
          "my_test_comp_loss.txt", "standard error", "mt19937", "skipped", "4294967295"]
 failures = []

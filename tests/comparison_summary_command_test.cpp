@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -39,31 +41,60 @@ struct UsageCase {
 };
 
 const UsageCase usageCases[] = {
-    {"", "no subcommand (rank, outcome or report)"},
-    {"summarise", "unknown subcommand 'summarise' (rank, outcome or report)"},
-    {"--bogus outcome", "unknown option '--bogus'"},
-    {"outcome --bogus", "unknown option '--bogus'"},
-    {"rank --field generation --family EM --levels", "--levels: 1 required TEXT missing"},
+    {"", "no subcommand (rank, outcome, compare or report)"},
+    {"summarise", "unknown subcommand 'summarise' (rank, outcome, compare or report)"},
+    {"rnak --field generation", "unknown subcommand 'rnak'; did you mean 'rank'?"},
+    {"Outcome", "unknown subcommand 'Outcome'; did you mean 'outcome'?"},
+    {"--bogus outcome", "unknown option --bogus"},
+    {"outcome --bogus", "unknown option --bogus"},
+    {"outcome --x", "unknown option --x"},
+    {"outcome --detial", "unknown option --detial; did you mean --detail?"},
+    {"rank --feild generation --family EM", "unknown option --feild; did you mean --field?"},
+    {"-c EM2 outcome", "unknown option -c; did you mean -C?"},
+    {"outcome --jbos 2", "unknown option --jbos; did you mean --jobs?"},
+    {"rank --field generation --family EM --levels", "--levels needs a value"},
+    {"rank --field generation --field balance --family EM", "--field given twice"},
+    {"rank --field=generation --family EM --family=KM", "--family given twice"},
+    {"--jobs 2 outcome --jobs 3", "--jobs given twice"},
+    {"outcome --quiet=maybe", "--quiet takes no value"},
+    {"--detail outcome", "--detail goes after rank or outcome"},
+    {"--field generation rank --family EM", "--field goes after rank or compare"},
+    {"--trials 5 outcome", "--trials goes after outcome"},
+    {"report --detail", "report does not take --detail"},
+    {"report . EM2", "unexpected argument 'EM2': report takes one DIR"},
+    {"report no-such-folder", "report no-such-folder: No such file or directory"},
+    {"report EM2/my_test_comp_loss.txt", "report EM2/my_test_comp_loss.txt: Not a directory"},
+    {"rank --field generation --family EM --root no-such-folder",
+     "--root no-such-folder: No such file or directory"},
+    {"-C EM2 rank --field generation --family EM --root ../EM2/my_test_comp_loss.txt",
+     "--root ../EM2/my_test_comp_loss.txt: Not a directory"},
+    {"comprae", "unknown subcommand 'comprae'; did you mean 'compare'?"},
+    {"compare --field generation --family EM no-such-folder EM2",
+     "compare no-such-folder: No such file or directory"},
+    {"report --against no-such-folder", "--against no-such-folder: No such file or directory"},
     {"rank --family EM", "rank needs --field NAME"},
     {"rank --field loss --family EM",
      "--field: unknown field 'loss' (param1, param2, generation, balance, scale, param6 or "
      "initialisation)"},
     {"rank --field param1 --family EM", "--levels is needed for the field param1"},
     {"rank --field generation --levels 0 --family EM",
-     "--levels: expected a level count from 1 to 65536 or auto, found '0'"},
+     "--levels: expected a level count from 1 to 65536, auto or seen, found '0'"},
     {"rank --field generation --levels -3 --family EM",
-     "--levels: expected a level count from 1 to 65536 or auto, found '-3'"},
+     "--levels: expected a level count from 1 to 65536, auto or seen, found '-3'"},
     {"rank --field generation --levels 65537 --family EM",
-     "--levels: expected a level count from 1 to 65536 or auto, found '65537'"},
+     "--levels: expected a level count from 1 to 65536, auto or seen, found '65537'"},
     {"rank --field generation --levels two --family EM",
-     "--levels: expected a level count from 1 to 65536 or auto, found 'two'"},
+     "--levels: expected a level count from 1 to 65536, auto or seen, found 'two'"},
     {"rank --field generation", "rank needs --family NAME or files to read"},
     {"rank --field generation --family EM a.txt", "rank reads either --family or files, not both"},
     {"rank --field generation --root . a.txt", "--root needs --family"},
     {"rank --field generation --family ''", "--family: the name is empty"},
-    {"outcome --field generation", "unknown option '--field'"},
+    {"outcome --field generation", "outcome does not take --field"},
     {"--format xml outcome", "--format: unknown format 'xml' (text, csv, json or markdown)"},
-    {"outcome --format", "--format: 1 required TEXT missing"},
+    {"--format JSON outcome", "--format: unknown format 'JSON'; did you mean 'json'?"},
+    {"rank --field balanse --family EM",
+     "--field: unknown field 'balanse'; did you mean 'balance'?"},
+    {"outcome --format", "--format needs a value"},
     {"-C no-such-folder outcome", "-C no-such-folder: No such file or directory"},
     {"outcome --trials 0",
      "--trials: expected a number of configurations from 1 to 2147483647, found '0'"},
@@ -73,22 +104,36 @@ const UsageCase usageCases[] = {
      "--trials: expected a number of configurations from 1 to 2147483647, found 'x'"},
     {"outcome --trials 2147483648",
      "--trials: expected a number of configurations from 1 to 2147483647, found '2147483648'"},
-    {"outcome --trials", "--trials: 1 required TEXT missing"},
-    {"rank --field generation --family EM --trials 5", "unknown option '--trials'"},
+    {"outcome --trials", "--trials needs a value"},
+    {"rank --field generation --family EM --trials 5", "rank does not take --trials"},
     {"outcome --detail --format csv",
      "--detail is for the text format: csv, json and markdown always carry the figures"},
     {"--format json rank --field generation --family EM --detail",
      "--detail is for the text format: csv, json and markdown always carry the figures"},
-    {"outcome --plot", "--plot: 1 required TEXT missing"},
-    {"rank --field generation --family EM --plot", "--plot: 1 required TEXT missing"},
+    {"outcome --plot", "--plot needs a value"},
+    {"rank --field generation --family EM --plot", "--plot needs a value"},
+    {"outcome --plot EM2/my_test_comp_loss.txt EM2/my_test_comp_loss.txt",
+     "--plot EM2/my_test_comp_loss.txt: the chart's file name must end in .svg"},
+    {"outcome --plot - EM2/my_test_comp_loss.txt",
+     "--plot -: the report goes to standard output; the chart needs a FILE.svg"},
+    {"rank --field generation --family EM --plot ''",
+     "--plot : the chart's file name must end in .svg"},
+    {"rank --field generation --plot chart.svg chart.svg",
+     "--plot chart.svg would replace the input chart.svg"},
+    {"rank --field generation --plot ./EM2/../chart.svg chart.svg",
+     "--plot ./EM2/../chart.svg would replace the input chart.svg"},
+    {"outcome --plot c.svg EM2/my_test_comp_loss.txt c-2.svg",
+     "--plot c-2.svg would replace the input c-2.svg"},
     {"report --format json", "report writes an HTML page; --format does not apply"},
-    {"report -o", "-o: 1 required TEXT missing"},
-    {"report --plot a.svg", "unknown option '--plot'"},
+    {"report -o", "-o needs a value"},
+    {"report -o page.txt", "-o page.txt: the page's file name must end in .html or .htm"},
+    {"report --plot a.svg", "report does not take --plot"},
     {"--jobs 0 outcome", "--jobs: expected a number of jobs from 1 to 4096, found '0'"},
     {"outcome --jobs -2", "--jobs: expected a number of jobs from 1 to 4096, found '-2'"},
     {"outcome --jobs many", "--jobs: expected a number of jobs from 1 to 4096, found 'many'"},
     {"outcome --jobs 4097", "--jobs: expected a number of jobs from 1 to 4096, found '4097'"},
-    {"outcome --jobs", "--jobs: 1 required TEXT missing"},
+    {"outcome --jobs", "--jobs needs a value"},
+    {"--jobs", "--jobs needs a value"},
     {"outcome --generator lcg", "--generator: unknown generator 'lcg' (rand or mt19937)"},
     {"outcome --seed 3", "--seed is for --generator mt19937: rand() is never seeded"},
     {"outcome --generator rand --seed 3",
@@ -100,7 +145,7 @@ const UsageCase usageCases[] = {
      "--seed: expected a seed from 0 to 4294967295, found '-1'"},
     {"outcome --generator mt19937 --seed 1x",
      "--seed: expected a seed from 0 to 4294967295, found '1x'"},
-    {"rank --field generation --family EM --generator mt19937", "unknown option '--generator'"},
+    {"rank --field generation --family EM --generator mt19937", "rank does not take --generator"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) {
@@ -109,14 +154,23 @@ void PrintTo(const UsageCase& c, std::ostream* out) {
 
 class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
 
+// The words are held here, not taken from CLI11, so that an upgrade of it cannot change them
+// unseen. Nothing is written, and the files named stay as they were.
 TEST_P(UsageErrors, OneLineWithHintAndStatusTwo) {
     ScratchDirectory dir;
-    dir.write("EM2/my_test_comp_loss.txt", record(1, 1, true));
+    const std::string input = record(1, 1, true);
+    dir.write("EM2/my_test_comp_loss.txt", input);
+    dir.write("chart.svg", input);
+    dir.write("c-2.svg", input);
     const ProgramRun run = summary(dir, GetParam().arguments);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string("comparison_summary: ") + GetParam().what +
                            "; see comparison_summary --help\n");
     EXPECT_EQ(run.status, 2);
+    for (const char* name : {"EM2/my_test_comp_loss.txt", "chart.svg", "c-2.svg"}) {
+        EXPECT_EQ(readWholeFile(dir.path() + "/" + name), input) << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UsageErrors, ::testing::ValuesIn(usageCases),

@@ -55,11 +55,14 @@ TEST_P(LevelFieldsTally, EachFieldAsIfTalliedAlone) {
     }
     LevelField automatic{&ComparisonRecord::param6, "param6", 0};
     automatic.automaticCount = true;
+    LevelField seen{&ComparisonRecord::param2, "param2", 0};
+    seen.seenLevels = true;
     const std::vector<LevelField> levels = {
         {&ComparisonRecord::generation, "generation", 5},
         {&ComparisonRecord::balance, "balance", 3},
         {&ComparisonRecord::initialisation, "initialisation", 2},
-        automatic};
+        automatic,
+        seen};
     const std::vector<FieldTally> together =
         tallyLevelFields(paths, levels, nullptr, openComparisonFileQuietly);
     ASSERT_EQ(together.size(), levels.size());
@@ -79,6 +82,7 @@ TEST_P(LevelFieldsTally, EachFieldAsIfTalliedAlone) {
         EXPECT_EQ(together[k].tally.fileRecords, alone.fileRecords);
         EXPECT_EQ(together[k].tally.levelTotal, alone.levelTotal);
         EXPECT_EQ(together[k].tally.levelGood, alone.levelGood);
+        EXPECT_EQ(together[k].tally.levelValues, alone.levelValues);
     }
 }
 

@@ -29,9 +29,12 @@ TEST(MakeComparisonFileArguments, UsageErrors) {
          "--records: expected a whole number, 0 or more, found '99999999999999999999'"},
         {"--seed x f.txt", "--seed: expected a whole number, 0 or more, found 'x'"},
         {"--layout fancy f.txt", "--layout: unknown layout 'fancy' (documented, varied or exotic)"},
+        {"--layout vareid f.txt", "--layout: unknown layout 'vareid'; did you mean 'varied'?"},
         {"--records 5", "no output path"},
         {"a.txt b.txt", "one output path, not 2"},
-        {"--records", "--records: 1 required TEXT missing"},
+        {"--records", "--records needs a value"},
+        {"--records 5 --records 6 f.txt", "--records given twice"},
+        {"--seeds 5 f.txt", "unknown option --seeds; did you mean --seed?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

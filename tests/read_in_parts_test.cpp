@@ -203,7 +203,8 @@ TEST(ReadInParts, TalliesAreThoseOfOneSequentialRead) {
     const std::string first = scratch.write("first.txt", plain + plain);
     const std::vector<LevelField> levels = {{&ComparisonRecord::generation, "generation", 5},
                                             {&ComparisonRecord::balance, "balance", 3},
-                                            {&ComparisonRecord::param2, "param2", 0, true}};
+                                            {&ComparisonRecord::param2, "param2", 0, true},
+                                            {&ComparisonRecord::param6, "param6", 0, false, true}};
     for (const Fixture& fixture : fixtures) {
         const std::string second = scratch.write("second.txt", fixture.text);
         const std::vector<std::string> paths = {first, second};
@@ -233,6 +234,7 @@ TEST(ReadInParts, TalliesAreThoseOfOneSequentialRead) {
                     EXPECT_EQ(found[k].tally.fileRecords, expected[k].tally.fileRecords) << where;
                     EXPECT_EQ(found[k].tally.levelTotal, expected[k].tally.levelTotal) << where;
                     EXPECT_EQ(found[k].tally.levelGood, expected[k].tally.levelGood) << where;
+                    EXPECT_EQ(found[k].tally.levelValues, expected[k].tally.levelValues) << where;
                 }
             }
 

@@ -54,6 +54,17 @@ const char* const expectedAfterCutOff[10] = {"an integer for param2",
                                              "a real for secondLoss",
                                              "a real for thirdValue"};
 
+std::string withoutRunTime(std::string page) {
+    for (std::size_t at = page.find("took "); at != std::string::npos;
+         at = page.find("took ", at + 1)) {
+        const std::size_t digits = page.find_first_not_of("0123456789.", at + 5);
+        if (digits != std::string::npos && digits > at + 5 && page.compare(digits, 2, " s") == 0) {
+            page.erase(at + 4, digits + 2 - (at + 4));
+        }
+    }
+    return page;
+}
+
 std::string quoted(const std::string& word) {
     std::string result = "'";
     for (char c : word) {

@@ -58,6 +58,10 @@ extern const char* const expectedAfterCutOff[10];
 // with a divisor, so that it ends in time: fewer rounds of each kind of case, never fewer kinds.
 long long testRounds(long long full);
 
+// The page of a results folder but for the time the run took, which it gives ("took 0.012 s"), so
+// that two runs' pages can be compared.
+std::string withoutRunTime(std::string page);
+
 // Shell-quotes one word.
 std::string quoted(const std::string& word);
 

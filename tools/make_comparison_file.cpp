@@ -12,16 +12,17 @@
 // The same seed gives the same file. Records have the scale values 2, 4, 8, 16 and 32 and levels
 // within the ranges of every level-ranking program, so one file serves all of them.
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "output_file.h"
+#include "quoted_path.h"
 #include "record_generator.h"
+#include "usage_errors.h"
 
 namespace {
 
@@ -73,12 +74,22 @@ constexpr const char* usageText =
     "                integers with a sign or leading zeros\n"
     "  --help        this text\n"
     "\n"
-    "Exit status: 0 written; 1 PATH could not be written; 2 a usage error.\n";
+    "Exit status: 0 written; 1 PATH or this text could not be written (one line on standard\n"
+    "error says why, and a file that was at PATH stays as it was); 2 a usage error.\n";
+
+constexpr const char* program = "make_comparison_file";
 
 int usageError(const std::string& what) {
-    std::fprintf(stderr, "make_comparison_file: %s; see make_comparison_file --help\n",
-                 what.c_str());
-    return 2;
+    return printUsageError(program, what);
+}
+
+// The status of a file or a help text that could not be written.
+constexpr int writeFailureStatus = 1;
+
+int writeFailure(const OutputFailure& failure) {
+    std::fprintf(stderr, "%s: %s: %s\n", program, quotedPath(failure.path).c_str(),
+                 failure.what.c_str());
+    return writeFailureStatus;
 }
 
 // A whole number of 0 or more, all of `text`.
@@ -107,12 +118,11 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(usageText, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        const auto failure = writeWholeFile("-", usageText);
+        return failure ? writeFailure(*failure) : 0;
     } catch (const CLI::ParseError& error) {
-        std::string what = error.what();
-        std::replace(what.begin(), what.end(), '\n', ' ');
-        return usageError(what);
+        return usageError(
+            describeMistake(app, std::vector<std::string>(argv + 1, argv + argc), error));
     }
     unsigned long long records = 0;
     unsigned long long seed = 0;
@@ -131,8 +141,8 @@ int main(int argc, char** argv) {
     } else if (layoutName == "exotic") {
         layout = Layout::exotic;
     } else {
-        return usageError("--layout: unknown layout '" + layoutName +
-                          "' (documented, varied or exotic)");
+        return usageError(
+            unknownChoice("--layout", "layout", layoutName, {"documented", "varied", "exotic"}));
     }
     if (paths.empty()) {
         return usageError("no output path");
@@ -140,24 +150,17 @@ int main(int argc, char** argv) {
     if (paths.size() > 1) {
         return usageError("one output path, not " + std::to_string(paths.size()));
     }
-    const char* path = paths.front().c_str();
-    std::FILE* file = std::fopen(path, "w");
-    if (file == nullptr) {
-        std::fprintf(stderr, "make_comparison_file: %s: %s\n", path, std::strerror(errno));
-        return 1;
-    }
+    // A file that was there stays as it was unless the new one is written whole.
+    OutputFile file(paths.front());
     const std::unique_ptr<RecordGenerator> generator = generatorFor(layout, seed);
     std::string out;
     for (unsigned long long n = 0; n < records; ++n) {
         generator->append(plausibleValues(*generator), out);
         if (out.size() >= (1 << 16) || n + 1 == records) {
-            std::fwrite(out.data(), 1, out.size(), file);
+            file.write(out);
             out.clear();
         }
     }
-    if (std::fclose(file) != 0) {
-        std::fprintf(stderr, "make_comparison_file: %s: %s\n", path, std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    const auto failure = file.commit();
+    return failure ? writeFailure(*failure) : 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_comparison.h"
 #include "summary.h"
 
 // Why a section has no result: the file, the line (0 where there is none, as for a file that could
@@ -76,4 +77,6 @@ struct FolderReport {
     std::string madeAt;
     // How long the run took, reading and tallying included; shown with madeAt, NaN for not shown.
     double seconds = std::numeric_limits<double>::quiet_NaN();
+    // With --against, the comparison with the other folder.
+    std::optional<FolderComparison> comparison;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "comparison_section.h"
 #include "markup_text.h"
 #include "outcome_chart.h"
 #include "quoted_path.h"
@@ -350,6 +351,10 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
         out << "</section>\n";
     }
     out << "</section>\n";
+
+    if (report.comparison) {
+        writeComparisonSection(out, *report.comparison);
+    }
 
     out << "<section class=\"files\">\n<h2>Files read</h2>\n<table class=\"files\">\n"
         << "<thead><tr><th class=\"text\">file</th><th>records</th></tr></thead>\n<tbody>\n";

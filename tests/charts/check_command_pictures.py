@@ -300,9 +300,6 @@ def check_report_edges(work):
         (["report", empty], "comparison_summary: " + empty + ": nothing to report: no family "
          "(NAME2, NAME5, NAME25 and NAME50 each holding my_test_comp_loss.txt) and no outcome "
          "file\n"),
-        (["report", os.path.join(work, "absent")],
-         "comparison_summary: " + os.path.join(work, "absent") +
-         ": cannot list: No such file or directory\n"),
         (["report", examples, "-o", os.path.join(work, "absent", "page.html")],
          "comparison_summary: " + os.path.join(work, "absent", "page.html") +
          ": cannot write: No such file or directory\n"),
@@ -315,6 +312,12 @@ def check_report_edges(work):
         result = run(arguments)
         expect((result.returncode, result.stdout, result.stderr.decode()) == (255, b"", err),
                f"{arguments}: {result.returncode} {result.stdout[:60]!r} {result.stderr!r}")
+    # A folder that cannot be entered is a mistake in the command line.
+    absent = os.path.join(work, "absent")
+    result = run(["report", absent])
+    expect((result.returncode, result.stdout, result.stderr.decode()) ==
+           (2, b"", "comparison_summary: report " + absent + ": No such file or directory; see "
+            "comparison_summary --help\n"), f"report of a missing folder: {result!r}")
     # In text a chart that cannot be written leaves no report either, and no chart is written for
     # input that fails.
     result = run(["-C", examples, "rank", "--family", "EM", "--field", "generation", "--quiet",

@@ -1,0 +1,15 @@
+// The four files of a family, as the fixed programs name them: NAME2/ to NAME50/
+// my_test_comp_loss.txt, under `root`, or relative to the working directory for an empty root.
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline std::vector<std::string> familyPaths(const std::string& root, const std::string& family) {
+    std::vector<std::string> paths;
+    const std::string prefix = root.empty() || root.back() == '/' ? root : root + "/";
+    for (const char* size : {"2", "5", "25", "50"}) {
+        paths.push_back(prefix + family + size + "/my_test_comp_loss.txt");
+    }
+    return paths;
+}

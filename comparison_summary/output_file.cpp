@@ -1,0 +1,185 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+std::string reason(const char* what, int error) {
+    return std::string(what) + std::strerror(error);
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A link is followed to the file it names, so that the link stays a link; one that leads nowhere
+// is written through, as there is nothing to keep.
+std::string resolvedTarget(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        return path;
+    }
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+// The permissions a file made by open() would get: those of the file replaced, if there is one.
+mode_t modeOfNewFile(const struct stat* replaced) {
+    if (replaced != nullptr) {
+        return replaced->st_mode & 07777;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+    if (path_ == "-") {
+        // What stdio holds still goes first.
+        std::fflush(stdout);
+        descriptor_ = STDOUT_FILENO;
+        return;
+    }
+    target_ = resolvedTarget(path_);
+    struct stat status {};
+    const bool exists = ::stat(target_.c_str(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode)) {
+        descriptor_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (descriptor_ < 0) {
+            failure_ = reason("cannot write: ", errno);
+        }
+        return;
+    }
+    std::string pattern = folderOf(target_) + "/." + nameOf(target_) + ".XXXXXX";
+    descriptor_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor_ < 0) {
+        failure_ = reason("cannot write: ", errno);
+        return;
+    }
+    temporary_ = pattern;
+    if (::fchmod(descriptor_, modeOfNewFile(exists ? &status : nullptr)) != 0) {
+        failure_ = reason("cannot write: ", errno);
+    }
+}
+
+OutputFile::~OutputFile() {
+    if (descriptor_ >= 0 && descriptor_ != STDOUT_FILENO) {
+        ::close(descriptor_);
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+    }
+}
+
+void OutputFile::write(const char* data, std::size_t size) {
+    while (size > 0 && failure_.empty()) {
+        const ssize_t written = ::write(descriptor_, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            failure_ = reason("write error: ", written < 0 ? errno : ENOSPC);
+            return;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+std::optional<OutputFailure> OutputFile::finish() {
+    if (descriptor_ >= 0 && descriptor_ != STDOUT_FILENO) {
+        // Some file systems report a failed write only at the close.
+        if (::close(descriptor_) != 0 && failure_.empty()) {
+            failure_ = reason("write error: ", errno);
+        }
+    }
+    descriptor_ = -1;
+    if (!failure_.empty()) {
+        return OutputFailure{path_ == "-" ? "standard output" : path_, failure_};
+    }
+    return std::nullopt;
+}
+
+std::optional<OutputFailure> OutputFile::commit() {
+    if (auto failure = finish()) {
+        return failure;
+    }
+    if (!temporary_.empty()) {
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            failure_ = reason("cannot write: ", errno);
+        } else {
+            temporary_.clear();
+        }
+    }
+    if (!failure_.empty()) {
+        return OutputFailure{path_ == "-" ? "standard output" : path_, failure_};
+    }
+    return std::nullopt;
+}
+
+std::optional<OutputFailure> writeWholeFile(const std::string& path, const std::string& contents) {
+    OutputFile file(path);
+    file.write(contents);
+    return file.commit();
+}
+
+std::optional<std::string> inputReplacedBy(const std::string& output,
+                                           const std::vector<std::string>& inputs) {
+    if (output == "-") {
+        return std::nullopt;
+    }
+    struct stat written {};
+    // Only a regular file can be lost this way: a device or a pipe is written, not replaced.
+    const bool comparable = ::stat(output.c_str(), &written) == 0 && S_ISREG(written.st_mode);
+    for (const std::string& input : inputs) {
+        if (input == output) {
+            return input;
+        }
+        struct stat read {};
+        const bool found =
+            input == "-" ? ::fstat(STDIN_FILENO, &read) == 0 : ::stat(input.c_str(), &read) == 0;
+        if (comparable && found && read.st_dev == written.st_dev && read.st_ino == written.st_ino) {
+            return input;
+        }
+    }
+    return std::nullopt;
+}
+
+bool hasExtension(const std::string& path, const std::vector<std::string>& extensions) {
+    for (const std::string& extension : extensions) {
+        if (path.size() < extension.size()) {
+            continue;
+        }
+        const std::size_t at = path.size() - extension.size();
+        bool same = true;
+        for (std::size_t k = 0; k < extension.size(); ++k) {
+            const char c = path[at + k];
+            same = same &&
+                   (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == extension[k];
+        }
+        if (same) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,60 @@
+// Where the programs write what they make: a file that is replaced only once its new contents are
+// complete, or standard output. Every writer of a chart, a page or a generated file goes through
+// here, so that a failed run never leaves a half-written file in place of a good one, and every
+// failure says which output and why.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What went wrong with an output: the path as given ("standard output" for "-") and why.
+struct OutputFailure {
+    std::string path;
+    std::string what;
+};
+
+// The output named `path`: "-" is standard output. A regular file (or a new one) is written to a
+// temporary file in the same folder, which replaces it only at commit(); anything else that
+// exists already (a terminal, /dev/null, a pipe) is written in place, as it cannot be replaced.
+class OutputFile {
+  public:
+    explicit OutputFile(std::string path);
+    // A temporary file that was never committed is removed: the target stays as it was.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Writes all of `size` bytes; after a failure, later writes do nothing and commit() reports
+    // the first one.
+    void write(const char* data, std::size_t size);
+    void write(const std::string& text) { write(text.data(), text.size()); }
+
+    // Ends the writing: closes the file and returns what went wrong, if anything did, without
+    // replacing the target yet. Several outputs of one run finish all before any is committed.
+    std::optional<OutputFailure> finish();
+
+    // Puts the complete contents in place of the target (finishing it first). Returns what went
+    // wrong, if anything did since the output was opened.
+    std::optional<OutputFailure> commit();
+
+  private:
+    std::string path_;       // as given, for the diagnostics
+    std::string target_;     // the file replaced: the path with any symbolic link resolved
+    std::string temporary_;  // empty where the target is written in place
+    int descriptor_ = -1;
+    std::string failure_;  // the first failure: why, without the path
+};
+
+// Writes `contents` to `path` through an OutputFile; the failure as commit() gives it.
+std::optional<OutputFailure> writeWholeFile(const std::string& path, const std::string& contents);
+
+// The input that writing `output` would overwrite: one of `inputs` with the same path or, where
+// both exist, the same file (device and inode: a hard or symbolic link). "-" as an input is
+// standard input, and an output of "-" replaces nothing.
+std::optional<std::string> inputReplacedBy(const std::string& output,
+                                           const std::vector<std::string>& inputs);
+
+// Whether `path` ends in one of `extensions` (".svg"), in any case.
+bool hasExtension(const std::string& path, const std::vector<std::string>& extensions);

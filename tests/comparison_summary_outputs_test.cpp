@@ -1,0 +1,224 @@
+// What the programs write besides standard output: charts and pages replace a file only once they
+// are complete and never replace an input; and a write that fails, there or on standard output,
+// says why, with the documented status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "programs_under_test.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string summaryCommand = COMPARISON_SUMMARY;
+const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
+const std::string examples = EXAMPLES_DIR;
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string noSpace(const std::string& program, const std::string& output) {
+    return program + ": " + output + ": write error: No space left on device\n";
+}
+
+struct WriteCase {
+    std::string folder;     // where it runs: the examples, or "" for a scratch folder
+    std::string program;    // the built program
+    std::string arguments;  // run in a scratch folder that holds full.svg and full.html
+    std::string redirection;
+    std::string out;  // what standard output holds, where it is not /dev/full
+    std::string err;
+    int status;
+};
+
+// Every program: a report, a help text, a chart, a page or a generated file that cannot be written
+// is a failure that names the output and gives the system's reason.
+TEST(WriteErrors, EveryProgramSaysWhy) {
+    ScratchDirectory dir;
+    fs::create_symlink("/dev/full", dir.path() + "/full.svg");
+    fs::create_symlink("/dev/full", dir.path() + "/full.html");
+    const std::string scratch = dir.path();
+    std::vector<WriteCase> cases;
+    const std::string full = ">/dev/full";
+    for (const Program& program : programs) {
+        cases.push_back({examples, program.binary(), "", full, "",
+                         noSpace(program.name, "standard output"), 255});
+    }
+    const std::string summary = "comparison_summary";
+    const std::string onStandardOutput = noSpace(summary, "standard output");
+    const std::string family = "-C " + quoted(examples) + " rank --family EM --field balance ";
+    const std::string many =
+        "-C " + quoted(examples) + " rank --family EM --field param6 --levels 20000";
+    for (const std::string& arguments :
+         {std::string("--help"), std::string("--version"), family, family + "--detail",
+          "--format csv --quiet " + family, "--format json --quiet " + family,
+          "--format markdown --quiet " + family,
+          "-C " + quoted(examples) + " outcome --quiet my_test_comp_max_loss.txt",
+          "-C " + quoted(examples) + " report",
+          // Documents far larger than a stream's buffer, written to the system in one go.
+          "--format json --quiet " + many, "--format markdown --quiet " + many,
+          "--format csv --quiet " + many}) {
+        cases.push_back({"", summaryCommand, arguments, full, "", onStandardOutput, 255});
+    }
+    // Charts and pages through a link to /dev/full: written in place, as a device is.
+    cases.push_back({"", summaryCommand, family + "--quiet --plot " + quoted(scratch + "/full.svg"),
+                     "", "Problem: stopping\n", noSpace(summary, scratch + "/full.svg"), 255});
+    cases.push_back({"", summaryCommand, "report " + quoted(examples) + " -o full.html", "", "",
+                     noSpace(summary, "full.html"), 255});
+    cases.push_back({"", makeComparisonFile, "--help", full, "",
+                     noSpace("make_comparison_file", "standard output"), 1});
+    cases.push_back({"", makeComparisonFile, "/dev/full", "", "",
+                     noSpace("make_comparison_file", "/dev/full"), 1});
+    cases.push_back({"", makeComparisonFile, "--records 100000 full.svg", "", "",
+                     noSpace("make_comparison_file", "full.svg"), 1});
+
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.program + " " + c.arguments + " " + c.redirection);
+        const ProgramRun run =
+            runShell(c.folder.empty() ? scratch : c.folder,
+                     programCommand(c.program) + " " + c.arguments + " " + c.redirection);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        if (c.redirection.empty() && c.program == summaryCommand) {
+            EXPECT_EQ(run.out, c.out);
+        }
+    }
+}
+
+// A shell command that runs the command with files limited to 1 KiB (ulimit -f), so that a chart
+// or a page fails part-way with "File too large".
+std::string withSmallFiles(const std::string& arguments) {
+    return "ulimit -f 1 && trap '' XFSZ && exec " + programCommand(summaryCommand) + " " +
+           arguments;
+}
+
+// A chart or a page that fails part-way leaves the file it would replace as it was, and no
+// temporary file beside it.
+TEST(Outputs, AFailedWriteLeavesTheOldFile) {
+    ScratchDirectory dir;
+    dir.write("chart.svg", "the old chart");
+    dir.write("page.html", "the old page");
+    dir.write("c-1.svg", "the old first chart");
+    fs::create_symlink("/dev/full", dir.path() + "/c-2.svg");
+    const std::set<std::string> before = namesIn(dir.path());
+    const std::string root = quoted(examples);
+    struct Case {
+        std::string command;
+        std::string err;
+    } cases[] = {
+        {withSmallFiles("rank --quiet --family EM --root " + root +
+                        " --field generation --plot chart.svg"),
+         "comparison_summary: chart.svg: write error: File too large\n"},
+        {withSmallFiles("report " + root + " -o page.html"),
+         "comparison_summary: page.html: write error: File too large\n"},
+        // Of several charts none replaces its file unless all are complete.
+        {programCommand(summaryCommand) + " -C " + root +
+             " outcome --quiet my_test_comp_loss.txt my_test_comp_max_loss.txt --plot " +
+             quoted(dir.path() + "/c.svg"),
+         "comparison_summary: " + dir.path() + "/c-2.svg: write error: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const ProgramRun run = runShell(dir.path(), c.command);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), c.err.size())), c.err)
+            << run.err;
+        EXPECT_EQ(readWholeFile(dir.path() + "/chart.svg"), "the old chart");
+        EXPECT_EQ(readWholeFile(dir.path() + "/page.html"), "the old page");
+        EXPECT_EQ(readWholeFile(dir.path() + "/c-1.svg"), "the old first chart");
+        EXPECT_EQ(namesIn(dir.path()), before);
+    }
+}
+
+// A chart that is written replaces the old one whole, with the old one's permissions; a new one
+// gets those the umask gives; a link to a chart stays a link, and its target is replaced.
+TEST(Outputs, AReplacedFileKeepsItsPlace) {
+    ScratchDirectory dir;
+    dir.write("kept.svg", "old");
+    ::chmod((dir.path() + "/kept.svg").c_str(), 0604);
+    dir.write("charts/linked.svg", "old");
+    fs::create_symlink("charts/linked.svg", dir.path() + "/link.svg");
+    const std::string rank = programCommand(summaryCommand) + " rank --quiet --family EM --root " +
+                             quoted(examples) + " --field balance --plot ";
+    for (const char* chart : {"kept.svg", "new.svg", "link.svg"}) {
+        SCOPED_TRACE(chart);
+        const ProgramRun run = runShell(dir.path(), "umask 027 && " + rank + chart);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(readWholeFile(dir.path() + "/" + chart).find("<svg "), 39u);
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat((dir.path() + "/kept.svg").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    ASSERT_EQ(::stat((dir.path() + "/new.svg").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_TRUE(fs::is_symlink(dir.path() + "/link.svg"));
+    EXPECT_EQ(readWholeFile(dir.path() + "/charts/linked.svg").find("<svg "), 39u);
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::set<std::string>{"charts", "kept.svg", "link.svg", "new.svg"}));
+}
+
+// An output that is an input under another name (a symbolic or a hard link) is refused as well:
+// nothing is written and the input stays as it was.
+TEST(Outputs, NeverOverAnInputByAnotherName) {
+    ScratchDirectory dir;
+    const std::string records = readWholeFile(examples + "/my_test_comp_loss.txt");
+    dir.write("my_test_comp_loss.txt", records);
+    fs::create_symlink("my_test_comp_loss.txt", dir.path() + "/chart.svg");
+    fs::create_hard_link(dir.path() + "/my_test_comp_loss.txt", dir.path() + "/page.html");
+    dir.write("EM2/my_test_comp_loss.txt", records);
+    for (const char* size : {"2", "5", "25", "50"}) {
+        dir.write(std::string("B/EM") + size + "/my_test_comp_loss.txt", records);
+    }
+    fs::create_symlink("B/EM2/my_test_comp_loss.txt", dir.path() + "/b.html");
+    const std::set<std::string> before = namesIn(dir.path());
+    struct Case {
+        const char* arguments;
+        const char* what;
+    } cases[] = {
+        {"outcome --plot chart.svg",
+         "--plot chart.svg would replace the input my_test_comp_loss.txt"},
+        {"rank --field balance --plot chart.svg ./my_test_comp_loss.txt",
+         "--plot chart.svg would replace the input ./my_test_comp_loss.txt"},
+        {"report -o page.html", "-o page.html would replace the input my_test_comp_loss.txt"},
+        {"report -o b.html --against B",
+         "-o b.html would replace the input B/EM2/my_test_comp_loss.txt"},
+        {"report -o chart.svg", "-o chart.svg: the page's file name must end in .html or .htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ProgramRun run = runProgram(summaryCommand, dir.path(), c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("comparison_summary: ") + c.what +
+                               "; see comparison_summary --help\n");
+        EXPECT_EQ(readWholeFile(dir.path() + "/my_test_comp_loss.txt"), records);
+        EXPECT_EQ(namesIn(dir.path()), before);
+    }
+}
+
+// -o - is standard output, the page that -o FILE.html writes.
+TEST(Outputs, PageOnStandardOutput) {
+    ScratchDirectory dir;
+    const ProgramRun piped =
+        runProgram(summaryCommand, dir.path(), "report " + quoted(examples) + " -o -");
+    const ProgramRun written =
+        runProgram(summaryCommand, dir.path(), "report " + quoted(examples) + " -o page.HTM");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(withoutRunTime(piped.out), withoutRunTime(readWholeFile(dir.path() + "/page.HTM")));
+    EXPECT_EQ(written.out, "");
+}
+
+}  // namespace
