@@ -1,5 +1,3 @@
-#include "comparison_reader.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +11,15 @@
 #include <type_traits>
 #include <utility>
 
+#include "comparison_record.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "instruction_set.h"
 #include "line_feeds.h"
+#include "long_number.h"
 #include "record_tokens.h"
 #include "scan_chars.h"
 #include "scan_integer.h"
@@ -39,7 +41,11 @@ constexpr long regularFileBufferSize = 256 * 1024;
 // Before a field is scanned, at least this much text stands in the buffer unless the input ends
 // sooner: the longest number the reader takes, the character after it, and one to spare. A number
 // therefore never straddles two fills, and reads the same wherever the fill boundaries fall.
-constexpr long lookahead = scan::maxNumberLength + 2;
+constexpr long lookahead = scan::bufferedNumberLength + 2;
+
+// Chosen before main, so that a value of COMPARISON_READER_ISA that cannot be used stops the
+// program before it prints anything.
+[[maybe_unused]] const scan::InstructionSet stageOne = scan::readerInstructionSet();
 
 // Misses in a row after which the window scan is spared, and how often it is tried then.
 constexpr unsigned windowMissesBeforeSparing = 8;
@@ -107,8 +113,8 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
       position_(nullptr),
       end_(nullptr) {
 #if READER_WINDOW
-    runWindow_ = scan::fastestRecordWindowRun(used);
-    runTokens_ = scan::recordTokenRunForProcessor(used);
+    runWindow_ = scan::recordWindowRun(stageOne, used);
+    runTokens_ = scan::recordTokenRun(stageOne, used);
 #endif
     for (std::size_t i = 0; i < std::size(recordFields); ++i) {
         keptWords_[i] = (used >> i & 1) != 0 ? ~std::uint32_t{0} : 0;
@@ -338,9 +344,6 @@ inline bool ComparisonFile::toField(FieldCursor& cursor) {
     switch (status) {
         case scan::ScanStatus::outOfRange:
             return fail(name + " " + foundText() + " is outside the 32-bit integer range");
-        case scan::ScanStatus::tooLong:
-            return fail(name + " is a number longer than " + std::to_string(scan::maxNumberLength) +
-                        " characters");
         default:
             if (position_ == end_) {
                 return failCutOff(std::string(kind) + " for " + name);
@@ -372,10 +375,53 @@ inline bool ComparisonFile::readNumber(FieldCursor& cursor, int field, Value& ou
         }
     }();
     if (scanned.status != scan::ScanStatus::ok) {
+        if (scanned.status == scan::ScanStatus::tooLong) {
+            return readLongNumber<Value, convert>(cursor, field, out);
+        }
         return failField(cursor.position, field, scanned.status);
     }
     out = scanned.value;
     cursor.position = scanned.end;
+    return true;
+}
+
+// A number longer than the buffered scans take is read again from its start, a character at a
+// time, with as many refills as it needs; what it keeps of itself is bounded.
+template <typename Value, bool convert>
+[[gnu::noinline]] bool ComparisonFile::readLongNumber(FieldCursor& cursor, int field, Value& out) {
+    constexpr bool real = std::is_same_v<Value, float>;
+    std::conditional_t<real, scan::LongReal, scan::LongInteger> number;
+    position_ = cursor.position;
+    for (;;) {
+        if (position_ == end_ && !atEndOfInput_) {
+            if (!refill()) {
+                return false;
+            }
+            continue;
+        }
+        if (!number.take(*position_)) {  // nor the NUL after the buffered text
+            break;
+        }
+        ++position_;
+    }
+    cursor = fieldCursorAt(position_, end_);
+    const scan::ScanStatus status = number.status();
+    if constexpr (!real) {
+        if (status == scan::ScanStatus::outOfRange) {
+            // Quoted as the diagnostic quotes a number that stands whole in the buffer.
+            return fail(std::string(recordFields[field].name) + " \"" +
+                        std::string(number.shown(), static_cast<std::size_t>(number.shownCount())) +
+                        "...\" is outside the 32-bit integer range");
+        }
+    }
+    if (status != scan::ScanStatus::ok) {
+        return failField(position_, field, status);
+    }
+    if constexpr (real) {
+        out = convert ? number.value() : 0.0f;
+    } else {
+        out = number.value();
+    }
     return true;
 }
 
@@ -573,11 +619,6 @@ bool ComparisonFile::skipToRecord() {
 
 long ComparisonFile::recordLine() const {
     return recordStart_ != nullptr ? lineAt(recordStart_) : recordStartLine_;
-}
-
-std::unique_ptr<ComparisonFile> openComparisonFile(const char* path, FieldSet used) {
-    std::printf("Opening file:%s\nPlease wait...\n", path);
-    return openComparisonFileQuietly(path, used);
 }
 
 std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path, FieldSet used) {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "comparison_reader.h"
+#include "comparison_record.h"
 #include "descriptor_limit.h"
 #include "file_parts.h"
 #include "input_failure.h"

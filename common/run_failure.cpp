@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "comparison_record.h"
 #include "quoted_path.h"
 
 void stopRun(const char* program, const std::string& path, long line, const std::string& what,
@@ -19,10 +18,6 @@ void stopRun(const char* program, const std::string& path, long line, const std:
         std::fprintf(stderr, "%s: %s: %s\n", program, shown.c_str(), what.c_str());
     }
     std::exit(failureStatus);
-}
-
-void stopOnReadFailure(const char* program, const ComparisonFile& file) {
-    stopRun(program, filePath(file), failureLine(file), failureText(file));
 }
 
 namespace {

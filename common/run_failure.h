@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <string>
 
-class ComparisonFile;
-
 // Status of a run that stopped on a failure, as the shell sees it.
 inline constexpr int failureStatus = 255;
 
@@ -19,9 +17,6 @@ inline constexpr int failureStatus = 255;
 // error for a document that standard output must hold alone.
 [[noreturn]] void stopRun(const char* program, const std::string& path, long line,
                           const std::string& what, std::FILE* notices = stdout);
-
-// Stops on the failure that the reader recorded for `file`.
-[[noreturn]] void stopOnReadFailure(const char* program, const ComparisonFile& file);
 
 // Writes `size` bytes of `data` to `out`. A block larger than the stream's buffer goes straight to
 // the system, and the reason of a failure would be gone by the time the stream is flushed, so the

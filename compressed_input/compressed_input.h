@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "comparison_reader.h"
+#include "comparison_record.h"
 
 std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet used);
 

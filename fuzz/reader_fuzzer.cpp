@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,6 @@
 
 #include "comparison_record.h"
 #include "read_in_parts.h"
-#include "scan_chars.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ std::vector<ComparisonRecord> scanWithSscanf(const std::string& text, bool& comp
         records.push_back(r);
         p += consumed;
     }
-    while (scan::isSpace(*p)) {
+    while (std::isspace(static_cast<unsigned char>(*p)) != 0) {
         ++p;
     }
     complete = (*p == '\0');
@@ -191,11 +191,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     ::close(fd);
-    // Read again with white space after the text, as much as the quick scans want buffered behind
-    // a record for its longest number: those scans then see every record of a short input too.
+    // Read again with white space after the text, more than the quick scans want buffered behind
+    // a record (the longest number read straight from the buffer, 1,000 characters): those scans
+    // then see every record of a short input too.
     // The same records on the same lines, and the same failure.
     const int paddedFd = ::memfd_create("padded", 0);
-    const std::string padding(static_cast<std::size_t>(scan::maxNumberLength) + 200, ' ');
+    const std::string padding(1200, ' ');
     if (paddedFd < 0 || ::write(paddedFd, data, size) != static_cast<ssize_t>(size) ||
         ::write(paddedFd, padding.data(), padding.size()) != static_cast<ssize_t>(padding.size())) {
         std::abort();
@@ -226,8 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool complete = false;
     const std::vector<ComparisonRecord> expected = scanWithSscanf(text, complete);
     const bool exempt = text.find('\0') != std::string::npos ||
-                        failure.find("outside the 32-bit integer range") != std::string::npos ||
-                        failure.find("is a number longer than") != std::string::npos;
+                        failure.find("outside the 32-bit integer range") != std::string::npos;
     if (records.size() > expected.size()) {
         std::abort();
     }

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "comparison_record.h"
+#include "read_text.h"
 #include "record_spellings.h"
-#include "scan_integer.h"
-#include "scan_real.h"
-#include "scan_text.h"
 #include "test_support.h"
 
 namespace {
@@ -37,7 +35,7 @@ std::vector<ComparisonRecord> readWithFscanf(const std::string& path, bool& comp
 
 std::vector<ComparisonRecord> readWithReader(const std::string& path, std::string& failure) {
     std::vector<ComparisonRecord> records;
-    auto file = openComparisonFile(path.c_str());
+    auto file = openComparisonFileQuietly(path.c_str());
     ComparisonRecord r;
     while (readRecord(*file, r)) {
         records.push_back(r);
@@ -141,24 +139,136 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusCase{"large", {true, true, true, false}, 20000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Numbers of any length, as fscanf reads them: thousands of leading zeros, mantissas of thousands
+// of digits at a float midpoint and beside it, long exponents, long hexadecimal text.
+std::vector<std::string> longReals() {
+    const std::string zeros(1500, '0');
+    std::vector<std::string> reals = {
+        "0." + zeros + "1e1501",
+        "-0." + zeros + "1e+" + std::string(2000, '0') + "1501",
+        "1" + zeros + "e-1500",
+        "0." + zeros + "1e" + std::string(40, '9'),
+        "0." + zeros + "1e-" + std::string(40, '9'),
+        "-" + zeros + "." + zeros,
+        "+" + zeros + "25." + zeros,
+        "1e" + std::string(3000, '0') + "5",
+        "1e-" + std::string(3000, '0') + "38",
+        "1e" + std::string(2000, '9'),
+        "-1e-" + std::string(2000, '9'),
+        // The exponent letter and sign without digits are taken, but do not count.
+        "3" + zeros + "e+",
+        "3." + zeros + "e",
+        // 2^24 + 1, halfway between two floats: to even, and up where a late digit is not zero.
+        "16777217." + zeros,
+        "16777217." + zeros + "1",
+        "16777217" + zeros + "e-1500",
+        "1677721" + zeros + "7" + zeros + "e-3001",
+        std::string(3000, '9'),
+        "0." + std::string(3000, '9') + "e-37",
+        "0x" + zeros + "1.8p1",
+        "-0x1." + zeros + "1p0",
+        "0x0." + zeros + "1p6004",
+        "0x1000001." + zeros + "p0",
+        "0x1000001." + zeros + "1p0",
+        "0x4D241A.C" + zeros + "p-149",
+        "0x4D241A.C" + zeros + "1p-149",
+        "0x1p-" + std::string(2000, '0') + "3",
+        "0x" + std::string(2000, 'f') + "p-8000",
+    };
+    // Float midpoints, and the doubles on either side of them, written out in full: every digit
+    // up to the last nonzero one decides.
+    std::uint64_t state = 7;
+    for (int i = 0; i < 60; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        std::uint32_t bits = static_cast<std::uint32_t>(state >> 33) & 0x7fffffffu;
+        bits = i % 3 == 0 ? bits & 0x00ffffffu : bits;  // subnormals and the smallest normals
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!std::isfinite(f) || !std::isfinite(std::nextafter(f, INFINITY))) {
+            continue;
+        }
+        const double mid =
+            (static_cast<double>(f) + static_cast<double>(std::nextafter(f, INFINITY))) / 2;
+        const double values[] = {mid, std::nextafter(mid, 0.0), std::nextafter(mid, INFINITY)};
+        char text[1400];
+        std::snprintf(text, sizeof text, "%.1200e", values[i % 3]);
+        reals.push_back(text);
+    }
+    return reals;
+}
+
+std::vector<std::string> longIntegers() {
+    const std::string zeros(3000, '0');
+    return {zeros,
+            "-" + zeros,
+            "+" + zeros + "7",
+            zeros + "2147483647",
+            "-" + zeros + "2147483648",
+            std::string(200000, '0') + "42"};
+}
+
+// The records of `text` from fscanf, from the reader on a file and from the reader through a pipe.
+void expectReadAsFscanfReads(const std::string& text) {
+    ScratchDirectory dir;
+    const std::string path = dir.write("long.txt", text);
+    bool complete = false;
+    const auto expected = readWithFscanf(path, complete);
+    ASSERT_TRUE(complete);
+    std::string failure;
+    const auto actual = readWithReader(path, failure);
+    EXPECT_EQ(failure, "");
+    expectSameRecords(expected, actual);
+    const auto piped = readThroughPipe(text, failure);
+    EXPECT_EQ(failure, "");
+    expectSameRecords(expected, piped);
+}
+
+TEST(ReaderMatchesFscanf, OnNumbersOfAnyLength) {
+    const std::string before = "1 2 3 4 8 6 0 =>";
+    std::string text;
+    for (const std::string& real : longReals()) {
+        text += before + " " + real + " 2.5 3.5\n";
+        text += before + " 1.5 " + real + " 3.5\n";
+        text += before + "1.5\t" + real + "\t" + real + "\n";
+    }
+    for (const std::string& integer : longIntegers()) {
+        text += integer + " 2 3 4 " + integer + " 6 " + integer + "=> 1.5 2.5 3.5\n";
+    }
+    expectReadAsFscanfReads(text);
+}
+
+// A long number that straddles the end of the buffered text, wherever that falls in it: the
+// records before it take a little more room each time, and the number itself is longer than the
+// buffer of a regular file, so that it needs several fills.
+TEST(ReaderMatchesFscanf, OnLongNumbersAcrossBufferFills) {
+    const std::string real =
+        "0." + std::string(3000, '0') + "15" + std::string(3000, '7') + "e3001";
+    const std::string integer = std::string(2500, '0') + "123";
+    const std::string record = "1 2 3 4 8 6 0 => 1.5 2.5 3.5\n";
+    std::string text;
+    for (int i = 0; text.size() < 700 * 1024; ++i) {
+        text += std::string(static_cast<std::size_t>(i % 97), ' ') + record;
+        text += "1 2 3 4 " + integer + " 6 0 => " + real + " 2.5 3.5\n";
+    }
+    text += "1 2 3 4 8 6 0 => 1 " + std::string(300 * 1024, '0') + "4.25e-0 3\n";
+    expectReadAsFscanfReads(text);
+}
+
 // Every short string over the characters that matter to a real, scanned alone: the same success,
 // the same consumed length and the same bits as sscanf's "%f".
 TEST(RealScanMatchesSscanf, OnShortStrings) {
     std::uint64_t state = 12345;
+    RecordBatch records;
     for (long long i = 0; i < testRounds(300000); ++i) {
         const std::string text = spelledRealField(state);
-        float expected = 0.0f;
-        int consumed = -1;
-        const int got = std::sscanf(text.c_str(), "%f%n", &expected, &consumed);
-        const std::string padded = scanText(text);
-        const scan::RealScan scanned = scan::scanReal(padded.c_str());
-        SCOPED_TRACE("text \"" + text + "\"");
-        ASSERT_EQ(got == 1, scanned.status == scan::ScanStatus::ok);
-        if (got == 1) {
-            ASSERT_EQ(consumed, scanned.end - padded.c_str());
-            ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value));
+        // As the second loss or the third value, the one next to the other.
+        records.add(i % 2 == 0 ? "1 2 3 4 8 6 0 => 2.5 " + text + " 3.5\n"
+                               : "1 2 3 4 8 6 0 => 2.5\t 3.5 " + text + "\n");
+        if (::testing::Test::HasFailure()) {
+            return;
         }
     }
+    records.expectRunsReadAsFscanf();
 }
 
 // Decimal reals near the edges of single precision: halfway cases, subnormals, overflow.
@@ -193,13 +303,7 @@ TEST(RealScanMatchesSscanf, OnRoundingEdges) {
         std::snprintf(text, sizeof text, "%.*g", 9 + static_cast<int>(i % 12), mid);
         texts.push_back(text);
     }
-    for (const std::string& text : texts) {
-        float expected = 0.0f;
-        ASSERT_EQ(std::sscanf(text.c_str(), "%f", &expected), 1);
-        const scan::RealScan scanned = scan::scanReal(scanText(text).c_str());
-        ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
-        ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
-    }
+    expectRealsReadAsStrtof(texts);
 }
 
 // Mantissas longer than the scan gathers exactly (20 to 40 digits), at and near the midpoints
@@ -207,6 +311,7 @@ TEST(RealScanMatchesSscanf, OnRoundingEdges) {
 // them, unless the slow way must.
 TEST(RealScanMatchesSscanf, OnLongMantissas) {
     std::uint64_t state = 2026;
+    std::vector<std::string> texts;
     const long long rounds = testRounds(200000);
     for (long long i = 0; i < rounds; ++i) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -228,12 +333,9 @@ TEST(RealScanMatchesSscanf, OnLongMantissas) {
             std::snprintf(text, sizeof text, "%.*f", digits - 4,
                           (state >> 24) % 2 ? scaled : value);
         }
-        float expected = 0.0f;
-        ASSERT_EQ(std::sscanf(text, "%f", &expected), 1) << text;
-        const scan::RealScan scanned = scan::scanReal(scanText(text).c_str());
-        ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
-        ASSERT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
+        texts.push_back(text);
     }
+    expectRealsReadAsStrtof(texts);
 }
 
 // Where the scan's first 19 significant digits begin and end: leading zeros on either side of the
@@ -254,16 +356,7 @@ TEST(RealScanMatchesSscanf, AroundTheNineteenthDigit) {
         "18446744073709551615.5e-40",
         // Exponents of eight digits and more, with leading zeros.
         "1e000000000000001", "1.5e-000000005", "2.5e12345678", "2.5e-99999999", "7e0000000038"};
-    for (const char* text : texts) {
-        float expected = 0.0f;
-        int consumed = -1;
-        ASSERT_EQ(std::sscanf(text, "%f%n", &expected, &consumed), 1) << text;
-        const std::string padded = scanText(text);
-        const scan::RealScan scanned = scan::scanReal(padded.c_str());
-        ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
-        EXPECT_EQ(scanned.end - padded.c_str(), consumed) << text;
-        EXPECT_EQ(bitsOf(expected), bitsOf(scanned.value)) << text;
-    }
+    expectRealsReadAsStrtof(std::vector<std::string>(std::begin(texts), std::end(texts)));
 }
 
 TEST(IntegerScanMatchesSscanf, InRange) {
@@ -278,43 +371,46 @@ TEST(IntegerScanMatchesSscanf, InRange) {
         "000000002147483647", "-00000002147483648", "+0000000000000001", "1234567890", "-123456789",
         "-1234567890", "0000000000000000000000002147483647x"};
     for (const char* text : texts) {
-        int expected = 0;
-        int consumed = -1;
-        ASSERT_EQ(std::sscanf(text, "%d%n", &expected, &consumed), 1);
-        const std::string padded = scanText(text);
-        const scan::IntegerScan scanned = scan::scanInteger(padded.c_str());
-        ASSERT_EQ(scanned.status, scan::ScanStatus::ok) << text;
-        EXPECT_EQ(scanned.value, expected) << text;
-        EXPECT_EQ(scanned.end - padded.c_str(), consumed) << text;
+        for (const FieldSet used : programFieldSets) {
+            expectReadAsFscanf(std::string(text) + " 2 3 4 8 6 0 => 1.5 2.5 3.5\n", used);
+            expectReadAsFscanf("1 2 3 4 " + std::string(text) + " 6 0 => 1.5 2.5 3.5\n", used);
+        }
     }
 }
 
-// Where the C library's scan would wrap or clamp, the scan reports instead; it consumes the whole
-// run of digits all the same.
-TEST(IntegerScan, FlagsValuesOutsideTheRangeAndOverlongNumbers) {
+// Where the C library's scan would wrap or clamp, the reader fails, naming the field and the
+// number; the same run of digits in range reads as fscanf reads it.
+TEST(IntegerScan, FlagsValuesOutsideTheRange) {
     const struct {
         std::string text;
-        scan::ScanStatus status;
+        bool inRange;
     } cases[] = {
-        {"2147483648", scan::ScanStatus::outOfRange},
-        {"-2147483649", scan::ScanStatus::outOfRange},
-        {"+2147483648", scan::ScanStatus::outOfRange},
-        {"00000000002147483648", scan::ScanStatus::outOfRange},
-        {"-0000000000002147483649", scan::ScanStatus::outOfRange},
-        {"4294967296", scan::ScanStatus::outOfRange},
-        {"18446744073709551617", scan::ScanStatus::outOfRange},
-        {"99999999999999999999999999999999", scan::ScanStatus::outOfRange},
-        {std::string(1000, '0'), scan::ScanStatus::ok},
-        {"-" + std::string(999, '0'), scan::ScanStatus::ok},
-        {std::string(1001, '0'), scan::ScanStatus::tooLong},
-        {"+" + std::string(999, '0') + "1", scan::ScanStatus::tooLong},
-        {std::string(1001, '9'), scan::ScanStatus::tooLong},
+        {"2147483648", false},
+        {"-2147483649", false},
+        {"+2147483648", false},
+        {"00000000002147483648", false},
+        {"-0000000000002147483649", false},
+        {"4294967296", false},
+        {"18446744073709551617", false},
+        {"99999999999999999999999999999999", false},
+        {std::string(1000, '0'), true},
+        {"-" + std::string(999, '0'), true},
+        {std::string(1001, '0'), true},
+        {"+" + std::string(999, '0') + "1", true},
+        {std::string(1001, '9'), false},
     };
     for (const auto& c : cases) {
-        const std::string padded = scanText(c.text);
-        const scan::IntegerScan scanned = scan::scanInteger(padded.c_str());
-        EXPECT_EQ(scanned.status, c.status) << c.text;
-        EXPECT_EQ(scanned.end - padded.c_str(), static_cast<long>(c.text.size())) << c.text;
+        SCOPED_TRACE(c.text);
+        const std::string record = "1 2 3 4 " + c.text + " 6 0 => 1.5 2.5 3.5\n";
+        if (c.inRange) {
+            expectReadAsFscanf(record);
+            continue;
+        }
+        const TextReading read = readTextWithReader(record);
+        EXPECT_TRUE(read.failed);
+        EXPECT_EQ(read.line, 1);
+        const std::string shown = c.text.size() > 20 ? c.text.substr(0, 20) + "..." : c.text;
+        EXPECT_EQ(read.failure, "scale \"" + shown + "\" is outside the 32-bit integer range");
     }
 }
 

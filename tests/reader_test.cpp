@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "comparison_record.h"
-#include "line_feeds.h"
+#include "read_text.h"
 #include "test_support.h"
 
 namespace {
@@ -25,7 +28,7 @@ struct ReadOutcome {
 
 ReadOutcome readAll(const std::string& path) {
     ReadOutcome outcome;
-    auto file = openComparisonFile(path.c_str());
+    auto file = openComparisonFileQuietly(path.c_str());
     ComparisonRecord record;
     while (readRecord(*file, record)) {
         outcome.records.push_back(record);
@@ -154,10 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "expected an integer for param1, found \"\\x00\""},
         FailureCase{"NonAscii", "1 2 3 4 8 6 0 => 1 2 \xc3\xa9\n", 0, 1,
                     "expected a real for thirdValue, found \"\\xc3\\xa9\""},
-        FailureCase{"NumberTooLong", "1 2 3 4 8 6 0 => 1 2 0." + std::string(1000, '5') + "\n", 0,
-                    1, "thirdValue is a number longer than 1000 characters"},
-        FailureCase{"IntegerTooLong", "1 2 3 4 -" + std::string(1000, '0') + "8 6 0 => 1 2 3\n", 0,
-                    1, "scale is a number longer than 1000 characters"},
+        FailureCase{"LongIntegerTooLarge",
+                    goodLine + "1 2 3 4 8 6 -" + std::string(5000, '0') + "2147483649 => 1 2 3\n",
+                    1, 2,
+                    "initialisation \"-0000000000000000000...\" is outside the 32-bit integer "
+                    "range"},
         FailureCase{"IntegerTooLargeAfterZeros", "1 2 3 4 8 6 0000000004294967296 => 1 2 3\n", 0, 1,
                     "initialisation \"0000000004294967296\" is outside the 32-bit integer "
                     "range"}),
@@ -178,15 +182,19 @@ TEST(Reader, FailsAtEveryFieldOfACutOffRecord) {
     }
 }
 
-TEST(Reader, TakesNumbersUpToTheLengthLimit) {
-    const std::string longZeros = std::string(998, '0') + "12";     // 1000 characters
-    const std::string longFraction = "0." + std::string(998, '2');  // 1000 characters
-    const ReadOutcome outcome =
-        readText("1 2 3 4 " + longZeros + " 6 0 => 1 " + longFraction + " 3\n");
-    ASSERT_FALSE(outcome.failed) << outcome.failure;
-    ASSERT_EQ(outcome.records.size(), 1u);
-    EXPECT_EQ(outcome.records[0].scale, 12);
-    EXPECT_EQ(outcome.records[0].secondLoss, 0.222222222f);
+// Around the length that the scans read straight from the buffer, and far beyond it.
+TEST(Reader, TakesNumbersOfAnyLength) {
+    for (const std::size_t length : {998u, 999u, 1000u, 1001u, 1002u, 1003u, 100000u}) {
+        SCOPED_TRACE(length);
+        const std::string longZeros = std::string(length - 2, '0') + "12";
+        const std::string longFraction = "0." + std::string(length - 2, '2');
+        const ReadOutcome outcome =
+            readText("1 2 3 4 " + longZeros + " 6 0 => 1 " + longFraction + " 3\n");
+        ASSERT_FALSE(outcome.failed) << outcome.failure;
+        ASSERT_EQ(outcome.records.size(), 1u);
+        EXPECT_EQ(outcome.records[0].scale, 12);
+        EXPECT_EQ(outcome.records[0].secondLoss, 0.222222222f);
+    }
 }
 
 TEST(Reader, FailsOnMissingFileWithoutLine) {
@@ -234,13 +242,18 @@ TEST(Reader, ChecksTheFieldsItDoesNotConvert) {
     ScratchDirectory dir;
     // The common layout, a glued record and one with an exponent and a sign: the quick and the
     // careful scans both get a turn.
-    const std::string path = dir.write(
-        "input.txt", goodLine + "1 2 3 4 8 6 0=>1.5 2.5 3.5\n" + "7 8 9 1 16 2 3 => 1e1 -2.5 3\n");
+    const std::string zeros(2000, '0');
+    const std::string path = dir.write("input.txt", goodLine + "1 2 3 4 8 6 0=>1.5 2.5 3.5\n" +
+                                                        "7 8 9 1 16 2 3 => 1e1 -2.5 3\n" +
+                                                        // long numbers, used and not
+                                                        zeros + " 2 3 4 " + zeros + "4 6 0 => 0." +
+                                                        zeros + "1e2001 -2.5 " + zeros + "1\n");
     auto file = openComparisonFileQuietly(path.c_str(), used);
     const struct {
         std::int32_t scale;
         float firstLoss, secondLoss;
-    } expected[] = {{2, 794.375f, 793.315002f}, {8, 1.5f, 2.5f}, {16, 10.0f, -2.5f}};
+    } expected[] = {
+        {2, 794.375f, 793.315002f}, {8, 1.5f, 2.5f}, {16, 10.0f, -2.5f}, {4, 1.0f, -2.5f}};
     for (const auto& e : expected) {
         ComparisonRecord r;
         ASSERT_TRUE(readRecord(*file, r)) << failureText(*file);
@@ -255,10 +268,11 @@ TEST(Reader, ChecksTheFieldsItDoesNotConvert) {
     }
     closeComparisonFile(std::move(file));
 
-    const char* const broken[] = {"x 2 3 4 8 6 0 => 1.5 2.5 3.5\n",
-                                  "1 2 3 4 8 6 2147483648 => 1.5 2.5 3.5\n",
-                                  "1 2 3 4 8 6 0 => 1.5 2.5 3.5x\n", "1 2 3 4 8 6 0 => 1.5 2.5\n"};
-    for (const char* text : broken) {
+    const std::string broken[] = {
+        "x 2 3 4 8 6 0 => 1.5 2.5 3.5\n", "1 2 3 4 8 6 2147483648 => 1.5 2.5 3.5\n",
+        "1 2 3 4 8 6 " + std::string(3000, '0') + "2147483648 => 1.5 2.5 3.5\n",
+        "1 2 3 4 8 6 0 => 1.5 2.5 3.5x\n", "1 2 3 4 8 6 0 => 1.5 2.5\n"};
+    for (const std::string& text : broken) {
         SCOPED_TRACE(text);
         const std::string input = dir.write("broken.txt", goodLine + text);
         const ReadOutcome all = readAll(input);
@@ -308,34 +322,35 @@ TEST(Reader, ClosesTheDescriptorsItOpens) {
 // The vector count against a plain one, on every start and end around the widths of the vectors
 // and past the point where the byte lanes are emptied (255 blocks), with line feeds dense and
 // sparse.
-TEST(LineFeeds, CountsAsAPlainLoopDoes) {
+// The line of a failure, after white space of every length mixed with carriage returns and
+// line feeds (counted many bytes at a time), from the start of the file and after records.
+TEST(Reader, CountsTheLinesUpToAFailure) {
     std::mt19937 random(1812);
-    std::string text(20000, 'x');
-    for (char& c : text) {
+    std::string space(20000, ' ');
+    for (char& c : space) {
         const unsigned roll = random() % 16;
-        c = roll < 5 ? '\n' : roll < 6 ? '\r' : static_cast<char>('0' + roll);
+        c = roll < 5 ? '\n' : roll < 6 ? '\r' : roll < 8 ? '\t' : ' ';
     }
-    text.replace(9000, 9000, std::string(9000, '\n'));
-    auto plain = [&](long begin, long end) {
-        long n = 0;
-        for (long i = begin; i < end; ++i) {
-            n += text[i] == '\n';
-        }
-        return n;
+    space.replace(9000, 9000, std::string(9000, '\n'));
+    const auto linesIn = [](const std::string& text) {
+        return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
     };
-    for (long begin = 0; begin < 70; ++begin) {
+    std::vector<std::pair<long, long>> stretches;
+    for (long begin = 0; begin < 70; begin += 3) {
         for (long length = 0; length < 200; ++length) {
-            ASSERT_EQ(countLineFeeds(text.data() + begin, text.data() + begin + length),
-                      plain(begin, begin + length))
-                << begin << " " << length;
+            stretches.push_back({begin, length});
         }
     }
     for (const long length : {8159L, 8160L, 8161L, 16320L, 19000L}) {
         for (const long begin : {0L, 1L, 31L, 999L}) {
-            ASSERT_EQ(countLineFeeds(text.data() + begin, text.data() + begin + length),
-                      plain(begin, begin + length))
-                << begin << " " << length;
+            stretches.push_back({begin, length});
         }
+    }
+    for (const auto& [begin, length] : stretches) {
+        const std::string before = goodLine + space.substr(begin, length);
+        const TextReading read = readTextWithReader(before + "x\n");
+        ASSERT_TRUE(read.failed);
+        ASSERT_EQ(read.line, linesIn(before)) << begin << " " << length;
     }
 }
 

@@ -1,8 +1,7 @@
-// The conversions of reals against strtof, bit for bit, where a conversion is hardest to get right:
-// many digits, values on and next to the midpoint between two floats, the subnormal range and the
-// overflow edge. Each text goes both to its conversion (convertDecimalText, or
-// convertHexadecimalText for hexadecimal text) and through scanReal, which collects the text and
-// decides short mantissas itself.
+// Reals read by the reader as strtof converts them, bit for bit, where a conversion is hardest to
+// get right: many digits, values on and next to the midpoint between two floats, the subnormal
+// range and the overflow edge, decimal and hexadecimal. Each test gathers its texts and reads them
+// at its end as every real of a record, in every field set.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -13,10 +12,9 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
-#include "scan_hexadecimal.h"
-#include "scan_real.h"
-#include "scan_text.h"
+#include "read_text.h"
 #include "test_support.h"
 
 namespace {
@@ -27,20 +25,22 @@ float floatOfBits(std::uint32_t bits) {
     return f;
 }
 
-using Conversion = float (*)(const char* begin, const char* end);
+// The texts of the running test, read at its end.
+std::vector<std::string> pendingTexts;
 
-void expectConvertsLikeStrtof(const std::string& text,
-                              Conversion convert = scan::convertDecimalText) {
-    SCOPED_TRACE(text);
-    const float expected = std::strtof(text.c_str(), nullptr);
-    const float converted = convert(text.data(), text.data() + text.size());
-    EXPECT_EQ(bitsOf(expected), bitsOf(converted));
-    const std::string padded = scanText(text);
-    const scan::RealScan scanned = scan::scanReal(padded.c_str());
-    ASSERT_EQ(scan::ScanStatus::ok, scanned.status);
-    EXPECT_EQ(padded.data() + text.size(), scanned.end);
-    EXPECT_EQ(bitsOf(expected), bitsOf(scanned.value));
+void expectConvertsLikeStrtof(const std::string& text) {
+    pendingTexts.push_back(text);
 }
+
+class ReadAtTheEnd : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        expectRealsReadAsStrtof(pendingTexts);
+        pendingTexts.clear();
+    }
+};
+using RealConversion = ReadAtTheEnd;
+using HexadecimalConversion = ReadAtTheEnd;
 
 // The exact decimal value of a double whose binary expansion ends at or above 2^-160, which holds
 // every float and every midpoint between two neighbouring floats: printf prints the exact digits,
@@ -97,7 +97,7 @@ std::string randomDigits(std::mt19937_64& random, std::size_t count) {
 
 // Random digits with the point anywhere; the exponent, where there is one, mostly puts the value
 // inside float's range (10^-50 to 10^40), where most of the work is, and sometimes far outside.
-TEST(RealConversion, LongRandomDecimalsConvertLikeStrtof) {
+TEST_F(RealConversion, LongRandomDecimalsConvertLikeStrtof) {
     std::mt19937_64 random(13);
     // Lengths up to the longest number a record may hold, with room for sign, point and exponent;
     // half of them short enough for the product of doubles to decide.
@@ -131,7 +131,7 @@ TEST(RealConversion, LongRandomDecimalsConvertLikeStrtof) {
     }
 }
 
-TEST(RealConversion, LongRunsOfNinesAndZerosConvertLikeStrtof) {
+TEST_F(RealConversion, LongRunsOfNinesAndZerosConvertLikeStrtof) {
     const std::size_t lengths[] = {17, 18, 19, 20, 21, 25, 40, 100, 500, 980};
     for (const std::size_t n : lengths) {
         const std::string nines(n, '9');
@@ -147,7 +147,7 @@ TEST(RealConversion, LongRunsOfNinesAndZerosConvertLikeStrtof) {
     }
 }
 
-TEST(RealConversion, MidpointsOfRandomFloatsAndTheirNeighboursConvertLikeStrtof) {
+TEST_F(RealConversion, MidpointsOfRandomFloatsAndTheirNeighboursConvertLikeStrtof) {
     std::mt19937_64 random(1300);
     // Every finite float below FLT_MAX, normal and subnormal alike.
     std::uniform_int_distribution<std::uint32_t> bits(0, 0x7f7ffffe);
@@ -156,7 +156,7 @@ TEST(RealConversion, MidpointsOfRandomFloatsAndTheirNeighboursConvertLikeStrtof)
     }
 }
 
-TEST(RealConversion, SubnormalRangeAndItsLowerEdgeConvertLikeStrtof) {
+TEST_F(RealConversion, SubnormalRangeAndItsLowerEdgeConvertLikeStrtof) {
     std::mt19937_64 random(130);
     std::uniform_int_distribution<std::uint32_t> subnormal(1, 0x007fffff);
     for (long long round = 0; round < testRounds(2000); ++round) {
@@ -174,7 +174,7 @@ TEST(RealConversion, SubnormalRangeAndItsLowerEdgeConvertLikeStrtof) {
     }
 }
 
-TEST(RealConversion, OverflowEdgeConvertsLikeStrtof) {
+TEST_F(RealConversion, OverflowEdgeConvertsLikeStrtof) {
     // FLT_MAX's midpoint to 2^128 (the next binade) is a tie that goes to infinity.
     expectMidpointsLikeStrtof(FLT_MAX);
     expectMidpointsLikeStrtof(std::nextafter(FLT_MAX, 0.0f));
@@ -186,28 +186,27 @@ TEST(RealConversion, OverflowEdgeConvertsLikeStrtof) {
     }
 }
 
-TEST(RealConversion, WhatTheScanAcceptsBesideDecimals) {
+TEST_F(RealConversion, WhatTheScanAcceptsBesideDecimals) {
     struct Case {
         const char* text;
-        std::size_t consumed;
         float expected;
     };
     const Case cases[] = {
-        {"+1.5", 4, 1.5f},
-        {"1e", 2, 1.0f},
-        {"1.5e+", 5, 1.5f},
-        {"12345678901234567890123e", 24, 12345678901234567890123.0f},
-        {"0x1.8p3", 7, 12.0f},
-        {"-0x1p-149", 9, -0x1p-149f},
-        {"+0x1.fffffep127", 15, FLT_MAX},
+        {"+1.5", 1.5f},
+        {"1e", 1.0f},
+        {"1.5e+", 1.5f},
+        {"12345678901234567890123e", 12345678901234567890123.0f},
+        {"0x1.8p3", 12.0f},
+        {"-0x1p-149", -0x1p-149f},
+        {"+0x1.fffffep127", FLT_MAX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::string padded = scanText(c.text);
-        const scan::RealScan scanned = scan::scanReal(padded.c_str());
-        ASSERT_EQ(scan::ScanStatus::ok, scanned.status);
-        EXPECT_EQ(padded.c_str() + c.consumed, scanned.end);
-        EXPECT_EQ(bitsOf(c.expected), bitsOf(scanned.value));
+        const TextReading read =
+            readTextWithReader(std::string("1 2 3 4 8 6 0 => 2.5 ") + c.text + " 3.5\n");
+        ASSERT_FALSE(read.failed) << read.failure;
+        ASSERT_EQ(read.records.size(), 1u);
+        EXPECT_EQ(bitsOf(c.expected), bitsOf(read.records[0].secondLoss));
     }
 }
 
@@ -235,7 +234,7 @@ std::string exponentText(std::mt19937_64& random, long exponent) {
     return text + std::to_string(exponent < 0 ? -exponent : exponent);
 }
 
-TEST(HexadecimalConversion, RandomTextsConvertLikeStrtof) {
+TEST_F(HexadecimalConversion, RandomTextsConvertLikeStrtof) {
     std::mt19937_64 random(18122026);
     const long rounds = static_cast<long>(testRounds(400000));
     for (long n = 0; n < rounds; ++n) {
@@ -262,7 +261,7 @@ TEST(HexadecimalConversion, RandomTextsConvertLikeStrtof) {
             const long span = spans[random() % 5];
             text += exponentText(random, static_cast<long>(random() % (2 * span + 1)) - span);
         }
-        expectConvertsLikeStrtof(text, scan::convertHexadecimalText);
+        expectConvertsLikeStrtof(text);
         if (HasFailure()) {
             return;
         }
@@ -272,7 +271,7 @@ TEST(HexadecimalConversion, RandomTextsConvertLikeStrtof) {
 // A float's 24 bits, one bit more that is set (halfway to the next float) or not, then a tail
 // that is zero, or nonzero far down (just above halfway), or the halfway bit less one far down
 // (just below); placed at every exponent from deep in the subnormals to beyond the largest float.
-TEST(HexadecimalConversion, HalfwayCasesAndTheirNeighboursConvertLikeStrtof) {
+TEST_F(HexadecimalConversion, HalfwayCasesAndTheirNeighboursConvertLikeStrtof) {
     std::mt19937_64 random(2612);
     const long rounds = static_cast<long>(testRounds(2000));
     for (long n = 0; n < rounds; ++n) {
@@ -287,9 +286,8 @@ TEST(HexadecimalConversion, HalfwayCasesAndTheirNeighboursConvertLikeStrtof) {
             for (const std::string& tail : tails) {
                 for (long exponent = -185; exponent <= 135; exponent += 1 + random() % 3) {
                     // The head's value is floatBits * 2^4, so the float's place lands at exponent.
-                    expectConvertsLikeStrtof(
-                        "0x" + std::string(head) + tail + exponentText(random, exponent - 27),
-                        scan::convertHexadecimalText);
+                    expectConvertsLikeStrtof("0x" + std::string(head) + tail +
+                                             exponentText(random, exponent - 27));
                     if (HasFailure()) {
                         return;
                     }
@@ -299,7 +297,7 @@ TEST(HexadecimalConversion, HalfwayCasesAndTheirNeighboursConvertLikeStrtof) {
     }
 }
 
-TEST(HexadecimalConversion, EdgesConvertLikeStrtof) {
+TEST_F(HexadecimalConversion, EdgesConvertLikeStrtof) {
     for (const char* text : {"0x0",
                              "-0x0",
                              "0x.",
@@ -325,7 +323,7 @@ TEST(HexadecimalConversion, EdgesConvertLikeStrtof) {
                              "0x1p+",
                              "0x1.p-",
                              "0x10000000000000000000000000000000000000000p-200"}) {
-        expectConvertsLikeStrtof(text, scan::convertHexadecimalText);
+        expectConvertsLikeStrtof(text);
     }
 }
 

@@ -12,24 +12,13 @@ namespace {
 
 constexpr long keptDigits = detail::keptDigits;
 
-// The decimal text [begin, end) (sign, digits with at most one point, an exponent with digits) as
-// its first 19 significant digits times a power of ten; any digits after those are dropped.
+// A decimal value as its first 19 significant digits times a power of ten; any digits after those
+// are dropped.
 struct LeadingDigits {
     bool negative = false;
     std::uint64_t mantissa = 0;
     long exponent = 0;
 };
-
-// The first non-digit at or after p, at most `end`; eight at a time where the text has them.
-const char* skipDigits(const char* p, const char* end) {
-    while (end - p >= 8 && digits::leadingDigitCount(digits::loadEight(p)) == 8) {
-        p += 8;
-    }
-    while (p != end && static_cast<unsigned char>(*p) - unsigned{'0'} <= 9) {
-        ++p;
-    }
-    return p;
-}
 
 // Appends `count` digits at p to `mantissa`.
 void appendDigits(const char* p, long count, std::uint64_t& mantissa) {
@@ -39,58 +28,6 @@ void appendDigits(const char* p, long count, std::uint64_t& mantissa) {
     for (const char* const end = p + count; p != end; ++p) {
         mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     }
-}
-
-LeadingDigits leadingDigits(const char* p, const char* end) {
-    LeadingDigits d;
-    d.negative = (*p == '-');
-    if (*p == '+' || *p == '-') {
-        ++p;
-    }
-    // Leading zeros carry no value, before the point or after it.
-    while (p != end && *p == '0') {
-        ++p;
-    }
-    const char* const integerStart = p;
-    p = skipDigits(p, end);
-    const long integerDigits = p - integerStart;
-    long fractionDigits = 0;
-    long fractionZeros = 0;
-    const char* fractionStart = p;
-    if (p != end && *p == '.') {
-        ++p;
-        fractionStart = p;
-        if (integerDigits == 0) {
-            while (p != end && *p == '0') {
-                ++p;
-            }
-            fractionZeros = p - fractionStart;
-        }
-        p = skipDigits(p, end);
-        fractionDigits = p - fractionStart;
-    }
-    const long significantDigits = integerDigits + fractionDigits - fractionZeros;
-    const long kept = significantDigits < keptDigits ? significantDigits : keptDigits;
-    const long keptOfInteger = integerDigits < kept ? integerDigits : kept;
-    appendDigits(integerStart, keptOfInteger, d.mantissa);
-    appendDigits(fractionStart + fractionZeros, kept - keptOfInteger, d.mantissa);
-    d.exponent = significantDigits - kept - fractionDigits;
-    if (p != end) {
-        ++p;  // the exponent letter
-        const bool negativeExponent = (*p == '-');
-        if (*p == '+' || *p == '-') {
-            ++p;
-        }
-        // Beyond this, any mantissa a number may hold overflows or underflows all the same.
-        long written = 0;
-        for (; p != end; ++p) {
-            if (written < 100000) {
-                written = written * 10 + (*p - '0');
-            }
-        }
-        d.exponent += negativeExponent ? -written : written;
-    }
-    return d;
 }
 
 // The float nearest to (-1)^negative * mantissa * 10^exponent, from a product of doubles, or
@@ -130,20 +67,11 @@ float convertExactly(const char* begin, const char* end) {
 }  // namespace
 
 float convertWithStrtof(const char* begin, const char* end) {
-    char copy[maxNumberLength + 1];
+    char copy[bufferedNumberLength + 1];
     const auto length = static_cast<std::size_t>(end - begin);
     std::memcpy(copy, begin, length);
     copy[length] = '\0';
     return std::strtof(copy, nullptr);
-}
-
-float convertDecimalText(const char* begin, const char* end) {
-    const LeadingDigits d = leadingDigits(begin, end);
-    float value;
-    if (convertFromProduct(d.negative, d.mantissa, d.exponent, value)) {
-        return value;
-    }
-    return convertExactly(begin, end);
 }
 
 // The first 19 significant digits of a longer mantissa, from where the scan found its digits:

@@ -7,7 +7,7 @@
 //
 // The word is read whole, so the scan may read up to eight bytes beyond the character that ends
 // the digits: the text must be followed by that many readable bytes (the reader keeps a margin
-// after its buffer; tests pad their strings).
+// after its buffer).
 #pragma once
 
 #include <cstdint>

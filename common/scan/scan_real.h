@@ -37,9 +37,8 @@ struct RealScan {
     float value;
 };
 
-// Convert the collected text [begin, end), at most maxNumberLength characters, exactly as strtof
-// converts it. The first is for decimal text, which it converts faster.
-float convertDecimalText(const char* begin, const char* end);
+// Converts the collected text [begin, end), at most bufferedNumberLength characters, exactly as
+// strtof converts it.
 float convertWithStrtof(const char* begin, const char* end);
 // Where the scan found the digits of a decimal real, before the point and after it.
 struct DecimalDigits {
@@ -174,7 +173,7 @@ inline RealScan scanHexadecimal(const char* begin, const char* p) {
     if (p == digitsStart) {
         return {p, ScanStatus::noNumber, 0.0f};
     }
-    if (p - begin > maxNumberLength) {
+    if (p - begin > bufferedNumberLength) {
         return {p, ScanStatus::tooLong, 0.0f};
     }
     return {p, ScanStatus::ok, convertHexadecimalText(begin, p)};
@@ -272,7 +271,7 @@ template <bool convert = true>
             exponent += negativeExponent ? -written : written;
         }
     }
-    if (p - begin > maxNumberLength) {
+    if (p - begin > bufferedNumberLength) {
         return {p, ScanStatus::tooLong, 0.0f};
     }
     if (!convert) {

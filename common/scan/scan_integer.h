@@ -58,7 +58,7 @@ struct IntegerScan {
             break;
         }
     }
-    if (p - begin > maxNumberLength) {
+    if (p - begin > bufferedNumberLength) {
         return {p, ScanStatus::tooLong, 0};
     }
     if (magnitude > saturation - (negative ? 0 : 1)) {

@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "comparison_record.h"
+#include "instruction_set.h"
 #include "plain_real.h"
 #include "record_window.h"
 #include "scan_digits.h"
@@ -44,17 +45,8 @@ inline constexpr int recordTokenRunLength = 32;
 using RecordTokenRunScan = WindowRun (*)(const char* p, WindowRunLimits limits, FieldSet used,
                                          ScannedRecord* out, int capacity);
 
-// The run for this processor and field set, or nullptr where the processor lacks the
-// instructions it needs.
-RecordTokenRunScan recordTokenRunForProcessor(FieldSet used);
-
-// One record on its own, for the tests: the run of one record whose tokens lie within
-// recordTokenSpan bytes from `p`, with the longest number buffered behind them. Returns the end of
-// its last real, or nullptr where the scan leaves it to the careful scan. Converts the fields in
-// `used` and leaves the others as they are.
-inline constexpr long recordTokenSpan = 128;
-using RecordTokenScan = const char* (*)(const char* p, FieldSet used, ComparisonRecord& record);
-RecordTokenScan recordTokenScanForProcessor();
+// The run for the field set, or nullptr where `set` is not the one it is built for.
+RecordTokenRunScan recordTokenRun(InstructionSet set, FieldSet used);
 
 #if WINDOW_WIDE_BYTE_SETS
 

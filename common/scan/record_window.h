@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "comparison_record.h"
+#include "instruction_set.h"
 #include "scan_chars.h"
 #include "scan_digits.h"
 #include "scan_real.h"
@@ -52,12 +53,6 @@ inline constexpr long recordWindowOverread = 64;
 inline constexpr long recordWindowUnderread = 8;
 
 namespace window {
-
-// The classes of the window's bytes, as the byte set `Bytes` finds them.
-template <typename Bytes>
-inline ByteClasses classifyWith(const char* p) {
-    return {Bytes::spaceBits(p), Bytes::digitBits(p), Bytes::pointBits(p)};
-}
 
 // The bits below bit n, 0 <= n < 64.
 inline std::uint64_t below(int n) {
@@ -127,8 +122,8 @@ constexpr FieldSet fieldsOfBuild(FieldSet givenUsed) {
 }
 
 //
-// Without `clearsUnused`, the fields outside the set are left as they are, not set to 0.
-template <typename Bytes, FieldSet fixedUsed = anyFieldSet, bool clearsUnused = true>
+// The fields outside the set are left as they are: the reader's queue holds 0 in them.
+template <typename Bytes, FieldSet fixedUsed = anyFieldSet>
 [[gnu::always_inline]] inline const char* scanRecordWindowWith(const char* p,
                                                                ComparisonRecord& record,
                                                                FieldSet givenUsed) {
@@ -168,13 +163,6 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet, bool clearsUnused = 
         if (fields::hasInteger(used, k)) {
             record.*integerFields[k] =
                 static_cast<std::int32_t>(fourDigitsBefore(p + end, end - start));
-        } else if (clearsUnused) {
-            record.*integerFields[k] = 0;
-        }
-    };
-    auto clearReal = [&](int r) {
-        if (clearsUnused) {
-            record.*realFields[r] = 0.0f;
         }
     };
     // A real is converted on its own with two words of digits and a product of doubles.
@@ -256,14 +244,11 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet, bool clearsUnused = 
 #if WINDOW_WIDE_BYTE_SETS
             shaped &= window::convertRealPair(p, first, second, &record.firstLoss);
 #endif
-            clearReal(2);
         } else {
             for (int r = 0; r < realCount; ++r) {
                 const window::RealPlace real = nextReal();
                 if (fields::hasReal(used, r)) {
                     convertReal(r, real.start, real.point, real.end);
-                } else {
-                    clearReal(r);
                 }
             }
         }
@@ -298,8 +283,6 @@ template <typename Bytes, FieldSet fixedUsed = anyFieldSet, bool clearsUnused = 
             realLengths |= static_cast<unsigned>(whole - 1) | static_cast<unsigned>(fraction - 1);
             if (fields::hasReal(used, r)) {
                 convertReal(r, start, point, end);
-            } else {
-                clearReal(r);
             }
         }
         const std::uint64_t realBytes = afterArrow & below(end);
@@ -342,8 +325,7 @@ template <typename Bytes, FieldSet fixedUsed>
                                                                 int capacity) {
     WindowRun run{0, false};
     for (;;) {
-        const char* const after =
-            scanRecordWindowWith<Bytes, fixedUsed, false>(p, out->record, used);
+        const char* const after = scanRecordWindowWith<Bytes, fixedUsed>(p, out->record, used);
         if (after == nullptr || reinterpret_cast<std::uintptr_t>(after) > limits.lastEnd) {
             run.missed = true;
             return run;
@@ -364,24 +346,12 @@ template <typename Bytes, FieldSet fixedUsed>
     }
 }
 
-// The window scan as the tests call it: once for each byte set.
-using RecordWindowScan = const char* (*)(const char* p, ComparisonRecord& record, FieldSet used);
-
-// The run of window scans as the reader calls it, for the widest byte set the processor has, and
-// built for the field set where the programs' own sets are concerned.
+// The run of window scans as the reader calls it, for one byte set, and built for the field set
+// where the programs' own sets are concerned.
 using RecordWindowRunScan = WindowRun (*)(const char* p, WindowRunLimits limits, FieldSet used,
                                           ScannedRecord* out, int capacity);
 
-struct RecordWindowVariant {
-    const char* name;
-    RecordWindowScan scan;
-};
-
-// The variants this processor can run, the baseline first. The tests hold each against the
-// careful scan.
-std::vector<RecordWindowVariant> runnableRecordWindowVariants();
-
-// The run for the widest of them, and for the field set `used`.
-RecordWindowRunScan fastestRecordWindowRun(FieldSet used);
+// The run for the byte set of `set`, and for the field set `used`.
+RecordWindowRunScan recordWindowRun(InstructionSet set, FieldSet used);
 
 }  // namespace scan

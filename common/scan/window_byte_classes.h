@@ -2,10 +2,10 @@
 // for each instruction set the window scan is built for.
 //
 // The window scan (record_window.h) is one body of code written against a "byte set": a type
-// with the three classifications and a bit count. The baseline one runs anywhere: SSE2, sixteen
-// bytes at a time, where the target has it, else one byte at a time. The wider ones are compiled
-// with the target attributes of their instruction sets and are only called where the processor
-// has them (record_window.cpp chooses at run time): AVX2 classifies 32 bytes an instruction, and
+// with the three classifications and a bit count. The plain one runs anywhere, one byte at a
+// time; SSE2, sixteen bytes at a time, on every x86-64 processor. AVX2 is compiled with the target
+// attributes of its instruction sets and is only called where the processor has them
+// (instruction_set.h chooses at start-up): it classifies 32 bytes an instruction, and
 // comes with BMI1, BMI2 and POPCNT, so that the bit scans, the clearing of the lowest bit, the
 // counts and the selection of the k-th token the scan does become one instruction each or two.
 // (An AVX-512 set, classifying the window in one compare a class, measured a few per cent slower
@@ -46,11 +46,6 @@ inline std::uint64_t eachByteWhere(const char* p, Test test) {
     return bits;
 }
 
-inline ByteClasses classifyEachByte(const char* p) {
-    return {eachByteWhere(p, isSpace), eachByteWhere(p, isDigit),
-            eachByteWhere(p, [](char c) { return c == '.'; })};
-}
-
 // Counted in place: the x86-64 baseline has no instruction for it, and the compiler's builtin
 // becomes a library call there.
 inline int bitCount(std::uint64_t x) {
@@ -84,9 +79,22 @@ inline std::uint64_t bytesWhere(const char* p, Test test) {
 
 #endif
 
-// The baseline: what every target of the build has.
-struct BaselineBytes {
+// One byte at a time: what every processor has.
+struct PlainBytes {
+    static std::uint64_t spaceBits(const char* p) { return eachByteWhere(p, isSpace); }
+    static std::uint64_t digitBits(const char* p) { return eachByteWhere(p, isDigit); }
+    static std::uint64_t pointBits(const char* p) {
+        return eachByteWhere(p, [](char c) { return c == '.'; });
+    }
+    static int count(std::uint64_t x) { return bitCount(x); }
+    static constexpr bool selectsBits = false;
+    static constexpr bool convertsRealPairs = false;
+};
+
 #if defined(__SSE2__)
+
+// Sixteen bytes at a time: what every x86-64 processor has.
+struct Sse2Bytes {
     static std::uint64_t spaceBits(const char* p) {
         return bytesWhere(p, [](__m128i bytes) {
             return _mm_or_si128(inRange(bytes, '\t', '\r'),
@@ -100,23 +108,12 @@ struct BaselineBytes {
         return bytesWhere(p,
                           [](__m128i bytes) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')); });
     }
-#else
-    static std::uint64_t spaceBits(const char* p) {
-        return eachByteWhere(p, isSpace);
-    }
-    static std::uint64_t digitBits(const char* p) {
-        return eachByteWhere(p, isDigit);
-    }
-    static std::uint64_t pointBits(const char* p) {
-        return eachByteWhere(p, [](char c) { return c == '.'; });
-    }
-#endif
-    static int count(std::uint64_t x) {
-        return bitCount(x);
-    }
+    static int count(std::uint64_t x) { return bitCount(x); }
     static constexpr bool selectsBits = false;
     static constexpr bool convertsRealPairs = false;
 };
+
+#endif
 
 #if WINDOW_WIDE_BYTE_SETS
 

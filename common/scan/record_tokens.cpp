@@ -199,42 +199,15 @@ struct TokenRun {
     static constexpr RecordTokenRunScan scan = scanRecordTokenRun<fixedUsed>;
 };
 
-const char* scanOneRecord(const char* p, FieldSet used, ComparisonRecord& record) {
-    ScannedRecord scanned{record, nullptr, nullptr};
-    const auto here = reinterpret_cast<std::uintptr_t>(p);
-    const WindowRun run = scanRecordTokenRun<anyFieldSet>(
-        p, {std::numeric_limits<std::uintptr_t>::max(), here + recordTokenSpan}, used, &scanned, 1);
-    if (run.count == 0) {
-        return nullptr;
-    }
-    record = scanned.record;
-    return scanned.end;
-}
-
-bool processorHasTokenSet() {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-}
-
 }  // namespace
 
-RecordTokenRunScan recordTokenRunForProcessor(FieldSet used) {
-    static const bool supported = processorHasTokenSet();
-    return supported ? runBuildFor<TokenRun>(used) : nullptr;
-}
-
-RecordTokenScan recordTokenScanForProcessor() {
-    static const bool supported = processorHasTokenSet();
-    return supported ? scanOneRecord : nullptr;
+RecordTokenRunScan recordTokenRun(InstructionSet set, FieldSet used) {
+    return set == InstructionSet::avx2 ? runBuildFor<TokenRun>(used) : nullptr;
 }
 
 #else
 
-RecordTokenRunScan recordTokenRunForProcessor(FieldSet) {
-    return nullptr;
-}
-
-RecordTokenScan recordTokenScanForProcessor() {
+RecordTokenRunScan recordTokenRun(InstructionSet, FieldSet) {
     return nullptr;
 }
 
