@@ -167,7 +167,7 @@ std::int64_t RecordColumns::fill(std::int64_t limit) {
     while (count_ < wanted && file_ != nullptr) {
         const std::int64_t room = std::min(batchRecords, wanted - count_);
         std::int64_t read = 0;
-        while (read < room && file_->read(batch_[static_cast<std::size_t>(read)])) {
+        while (read < room && readRecord(*file_, batch_[static_cast<std::size_t>(read)])) {
             ++read;
         }
         if (count_ + read > columns_.front().capacity) {
@@ -175,7 +175,7 @@ std::int64_t RecordColumns::fill(std::int64_t limit) {
         }
         copyBatch(read);
         if (read < room) {
-            if (file_->failed()) {
+            if (readFailed(*file_)) {
                 failure_ = readFailure(*file_);
             }
             file_.reset();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "comparison_reader.h"
+#include "comparison_record.h"
 #include "read_tally.h"
 #include "test_support.h"
 
