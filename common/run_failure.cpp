@@ -7,16 +7,21 @@
 
 #include "quoted_path.h"
 
-void stopRun(const char* program, const std::string& path, long line, const std::string& what,
-             std::FILE* notices) {
-    std::fputs("Problem: stopping\n", notices);
-    std::fflush(stdout);
+void printFailure(const char* program, const std::string& path, long line,
+                  const std::string& what) {
     const std::string shown = quotedPath(path);
     if (line > 0) {
         std::fprintf(stderr, "%s: %s:%ld: %s\n", program, shown.c_str(), line, what.c_str());
     } else {
         std::fprintf(stderr, "%s: %s: %s\n", program, shown.c_str(), what.c_str());
     }
+}
+
+void stopRun(const char* program, const std::string& path, long line, const std::string& what,
+             std::FILE* notices) {
+    std::fputs("Problem: stopping\n", notices);
+    std::fflush(stdout);
+    printFailure(program, path, line, what);
     std::exit(failureStatus);
 }
 

@@ -13,6 +13,10 @@
 // Status of a run that stopped on a failure, as the shell sees it.
 inline constexpr int failureStatus = 255;
 
+// Prints the diagnostic line "program: path:line: what" (no line where `line` is 0) on standard
+// error, for a failure that ends the run or one that the run reports and goes on past.
+void printFailure(const char* program, const std::string& path, long line, const std::string& what);
+
 // "Problem: stopping" goes where the notices went: standard output for the fixed programs, standard
 // error for a document that standard output must hold alone.
 [[noreturn]] void stopRun(const char* program, const std::string& path, long line,

@@ -10,6 +10,7 @@
 
 #include "compare_command_line.h"
 #include "comparison_record.h"
+#include "family_paths.h"
 #include "level_fields.h"
 #include "output_file.h"
 #include "quoted_path.h"
@@ -92,22 +93,6 @@ std::vector<LevelField> levelFields(const std::string& names, const std::string&
     return chosen;
 }
 
-std::string familyPath(const std::string& root, const std::string& family, const char* size) {
-    const std::string relative = family + size + "/my_test_comp_loss.txt";
-    if (root.empty()) {
-        return relative;  // as the fixed programs name it
-    }
-    return root.back() == '/' ? root + relative : root + "/" + relative;
-}
-
-std::string joined(const std::vector<std::string>& paths) {
-    std::string text;
-    for (const std::string& path : paths) {
-        text += (text.empty() ? "" : ", ") + path;
-    }
-    return text;
-}
-
 // What the rank subcommand was given, before it is checked.
 struct RankArguments {
     std::string field;
@@ -143,14 +128,12 @@ void readRank(const RankArguments& given, Request& request) {
         if (given.family.empty()) {
             throw UsageError{"--family: the name is empty"};
         }
-        for (const char* size : {"2", "5", "25", "50"}) {
-            request.inputs.push_back(familyPath(given.root, given.family, size));
-        }
+        request.inputs = familyPaths(given.root, given.family);
         request.title = given.family;
         request.familyInputs = true;
     } else if (!given.files.empty()) {
         request.inputs = given.files;
-        request.title = joined(given.files);
+        request.title = joinedPaths(given.files);
     } else {
         throw UsageError{"rank needs --family NAME or files to read"};
     }
@@ -311,9 +294,8 @@ void readTally(const CLI::App& tally, const TallyArguments& given, Request& requ
     std::string pendingFamily;
     bool familyPending = false;
     const auto addFamily = [&](const std::string& folder) {
-        for (const char* size : {"2", "5", "25", "50"}) {
-            request.inputs.push_back(familyPath(folder, pendingFamily, size));
-        }
+        const std::vector<std::string> paths = familyPaths(folder, pendingFamily);
+        request.inputs.insert(request.inputs.end(), paths.begin(), paths.end());
         familyPending = false;
     };
     // --root belongs to the --family before it, so the options are taken in the order given.

@@ -4,18 +4,6 @@
 
 #include "family_paths.h"
 
-namespace {
-
-std::string joined(const std::vector<std::string>& paths) {
-    std::string text;
-    for (const std::string& path : paths) {
-        text += (text.empty() ? "" : ", ") + path;
-    }
-    return text;
-}
-
-}  // namespace
-
 CLI::App* addCompareSubcommand(CLI::App& app, CompareArguments& given) {
     CLI::App* compare = app.add_subcommand("compare");
     compare->set_help_flag();
@@ -62,7 +50,7 @@ std::string readCompareSets(const CompareArguments& given, Request& request) {
     }
     request.inputs = given.filesA;
     request.inputsB = given.filesB;
-    request.title = joined(given.filesA);
-    request.titleB = joined(given.filesB);
+    request.title = joinedPaths(given.filesA);
+    request.titleB = joinedPaths(given.filesB);
     return "";
 }

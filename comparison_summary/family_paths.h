@@ -1,10 +1,11 @@
-// The four files of a family, as the fixed programs name them: NAME2/ to NAME50/
-// my_test_comp_loss.txt, under `root`, or relative to the working directory for an empty root.
+// The names of a run's inputs: the four files of a family, and the title of a list of files.
 #pragma once
 
 #include <string>
 #include <vector>
 
+// The four files of a family, as the fixed programs name them: NAME2/ to NAME50/
+// my_test_comp_loss.txt, under `root`, or relative to the working directory for an empty root.
 inline std::vector<std::string> familyPaths(const std::string& root, const std::string& family) {
     std::vector<std::string> paths;
     const std::string prefix = root.empty() || root.back() == '/' ? root : root + "/";
@@ -12,4 +13,13 @@ inline std::vector<std::string> familyPaths(const std::string& root, const std::
         paths.push_back(prefix + family + size + "/my_test_comp_loss.txt");
     }
     return paths;
+}
+
+// The title of a ranking of files given by name: their paths joined by ", ".
+inline std::string joinedPaths(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) {
+        text += (text.empty() ? "" : ", ") + path;
+    }
+    return text;
 }

@@ -91,13 +91,7 @@ std::unique_ptr<ProgressMeter> meterOf(const Request& request) {
 }
 
 void sayFailure(const InputFailure& failure) {
-    const std::string shown = quotedPath(failure.path);
-    if (failure.line > 0) {
-        std::fprintf(stderr, "%s: %s:%ld: %s\n", program, shown.c_str(), failure.line,
-                     failure.what.c_str());
-    } else {
-        std::fprintf(stderr, "%s: %s: %s\n", program, shown.c_str(), failure.what.c_str());
-    }
+    printFailure(program, failure.path, failure.line, failure.what);
 }
 
 // The files a run with --keep-going leaves out: each said on standard error as it is found, as

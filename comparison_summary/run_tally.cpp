@@ -7,20 +7,13 @@
 #include "opening_notice.h"
 #include "output_file.h"
 #include "progress_meter.h"
-#include "quoted_path.h"
 #include "run_failure.h"
 #include "run_inputs.h"
 
 namespace {
 
 void sayFailure(const char* program, const InputFailure& failure) {
-    const std::string shown = quotedPath(failure.path);
-    if (failure.line > 0) {
-        std::fprintf(stderr, "%s: %s:%ld: %s\n", program, shown.c_str(), failure.line,
-                     failure.what.c_str());
-    } else {
-        std::fprintf(stderr, "%s: %s: %s\n", program, shown.c_str(), failure.what.c_str());
-    }
+    printFailure(program, failure.path, failure.line, failure.what);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "build_summary.h"
 #include "command_line.h"
+#include "family_paths.h"
 #include "file_error.h"
 #include "jobs_argument.h"
 #include "level_fields.h"
@@ -43,14 +44,6 @@ LevelField levelsOf(const std::string& name, const py::object& levels) {
                               std::string(py::repr(levels)));
     }
     return *level;
-}
-
-std::string joined(const std::vector<std::string>& paths) {
-    std::string text;
-    for (const std::string& path : paths) {
-        text += (text.empty() ? "" : ", ") + path;
-    }
-    return text;
 }
 
 }  // namespace
@@ -124,7 +117,7 @@ py::object TallyObject::rank(const std::string& field, const py::object& levels)
         throw ComparisonFileFailure{*ranked.failure};
     }
     const std::vector<std::string> paths = this->paths();
-    return rankingFrame(rankingSummary(joined(paths), level, paths, ranked.tally));
+    return rankingFrame(rankingSummary(joinedPaths(paths), level, paths, ranked.tally));
 }
 
 py::object TallyObject::outcome(const std::string& path, int trials,
