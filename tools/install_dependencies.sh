@@ -56,6 +56,7 @@ test_packages=(
     python3-numpy
     python3-pandas
     python3-pip
+    python3-scipy
     python3-setuptools
     python3-venv
     python3-wheel

@@ -3,46 +3,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include "utf8_sequence.h"
+
 namespace {
 
-// Length of the UTF-8 sequence that starts at text[i], or 0 where the bytes there are not one
-// (overlong forms, surrogates and values beyond U+10FFFF included).
+// Length of the UTF-8 sequence that starts at text[i], or 0 where the bytes there are not one or
+// its character is not one XML takes.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    std::uint32_t value = 0;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0u) != 0x80u) {
-            return 0;
-        }
-        value = (value << 6) | (byte(i + k) & 0x3Fu);
-    }
-    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    const Utf8Character character = utf8CharacterAt(text, i);
     // U+FFFE and U+FFFF are not XML characters either.
-    const bool nonCharacter = value == 0xFFFE || value == 0xFFFF;
-    if (overlong || surrogate || nonCharacter || value > 0x10FFFF) {
-        return 0;
-    }
-    return length;
+    const bool nonCharacter = character.value == 0xFFFE || character.value == 0xFFFF;
+    return nonCharacter ? 0 : character.length;
 }
 
 constexpr const char* replacementCharacter = "\xEF\xBF\xBD";
