@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -277,6 +279,24 @@ void TallyCache::execute(const char* sql) {
     check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), sql);
 }
 
+// Switching a new cache to the log takes the only lock on the file. Where another run holds a
+// lock on it too (two runs making one cache at the same moment), SQLite answers "busy" at once
+// instead of waiting, since two runs that both waited could wait for each other; so the switch is
+// tried again, for as long as the busy timeout allows. Once the cache is in the log's mode, which
+// it keeps, the switch changes nothing and takes no such lock.
+void TallyCache::useWriteAheadLog() {
+    constexpr int pauseMilliseconds = 5;
+    for (int waited = 0;; waited += pauseMilliseconds) {
+        const int status =
+            sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        if (status != SQLITE_BUSY || waited >= busyMilliseconds) {
+            check(status, "PRAGMA journal_mode = WAL");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+    }
+}
+
 void TallyCache::open(Opening opening) {
     const Header header = readHeader(path_);
     if (header.kind == Header::Kind::none && opening == Opening::existing) {
@@ -321,7 +341,7 @@ void TallyCache::open(Opening opening) {
     }
     // Readers never wait for a writer, and a writer for no reader; a crash loses at most the last
     // run's tallies, never the cache.
-    execute("PRAGMA journal_mode = WAL");
+    useWriteAheadLog();
     execute("PRAGMA synchronous = NORMAL");
     check(sqlite3_prepare_v2(db_, selectEntry, -1, &select_, nullptr), "cannot read the cache");
 }

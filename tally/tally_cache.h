@@ -74,6 +74,7 @@ class TallyCache {
     void create(bool fresh);
     void check(int status, const char* doing) const;
     void execute(const char* sql);
+    void useWriteAheadLog();
     std::int64_t pragmaValue(const char* name);
 
     std::string path_;
