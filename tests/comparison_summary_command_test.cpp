@@ -340,6 +340,18 @@ TEST(ComparisonSummaryCommand, OutcomeFailureInALaterFileLeavesNoReport) {
     }
 }
 
+// The text block of scale value s as the outcome report prints it.
+std::string scaleBlock(int s, const ScaleTally& counts, double fraction) {
+    char* block = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&block, &size);
+    printScaleBlock(memory, scaleValues[s], counts, fraction);
+    std::fclose(memory);
+    std::string text(block, size);
+    std::free(block);
+    return text;
+}
+
 // --trials T simulates T configurations for every scale value, from the same untouched
 // generator; the detail lines, which any count but the report's turns on, say how many.
 TEST(ComparisonSummaryCommand, TrialsOfAnyCount) {
@@ -366,13 +378,7 @@ TEST(ComparisonSummaryCommand, TrialsOfAnyCount) {
         for (int s = 0; s < scaleValueCount; ++s) {
             const ScaleTally& counts = tally.scales[s];
             const double fraction = propWith(*draws, counts.total, observedRatio(counts), trials);
-            char* block = nullptr;
-            std::size_t size = 0;
-            std::FILE* memory = ::open_memstream(&block, &size);
-            printScaleBlock(memory, scaleValues[s], counts, fraction);
-            std::fclose(memory);
-            expected += std::string(block, size);
-            std::free(block);
+            expected += scaleBlock(s, counts, fraction);
             const std::string words = std::to_string(scaleValues[s]) + ": exact probability ";
             const std::size_t at = run.out.find(words, expected.size());
             ASSERT_NE(at, std::string::npos);
@@ -397,13 +403,7 @@ std::string blocksWith(const OutcomeTally& tally, const std::function<DrawSource
     for (int s = 0; s < scaleValueCount; ++s) {
         const ScaleTally& counts = tally.scales[s];
         const double fraction = propWith(draws(s), counts.total, observedRatio(counts), trials);
-        char* block = nullptr;
-        std::size_t size = 0;
-        std::FILE* memory = ::open_memstream(&block, &size);
-        printScaleBlock(memory, scaleValues[s], counts, fraction);
-        std::fclose(memory);
-        blocks += std::string(block, size);
-        std::free(block);
+        blocks += scaleBlock(s, counts, fraction);
     }
     return blocks;
 }

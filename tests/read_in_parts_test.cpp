@@ -70,34 +70,27 @@ struct Reading {
     std::optional<InputFailure> failure;
 };
 
-Reading readSequentially(const std::string& path) {
+Reading readRecordsAndLines(ComparisonFile& file) {
     Reading reading;
-    auto file = openComparisonFileQuietly(path.c_str());
     ComparisonRecord record;
-    while (readRecord(*file, record)) {
+    while (readRecord(file, record)) {
         reading.records.push_back(record);
-        reading.lines.push_back(recordLine(*file));
+        reading.lines.push_back(recordLine(file));
     }
-    if (readFailed(*file)) {
-        reading.failure = readFailure(*file);
+    if (readFailed(file)) {
+        reading.failure = readFailure(file);
     }
     return reading;
+}
+
+Reading readSequentially(const std::string& path) {
+    return readRecordsAndLines(*openComparisonFileQuietly(path.c_str()));
 }
 
 Reading readInPartsAt(const std::string& path, const std::vector<std::int64_t>& splitPoints) {
     Reading reading;
     const auto readPart = [](const std::string& partPath, const OpenInput& open) {
-        Reading part;
-        auto file = open(partPath.c_str(), fields::all);
-        ComparisonRecord record;
-        while (readRecord(*file, record)) {
-            part.records.push_back(record);
-            part.lines.push_back(recordLine(*file));
-        }
-        if (readFailed(*file)) {
-            part.failure = readFailure(*file);
-        }
-        return part;
+        return readRecordsAndLines(*open(partPath.c_str(), fields::all));
     };
     const auto joinPart = [&](const FilePart&, const Reading& part, long lineBase) {
         reading.records.insert(reading.records.end(), part.records.begin(), part.records.end());

@@ -16,6 +16,18 @@ const FieldSet programFieldSets[5] = {
     fields::scale | fields::firstLoss | fields::secondLoss | fields::balance,
     fields::scale | fields::firstLoss | fields::secondLoss | fields::initialisation, fields::all};
 
+TextReading readToTheEnd(ComparisonFile& file) {
+    TextReading reading;
+    ComparisonRecord record;
+    while (readRecord(file, record)) {
+        reading.records.push_back(record);
+    }
+    reading.failed = readFailed(file);
+    reading.line = failureLine(file);
+    reading.failure = failureText(file);
+    return reading;
+}
+
 TextReading readTextWithReader(const std::string& text, FieldSet used) {
     TextReading reading;
     const int descriptor = ::memfd_create("text", MFD_CLOEXEC);
@@ -25,27 +37,13 @@ TextReading readTextWithReader(const std::string& text, FieldSet used) {
         ADD_FAILURE() << "no file in memory";
         return reading;
     }
-    {
-        auto file = readComparisonDescriptor(descriptor, "text", used);
-        ComparisonRecord record;
-        while (readRecord(*file, record)) {
-            reading.records.push_back(record);
-        }
-        reading.failed = readFailed(*file);
-        reading.line = failureLine(*file);
-        reading.failure = failureText(*file);
-    }
+    reading = readToTheEnd(*readComparisonDescriptor(descriptor, "text", used));
     ::close(descriptor);
     return reading;
 }
 
-std::vector<ComparisonRecord> readTextWithFscanf(const std::string& text, bool& complete) {
+std::vector<ComparisonRecord> fscanfRecords(std::FILE* in, bool& complete) {
     std::vector<ComparisonRecord> records;
-    std::FILE* in = ::fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    if (in == nullptr) {  // fmemopen takes no empty buffer on every C library
-        complete = true;
-        return records;
-    }
     ComparisonRecord r;
     int got;
     while ((got = std::fscanf(in, recordFormat, &r.param1, &r.param2, &r.generation, &r.balance,
@@ -54,6 +52,16 @@ std::vector<ComparisonRecord> readTextWithFscanf(const std::string& text, bool& 
         records.push_back(r);
     }
     complete = (got == EOF);
+    return records;
+}
+
+std::vector<ComparisonRecord> readTextWithFscanf(const std::string& text, bool& complete) {
+    std::FILE* in = ::fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (in == nullptr) {  // fmemopen takes no empty buffer on every C library
+        complete = true;
+        return {};
+    }
+    std::vector<ComparisonRecord> records = fscanfRecords(in, complete);
     std::fclose(in);
     return records;
 }

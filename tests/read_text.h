@@ -2,6 +2,7 @@
 // hold the one against the other.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,17 @@ struct TextReading {
     std::string failure;
 };
 
+// Every record `file` delivers, and how its reading ended.
+TextReading readToTheEnd(ComparisonFile& file);
+
 // The reader on `text`, from a file in memory, converting the fields in `used`.
 TextReading readTextWithReader(const std::string& text, FieldSet used = fields::all);
 
-// fscanf with recordFormat on `text`: the records it fills, and whether it ended at the end of the
-// input rather than on text that does not fit.
+// fscanf with recordFormat on `in` until it stops: the records it fills, and whether it ended at
+// the end of the input rather than on text that does not fit.
+std::vector<ComparisonRecord> fscanfRecords(std::FILE* in, bool& complete);
+
+// fscanfRecords() on `text`, from a stream in memory.
 std::vector<ComparisonRecord> readTextWithFscanf(const std::string& text, bool& complete);
 
 // The reader reads `text` as fscanf does: the same records, bit for bit in the fields of `used`

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -16,42 +17,21 @@
 
 namespace {
 
-// Records as fscanf with recordFormat reads them; `complete` says the scan ended at the end of
-// the input rather than on text it could not match.
+// Records as fscanf with recordFormat reads them from the file at `path`.
 std::vector<ComparisonRecord> readWithFscanf(const std::string& path, bool& complete) {
-    std::vector<ComparisonRecord> records;
     std::FILE* in = std::fopen(path.c_str(), "r");
-    ComparisonRecord r;
-    int got;
-    while ((got = std::fscanf(in, recordFormat, &r.param1, &r.param2, &r.generation, &r.balance,
-                              &r.scale, &r.param6, &r.initialisation, &r.firstLoss, &r.secondLoss,
-                              &r.thirdValue)) == 10) {
-        records.push_back(r);
-    }
-    complete = (got == EOF);
+    std::vector<ComparisonRecord> records = fscanfRecords(in, complete);
     std::fclose(in);
-    return records;
-}
-
-std::vector<ComparisonRecord> readWithReader(const std::string& path, std::string& failure) {
-    std::vector<ComparisonRecord> records;
-    auto file = openComparisonFileQuietly(path.c_str());
-    ComparisonRecord r;
-    while (readRecord(*file, r)) {
-        records.push_back(r);
-    }
-    failure = readFailed(*file) ? failureText(*file) : "";
-    closeComparisonFile(std::move(file));
     return records;
 }
 
 // The same text through a pipe, written in pieces of 4,093 bytes: the reader streams a pipe
 // through a smaller buffer than a regular file, so the records meet many more refills, at
 // boundaries that fall anywhere in them.
-std::vector<ComparisonRecord> readThroughPipe(const std::string& text, std::string& failure) {
+TextReading readThroughPipe(const std::string& text) {
     int ends[2];
     if (::pipe(ends) != 0) {
-        failure = "no pipe";
+        ADD_FAILURE() << "no pipe";
         return {};
     }
     std::thread writer([&] {
@@ -65,17 +45,10 @@ std::vector<ComparisonRecord> readThroughPipe(const std::string& text, std::stri
         }
         ::close(ends[1]);
     });
-    std::vector<ComparisonRecord> records;
-    auto file = readComparisonDescriptor(ends[0], "pipe");
-    ComparisonRecord r;
-    while (readRecord(*file, r)) {
-        records.push_back(r);
-    }
-    failure = readFailed(*file) ? failureText(*file) : "";
-    closeComparisonFile(std::move(file));
+    const TextReading reading = readToTheEnd(*readComparisonDescriptor(ends[0], "pipe"));
     writer.join();
     ::close(ends[0]);
-    return records;
+    return reading;
 }
 
 void expectSameRecords(const std::vector<ComparisonRecord>& expected,
@@ -95,6 +68,27 @@ void expectSameRecords(const std::vector<ComparisonRecord>& expected,
     }
 }
 
+// The records of `text` from fscanf, which must read it to its end (and find `count` records, where
+// that is given), from the reader on a file and from the reader through a pipe: the same, bit for
+// bit.
+void expectReadAsFscanfReads(const std::string& text,
+                             std::optional<std::size_t> count = std::nullopt) {
+    ScratchDirectory dir;
+    const std::string path = dir.write("records.txt", text);
+    bool complete = false;
+    const auto expected = readWithFscanf(path, complete);
+    ASSERT_TRUE(complete) << "fscanf does not read the text to its end";
+    if (count) {
+        ASSERT_EQ(expected.size(), *count);
+    }
+    const TextReading onFile = readToTheEnd(*openComparisonFileQuietly(path.c_str()));
+    EXPECT_FALSE(onFile.failed) << onFile.failure;
+    expectSameRecords(expected, onFile.records);
+    const TextReading piped = readThroughPipe(text);
+    EXPECT_FALSE(piped.failed) << piped.failure;
+    expectSameRecords(expected, piped.records);
+}
+
 struct CorpusCase {
     const char* name;
     SpellingOptions options;
@@ -109,22 +103,10 @@ class ReaderMatchesFscanf : public ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(ReaderMatchesFscanf, OnGeneratedCorpus) {
     const CorpusCase& c = GetParam();
-    ScratchDirectory dir;
-    // Printing goes to standard output; keep the test log readable.
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-        const std::string text = spelledRecords(seed, c.records, c.options);
-        const std::string path = dir.write("corpus.txt", text);
-        bool complete = false;
-        const auto expected = readWithFscanf(path, complete);
-        ASSERT_TRUE(complete) << "the corpus itself is not well formed (seed " << seed << ")";
-        ASSERT_EQ(expected.size(), static_cast<std::size_t>(c.records));
-        std::string failure;
-        const auto actual = readWithReader(path, failure);
-        EXPECT_EQ(failure, "");
-        expectSameRecords(expected, actual);
-        const auto piped = readThroughPipe(text, failure);
-        EXPECT_EQ(failure, "");
-        expectSameRecords(expected, piped);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        expectReadAsFscanfReads(spelledRecords(seed, c.records, c.options),
+                                static_cast<std::size_t>(c.records));
     }
 }
 
@@ -205,22 +187,6 @@ std::vector<std::string> longIntegers() {
             zeros + "2147483647",
             "-" + zeros + "2147483648",
             std::string(200000, '0') + "42"};
-}
-
-// The records of `text` from fscanf, from the reader on a file and from the reader through a pipe.
-void expectReadAsFscanfReads(const std::string& text) {
-    ScratchDirectory dir;
-    const std::string path = dir.write("long.txt", text);
-    bool complete = false;
-    const auto expected = readWithFscanf(path, complete);
-    ASSERT_TRUE(complete);
-    std::string failure;
-    const auto actual = readWithReader(path, failure);
-    EXPECT_EQ(failure, "");
-    expectSameRecords(expected, actual);
-    const auto piped = readThroughPipe(text, failure);
-    EXPECT_EQ(failure, "");
-    expectSameRecords(expected, piped);
 }
 
 TEST(ReaderMatchesFscanf, OnNumbersOfAnyLength) {

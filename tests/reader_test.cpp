@@ -19,28 +19,11 @@
 
 namespace {
 
-struct ReadOutcome {
-    std::vector<ComparisonRecord> records;
-    bool failed = false;
-    long line = 0;
-    std::string failure;
-};
-
-ReadOutcome readAll(const std::string& path) {
-    ReadOutcome outcome;
-    auto file = openComparisonFileQuietly(path.c_str());
-    ComparisonRecord record;
-    while (readRecord(*file, record)) {
-        outcome.records.push_back(record);
-    }
-    outcome.failed = readFailed(*file);
-    outcome.line = failureLine(*file);
-    outcome.failure = failureText(*file);
-    closeComparisonFile(std::move(file));
-    return outcome;
+TextReading readAll(const std::string& path) {
+    return readToTheEnd(*openComparisonFileQuietly(path.c_str()));
 }
 
-ReadOutcome readText(const std::string& text) {
+TextReading readText(const std::string& text) {
     ScratchDirectory dir;
     return readAll(dir.write("input.txt", text));
 }
@@ -61,7 +44,7 @@ void PrintTo(const AcceptedCase& c, std::ostream* os) {
 class ReaderAccepts : public ::testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(ReaderAccepts, CountsRecords) {
-    const ReadOutcome outcome = readText(GetParam().text);
+    const TextReading outcome = readText(GetParam().text);
     EXPECT_FALSE(outcome.failed) << outcome.failure;
     EXPECT_EQ(outcome.records.size(), GetParam().records);
 }
@@ -83,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reader, ReadsValuesAsTheScanDoes) {
-    const ReadOutcome outcome = readText(
+    const TextReading outcome = readText(
         "+1 010 -0 0004 +16 -7 2147483647 => 1e2 +.5 -inf\n"
         "-2147483648 0 0 0 2 0 0 => 0x1.8p1 NaN 1e\n");
     ASSERT_FALSE(outcome.failed) << outcome.failure;
@@ -121,7 +104,7 @@ class ReaderFails : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ReaderFails, AtTheRecordWithWhatAndWhere) {
     const FailureCase& c = GetParam();
-    const ReadOutcome outcome = readText(c.text);
+    const TextReading outcome = readText(c.text);
     EXPECT_TRUE(outcome.failed);
     EXPECT_EQ(outcome.records.size(), c.recordsBefore);
     EXPECT_EQ(outcome.line, c.line);
@@ -172,7 +155,7 @@ TEST(Reader, FailsAtEveryFieldOfACutOffRecord) {
     std::string text = goodLine;
     for (int cut = 1; cut < 11; ++cut) {
         text += fields[cut - 1] + " ";
-        const ReadOutcome outcome = readText(text);
+        const TextReading outcome = readText(text);
         EXPECT_TRUE(outcome.failed);
         EXPECT_EQ(outcome.records.size(), 1u);
         EXPECT_EQ(outcome.line, 2);
@@ -188,7 +171,7 @@ TEST(Reader, TakesNumbersOfAnyLength) {
         SCOPED_TRACE(length);
         const std::string longZeros = std::string(length - 2, '0') + "12";
         const std::string longFraction = "0." + std::string(length - 2, '2');
-        const ReadOutcome outcome =
+        const TextReading outcome =
             readText("1 2 3 4 " + longZeros + " 6 0 => 1 " + longFraction + " 3\n");
         ASSERT_FALSE(outcome.failed) << outcome.failure;
         ASSERT_EQ(outcome.records.size(), 1u);
@@ -199,7 +182,7 @@ TEST(Reader, TakesNumbersOfAnyLength) {
 
 TEST(Reader, FailsOnMissingFileWithoutLine) {
     ScratchDirectory dir;
-    const ReadOutcome outcome = readAll(dir.path() + "/missing.txt");
+    const TextReading outcome = readAll(dir.path() + "/missing.txt");
     EXPECT_TRUE(outcome.failed);
     EXPECT_EQ(outcome.line, 0);
     EXPECT_EQ(outcome.failure, "cannot open: No such file or directory");
@@ -207,7 +190,7 @@ TEST(Reader, FailsOnMissingFileWithoutLine) {
 
 TEST(Reader, FailsOnReadErrorInsteadOfEndingQuietly) {
     ScratchDirectory dir;
-    const ReadOutcome outcome = readAll(dir.path());  // a directory opens, but cannot be read
+    const TextReading outcome = readAll(dir.path());  // a directory opens, but cannot be read
     EXPECT_TRUE(outcome.failed);
     EXPECT_EQ(outcome.line, 1);
     EXPECT_EQ(outcome.failure, "read error: Is a directory");
@@ -229,7 +212,7 @@ TEST(Reader, ReadsANamedPipeInSmallPieces) {
         }
         std::fclose(out);
     });
-    const ReadOutcome outcome = readAll(path);
+    const TextReading outcome = readAll(path);
     writer.join();
     EXPECT_FALSE(outcome.failed) << outcome.failure;
     EXPECT_EQ(outcome.records.size(), 20000u);
@@ -275,7 +258,7 @@ TEST(Reader, ChecksTheFieldsItDoesNotConvert) {
     for (const std::string& text : broken) {
         SCOPED_TRACE(text);
         const std::string input = dir.write("broken.txt", goodLine + text);
-        const ReadOutcome all = readAll(input);
+        const TextReading all = readAll(input);
         auto partial = openComparisonFileQuietly(input.c_str(), used);
         ComparisonRecord r;
         int records = 0;
@@ -371,7 +354,7 @@ TEST(Classify, ComparesTheLossesAsRead) {
         EXPECT_EQ(classify(record), c.outcome) << c.first << " vs " << c.second;
     }
     // Texts that differ only beyond single precision read as the same value.
-    const ReadOutcome outcome = readText("1 2 3 4 8 6 0 => 1 1.00000001 3\n");
+    const TextReading outcome = readText("1 2 3 4 8 6 0 => 1 1.00000001 3\n");
     ASSERT_EQ(outcome.records.size(), 1u);
     EXPECT_EQ(classify(outcome.records[0]), Outcome::Id);
 }
