@@ -13,7 +13,6 @@ usage: check_cache.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE
 import hashlib
 import os
 import random
-import re
 import shutil
 import signal
 import sqlite3
@@ -22,68 +21,42 @@ import sys
 import tempfile
 import time
 
+import checks
 import program_runner
+from checks import check, family_files, record
 
 summary, make_file = sys.argv[1:3]
-failures = []
 HOUR_AGO = time.time() - 3600
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
+# The runs compared here set these themselves, where they need them.
+UNSET = ("COMPARISON_SUMMARY_PART_BYTES", "COMPARISON_SUMMARY_CACHE")
 
 
 def environment(extra=None):
-    env = dict(os.environ)
-    for name in ("COMPARISON_SUMMARY_PART_BYTES", "COMPARISON_SUMMARY_CACHE"):
-        env.pop(name, None)
-    env.update(extra or {})
-    return env
+    return program_runner.environment(extra, UNSET)
 
 
 def run(arguments, cwd, extra=None, stdin=None):
-    return program_runner.run(summary, arguments, cwd=cwd, capture_output=True,
-                              env=environment(extra), stdin=stdin)
-
-
-def without_run_time(page):
-    return re.sub(rb"; the run took [^<]* s\.</p>", b"", page)
+    return program_runner.capture(summary, arguments, cwd, extra, UNSET, stdin=stdin)
 
 
 def same_run(expected, found, what, cache_line=None):
-    """Equal runs; `cache_line`, where given, is the one line on standard error that the run
-    with the cache may print before the rest."""
-    stderr = found.stderr
+    """Equal runs, but for the pages' run time; `cache_line`, where given, is the one line on
+    standard error that the run with the cache may print before the rest."""
     if cache_line is not None:
-        check(stderr.startswith(cache_line), f"{what}: no line {cache_line!r}: {stderr!r}")
-        stderr = stderr[len(cache_line):]
-    check(without_run_time(expected.stdout) == without_run_time(found.stdout),
-          f"{what}: standard output differs:\n{expected.stdout[:400]!r}\n{found.stdout[:400]!r}")
-    check(expected.stderr == stderr,
-          f"{what}: standard error differs:\n{expected.stderr!r}\n{stderr!r}")
-    check(expected.returncode == found.returncode,
-          f"{what}: status {expected.returncode}, with the cache {found.returncode}")
-
-
-def record(values, losses=(2.0, 1.0, 3.0)):
-    return " ".join(str(v) for v in values) + " => " + " ".join(str(x) for x in losses)
+        check(found.stderr.startswith(cache_line),
+              f"{what}: no line {cache_line!r}: {found.stderr!r}")
+        found = subprocess.CompletedProcess(found.args, found.returncode, found.stdout,
+                                            found.stderr[len(cache_line):])
+    checks.same_run(expected, found, what, pages=True)
 
 
 def write(directory, path, text, mtime=HOUR_AGO):
-    full = os.path.join(directory, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as out:
-        out.write(text)
-    os.utime(full, (mtime, mtime))
+    checks.write(directory, path, text, mtime)
 
 
 def make(directory, path, records, seed, layout):
-    os.makedirs(os.path.join(directory, os.path.dirname(path) or "."), exist_ok=True)
-    made = program_runner.run(make_file, ["--records", str(records), "--seed", str(seed),
-                                          "--layout", layout, path], cwd=directory)
-    assert made.returncode == 0, path
-    os.utime(os.path.join(directory, path), (HOUR_AGO, HOUR_AGO))
+    program_runner.make_comparison_file(make_file, directory, path, records, seed, layout,
+                                        HOUR_AGO)
 
 
 def many_values_text():
@@ -97,9 +70,8 @@ def many_values_text():
 def fixtures(directory):
     seed = 1
     for name, layout in (("Doc", "documented"), ("Var", "varied"), ("Bad", "exotic")):
-        for size in ("2", "5", "25", "50"):
-            make(directory, f"{name}{size}/my_test_comp_loss.txt", 1200, seed, layout)
-            seed += 1
+        program_runner.make_family(make_file, directory, name, 1200, seed, layout, mtime=HOUR_AGO)
+        seed += 4
     with open(os.path.join(directory, "Bad25/my_test_comp_loss.txt"), "a",
               encoding="utf-8") as bad:
         bad.write(record([1, 2, 9, 1, 2, 0, 1]) + "\n")
@@ -120,8 +92,7 @@ def fixtures(directory):
     os.makedirs(os.path.join(directory, "a-folder"), exist_ok=True)
 
 
-CACHEABLE = ([f"{n}{s}/my_test_comp_loss.txt" for n in ("Doc", "Var", "Bad")
-              for s in ("2", "5", "25", "50")]
+CACHEABLE = (family_files("", "Doc") + family_files("", "Var") + family_files("", "Bad")
              + ["my_test_comp_loss.txt", "good.txt", "cut.txt", "header.txt", "broken-mid.txt",
                 "level-bad.txt", "empty.txt", "many-values.txt"])
 FORMATS = [[], ["--format", "csv"], ["--format", "json"], ["--format", "markdown"]]
@@ -522,10 +493,7 @@ def main():
         check_killed(directory)
     finally:
         shutil.rmtree(directory)
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    return checks.report()
 
 
 if __name__ == "__main__":

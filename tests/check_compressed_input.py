@@ -16,17 +16,13 @@ import subprocess
 import sys
 import tempfile
 
+import checks
 import program_runner
+from checks import check, read, write
 
 summary, make_file, outcome_program, level_program = sys.argv[1:5]
-failures = []
 family = ["EM2", "EM5", "EM25", "EM50"]
 name = "my_test_comp_loss.txt"
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def gzip_members(text, cuts=()):
@@ -44,21 +40,13 @@ def zstd_frames(text, cuts=()):
 
 
 def run(cwd, arguments, stdin=None, environment=None):
-    env = dict(os.environ, **(environment or {}))
+    """The run's status and output; `stdin` the name of a file below `cwd`, or bytes."""
     if isinstance(stdin, str):
         with open(os.path.join(cwd, stdin), "rb") as source:
-            result = program_runner.run(summary, arguments, cwd=cwd, stdin=source,
-                                        capture_output=True, env=env)
+            result = program_runner.capture(summary, arguments, cwd, environment, stdin=source)
     else:
-        result = program_runner.run(summary, arguments, cwd=cwd, input=stdin,
-                                    capture_output=True, env=env)
+        result = program_runner.capture(summary, arguments, cwd, environment, input=stdin)
     return result.returncode, result.stdout, result.stderr
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    with open(path, "wb") as out:
-        out.write(data)
 
 
 work = tempfile.mkdtemp(prefix="compressed-input-")
@@ -66,14 +54,10 @@ try:
     plain_dir = os.path.join(work, "plain")
     texts = {}
     for k, folder in enumerate(family):
-        path = os.path.join(plain_dir, folder, name)
-        os.makedirs(os.path.dirname(path))
-        layout = "varied" if k == 1 else "documented"
-        subprocess.run(program_runner.command_line(
-            make_file, ["--records", str(3000 + 500 * k), "--seed", str(k + 1), "--layout", layout,
-                        path]), check=True)
-        with open(path, "rb") as source:
-            texts[f"{folder}/{name}"] = source.read()
+        program_runner.make_comparison_file(make_file, plain_dir, f"{folder}/{name}",
+                                            3000 + 500 * k, k + 1,
+                                            "varied" if k == 1 else "documented")
+        texts[f"{folder}/{name}"] = read(os.path.join(plain_dir, folder, name))
     big = texts[f"EM2/{name}"]
     # A record amiss on line 1234, as plain text would hold it.
     lines = big.split(b"\n")
@@ -82,7 +66,7 @@ try:
     texts["empty.txt"] = b""
     texts[name] = big
     for relative, text in texts.items():
-        write(os.path.join(plain_dir, relative), text)
+        write(plain_dir, relative, text)
 
     # Each case: how to compress the files, and the command; its bytes must be the plain files'.
     everything = list(texts)
@@ -122,7 +106,7 @@ try:
         case_dir = os.path.join(work, f"case{index}")
         shutil.copytree(plain_dir, case_dir)
         for relative in compressed:
-            write(os.path.join(case_dir, relative), compress(texts[relative]))
+            write(case_dir, relative, compress(texts[relative]))
         if isinstance(stdin, bytes) and compress is not None:
             stdin_compressed = compress(stdin)
         else:
@@ -145,8 +129,8 @@ try:
         if suffix:
             os.remove(os.path.join(found_dir, relative))
             packed = gzip_members if suffix == ".gz" else zstd_frames
-            write(os.path.join(found_dir, relative + suffix), packed(texts[relative]))
-    write(os.path.join(found_dir, f"EM50/{name}.gz"), b"not read: the plain file is there")
+            write(found_dir, relative + suffix, packed(texts[relative]))
+    write(found_dir, f"EM50/{name}.gz", b"not read: the plain file is there")
     shown = {f"{folder}/{name}": f"{folder}/{name}{suffix}" for folder, suffix in suffixes.items()}
 
     def named_as_found(data):
@@ -176,7 +160,7 @@ try:
             if os.path.exists(os.path.join(directory, extra)):
                 os.remove(os.path.join(directory, extra))
     os.rename(os.path.join(found_dir, name), os.path.join(found_dir, name + ".gz.tmp"))
-    write(os.path.join(found_dir, name + ".gz"), gzip_members(big))
+    write(found_dir, name + ".gz", gzip_members(big))
     os.remove(os.path.join(found_dir, name + ".gz.tmp"))
     pages = []
     for directory in (plain_dir, found_dir):
@@ -218,7 +202,7 @@ try:
     stream_dir = os.path.join(work, "streams")
     os.makedirs(stream_dir)
     for what, data, kind, text_bytes in streams:
-        write(os.path.join(stream_dir, "run.txt"), data)
+        write(stream_dir, "run.txt", data)
         for arguments, stdin in ((["rank", "--field", "generation", "run.txt"], None),
                                  (["rank", "--field", "generation", "-"], data)):
             status, out, err = run(stream_dir, arguments, stdin)
@@ -238,7 +222,7 @@ try:
     # The fixed programs read the bytes as they are: a compressed file is a record amiss on its
     # first line, and a compressed file beside a missing plain one is not looked for.
     fixed_dir = os.path.join(work, "fixed")
-    write(os.path.join(fixed_dir, name), gz)
+    write(fixed_dir, name, gz)
     result = program_runner.run(outcome_program, [], cwd=fixed_dir, capture_output=True)
     check(result.returncode == 255 and
           result.stdout == f"Opening file:{name}\nPlease wait...\nProblem: stopping\n".encode() and
@@ -246,7 +230,7 @@ try:
               f"outcome_test_loss: {name}:1: expected an integer for param1, found".encode()),
           f"outcome_test_loss on gzip: {result.returncode} {result.stdout!r} {result.stderr!r}")
     for folder in family:
-        write(os.path.join(fixed_dir, folder, name + ".gz"), gzip_members(texts[f"{folder}/{name}"]))
+        write(fixed_dir, f"{folder}/{name}.gz", gzip_members(texts[f"{folder}/{name}"]))
     result = program_runner.run(level_program, [], cwd=fixed_dir, capture_output=True)
     check(result.returncode == 255 and result.stderr ==
           f"level_rank_em_generation: EM2/{name}: cannot open: No such file or directory\n"
@@ -254,6 +238,4 @@ try:
 finally:
     shutil.rmtree(work)
 
-for failure in failures:
-    print("FAIL:", failure)
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

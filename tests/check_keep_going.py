@@ -12,39 +12,23 @@ import io
 import json
 import os
 import re
-import shutil
 import sys
 import tempfile
 
+import checks
 import program_runner
+from checks import change_word, check, copy_family
 
 summary, examples = sys.argv[1:3]
-failures = []
-FAMILY = ["EM2", "EM5", "EM25", "EM50"]
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
+FAMILY = ["EM" + size for size in program_runner.FAMILY_RUNS]
 
 
 def run(arguments, cwd):
-    return program_runner.run(summary, arguments, cwd=cwd, capture_output=True)
+    return program_runner.capture(summary, arguments, cwd)
 
 
 def path_of(family):
     return f"{family}/my_test_comp_loss.txt"
-
-
-def change(folder, family, line, index, value):
-    path = os.path.join(folder, path_of(family))
-    with open(path) as f:
-        lines = f.read().split("\n")
-    words = lines[line - 1].split()
-    words[index] = value
-    lines[line - 1] = " ".join(words)
-    with open(path, "w") as f:
-        f.write("\n".join(lines))
 
 
 def diagnostic(stderr):
@@ -71,10 +55,9 @@ cases = [
 with tempfile.TemporaryDirectory() as work:
     for name, changes, removed, expected, outcome_failing in cases:
         folder = os.path.join(work, re.sub(r"\W", "_", name))
-        for family in FAMILY:
-            shutil.copytree(os.path.join(examples, family), os.path.join(folder, family))
+        copy_family(examples, "EM", folder)
         for family, line, index, value in changes:
-            change(folder, family, line, index, value)
+            change_word(os.path.join(folder, path_of(family)), line, index, value)
         for family in removed:
             os.remove(os.path.join(folder, path_of(family)))
         failing = {re.match(r"(EM\d+)/", e).group(1) for e in expected}
@@ -161,8 +144,7 @@ with tempfile.TemporaryDirectory() as work:
                   f"{name} outcome text: a test of a file left out")
 
     # A run in which nothing fails says so in every format, with status 0.
-    for family in FAMILY:
-        shutil.copytree(os.path.join(examples, family), os.path.join(work, "whole", family))
+    copy_family(examples, "EM", os.path.join(work, "whole"))
     whole = os.path.join(work, "whole")
     plain = run(["rank", "--family", "EM", "--field", "generation"], whole)
     kept = run(["rank", "--family", "EM", "--field", "generation", "--keep-going"], whole)
@@ -173,6 +155,4 @@ with tempfile.TemporaryDirectory() as work:
     check(document["failures"] == [], "nothing fails: json")
     check(list(document)[-1] == "failures", "json: failures after the levels")
 
-for failure in failures:
-    print("FAIL:", failure)
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

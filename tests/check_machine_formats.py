@@ -19,17 +19,13 @@ import struct
 import sys
 import tempfile
 
+import checks
 import program_runner
+from checks import check
 from path_quoting import quoted_path
 from outcome_probability import favourable_probability, standard_errors
 
 summary, make_file, examples = sys.argv[1:4]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def run(arguments, cwd):
@@ -451,7 +447,4 @@ with tempfile.TemporaryDirectory() as scratch:
     check(run(["outcome", "--quiet", "mixed.txt"], scratch).stdout == plain,
           "skipped records change the text report")
 
-if failures:
-    print("\n".join(failures))
-    sys.exit(1)
-print("machine formats agree with the text reports")
+sys.exit(checks.report("machine formats agree with the text reports"))

@@ -19,16 +19,12 @@ import tempfile
 import threading
 import time
 
+import checks
 import program_runner
+from checks import check
 
 summary, make_file = sys.argv[1:3]
-failures = []
 PAUSE = 1.6  # seconds between the two halves of the input
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def feed_slowly(pipe, data):
@@ -144,6 +140,4 @@ with tempfile.TemporaryDirectory() as work:
             check(f", {total} of {total} trials" in lines[-1],
                   f"outcome --progress: the last line lacks the trials: {lines[-1]!r}")
 
-for failure in failures:
-    print("FAIL:", failure)
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

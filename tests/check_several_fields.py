@@ -17,22 +17,17 @@ import shutil
 import sys
 import tempfile
 
+import checks
 import program_runner
+from checks import change_word, check, copy_family
 
 summary, examples = sys.argv[1:3]
-failures = []
 NOTICE_LINES = 8  # two for each of the family's four files
 OWN_LEVEL_COUNT = {"generation", "balance", "initialisation"}
 
 
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-
-
 def run(arguments, cwd, env=None):
-    return program_runner.run(summary, arguments, cwd=cwd, capture_output=True,
-                              env=dict(os.environ, **(env or {})))
+    return program_runner.capture(summary, arguments, cwd, env)
 
 
 def single_levels(field, levels):
@@ -54,8 +49,7 @@ def markdown_levels(raw):
 
 
 with tempfile.TemporaryDirectory() as work:
-    for name in ("EM2", "EM5", "EM25", "EM50"):
-        shutil.copytree(os.path.join(examples, name), os.path.join(work, name))
+    copy_family(examples, "EM", work)
     tally = os.path.join(work, "em.tally.json")
     result = run(["tally", "--family", "EM", "-o", tally, "--quiet"], work)
     check(result.returncode == 0, f"tally: {result.stderr!r}")
@@ -148,17 +142,9 @@ with tempfile.TemporaryDirectory() as work:
     for name, changes, asked, first in failing:
         folder = os.path.join(work, "failing")
         shutil.rmtree(folder, ignore_errors=True)
-        for family in ("EM2", "EM5", "EM25", "EM50"):
-            shutil.copytree(os.path.join(examples, family), os.path.join(folder, family))
+        copy_family(examples, "EM", folder)
         for family, line, index, value in changes:
-            path = os.path.join(folder, family, "my_test_comp_loss.txt")
-            with open(path) as f:
-                lines = f.read().split("\n")
-            words = lines[line - 1].split()
-            words[index] = value
-            lines[line - 1] = " ".join(words)
-            with open(path, "w") as f:
-                f.write("\n".join(lines))
+            change_word(os.path.join(folder, family, "my_test_comp_loss.txt"), line, index, value)
         for extra in ([], ["--format", "json"]):
             several = run(["rank", "--family", "EM", "--field", asked] + extra, folder)
             alone = run(["rank", "--family", "EM", "--field", first] +
@@ -195,6 +181,4 @@ with tempfile.TemporaryDirectory() as work:
     result = run(["report", "--fields", "generation,nothing"], work)
     check(result.returncode == 2, f"report --fields with an unknown field: {result.returncode}")
 
-for failure in failures:
-    print("FAIL:", failure)
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

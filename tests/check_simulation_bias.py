@@ -10,17 +10,13 @@ import json
 import re
 import sys
 
+import checks
 import program_runner
+from checks import check
 from outcome_probability import favourable_probability, standard_errors
 
 summary, examples = sys.argv[1:3]
 TRIALS = 10_000_000
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def run(arguments):
@@ -79,7 +75,4 @@ for name, rows in (("rand", defined), ("mt19937", sound)):
     for path, scale, fraction, exact, distance in rows:
         print(f"{name:8} {path:26} {scale:3}: {fraction:.7f} against {exact:.7f}, "
               f"{distance:5.1f} standard errors")
-if failures:
-    print("\n".join(failures))
-    sys.exit(1)
-print("rand strays from the exact probability, mt19937 does not")
+sys.exit(checks.report("rand strays from the exact probability, mt19937 does not"))

@@ -12,32 +12,22 @@ usage: check_tallies.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE EXAMPLES_DIR SCH
 """
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
-import jsonschema
-
+import checks
 import program_runner
+from checks import check, family_files, read, record, same_run, without_run_time, write
 
 summary, make_file, examples, schema_path = sys.argv[1:5]
-with open(schema_path, encoding="utf-8") as schema_file:
-    validator = jsonschema.Draft202012Validator(json.load(schema_file))
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
+validator = checks.schema_validator(schema_path)
 
 
 def run(arguments, cwd, environment=None):
-    env = dict(os.environ)
-    env.pop("COMPARISON_SUMMARY_PART_BYTES", None)
-    env.update(environment or {})
-    return program_runner.run(summary, arguments, cwd=cwd, capture_output=True, env=env)
+    return program_runner.capture(summary, arguments, cwd, environment,
+                                  unset=("COMPARISON_SUMMARY_PART_BYTES",))
 
 
 validated = set()
@@ -52,63 +42,32 @@ def validate(document, what):
             values = field.get("values", [])
             check(len(values) <= 65541, f"{what}: a field with {len(values)} values")
             del values[1000:]
-    errors = [error.message for error in validator.iter_errors(document)]
-    check(not errors, f"{what}: not valid against the schema: {errors[:3]}")
+    checks.check_valid(validator, document, what)
 
 
 def tally(arguments, cwd, output, environment=None):
     """Writes a tally to `output` and checks it against the schema; returns the run."""
     result = run(["tally", "-o", output] + arguments, cwd, environment)
     if result.returncode == 0:
-        with open(os.path.join(cwd, output), "rb") as written:
-            text = written.read()
+        text = read(os.path.join(cwd, output))
         if text not in validated:
             validated.add(text)
             validate(json.loads(text), f"tally {arguments[:6]}")
     return result
 
 
-def without_run_time(page):
-    return re.sub(rb"; the run took [^<]* s\.</p>", b"", page)
-
-
-def same_run(direct, taken, what):
-    check(direct.stdout == taken.stdout,
-          f"{what}: standard output differs:\n{direct.stdout[:600]!r}\n{taken.stdout[:600]!r}")
-    check(direct.stderr == taken.stderr,
-          f"{what}: standard error differs:\n{direct.stderr!r}\n{taken.stderr!r}")
-    check(direct.returncode == taken.returncode,
-          f"{what}: status {direct.returncode} read, {taken.returncode} from tallies")
-
-
 def make(directory, path, records, seed, layout):
-    os.makedirs(os.path.join(directory, os.path.dirname(path) or "."), exist_ok=True)
-    made = program_runner.run(make_file, ["--records", str(records), "--seed", str(seed),
-                                          "--layout", layout, path], cwd=directory)
-    assert made.returncode == 0, path
-
-
-def record(values, losses=(2.0, 1.0, 3.0)):
-    return " ".join(str(v) for v in values) + " => " + " ".join(str(x) for x in losses)
-
-
-def write(directory, path, text):
-    full = os.path.join(directory, path)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w", encoding="utf-8") as out:
-        out.write(text)
+    program_runner.make_comparison_file(make_file, directory, path, records, seed, layout)
 
 
 def fixtures(directory):
     """The files, by path relative to `directory`."""
     seed = 1
     for name, layout in (("Doc", "documented"), ("Var", "varied"), ("Exo", "exotic")):
-        for size in ("2", "5", "25", "50"):
-            make(directory, f"{name}{size}/my_test_comp_loss.txt", 1500, seed, layout)
-            seed += 1
-    for size in ("2", "5", "25", "50"):
-        make(directory, f"Bad{size}/my_test_comp_loss.txt", 800, seed, "varied")
-        seed += 1
+        program_runner.make_family(make_file, directory, name, 1500, seed, layout)
+        seed += 4
+    program_runner.make_family(make_file, directory, "Bad", 800, seed, "varied")
+    seed += 4
     make(directory, "my_test_comp_loss.txt", 2000, seed, "varied")
     make(directory, "good.txt", 900, seed + 1, "documented")
     with open(os.path.join(directory, "good.txt"), encoding="utf-8") as good_file:
@@ -155,16 +114,15 @@ def fixtures(directory):
         record([100000 + i, 1, i % 5, 1, 2, 0, 1]) for i in range(40000)) + "\n")
     # A second results folder, for report --against.
     for name in ("Doc", "Var"):
-        for size in ("2", "5", "25", "50"):
-            make(directory, f"other/{name}{size}/my_test_comp_loss.txt", 700, seed + 2, "varied")
-            seed += 1
+        program_runner.make_family(make_file, os.path.join(directory, "other"), name, 700,
+                                   seed + 2, "varied")
+        seed += 4
     return sorted(
         os.path.relpath(os.path.join(root, name), directory)
         for root, _, names in os.walk(directory) for name in names) + ["a-folder", "missing.txt"]
 
 
-FAMILY_FILES = [f"{name}{size}/my_test_comp_loss.txt" for name in ("Doc", "Var", "Exo")
-                for size in ("2", "5", "25", "50")]
+FAMILY_FILES = family_files("", "Doc") + family_files("", "Var") + family_files("", "Exo")
 
 COMMANDS = [
     ["rank", "--family", "Doc", "--field", "generation"],
@@ -247,8 +205,7 @@ def main():
     try:
         every = fixtures(directory)
         # compare --family NAME . other opens ./NAME2/...: a path of its own.
-        files = [name for name in every if name not in MANY] + [
-            f"./Doc{size}/my_test_comp_loss.txt" for size in ("2", "5", "25", "50")]
+        files = [name for name in every if name not in MANY] + family_files(".", "Doc")
         many_result = tally(list(MANY), directory, "many.json")
         check(many_result.returncode == 0, f"tally of {MANY}: status {many_result.returncode}")
         # One tally of every file, read in order.
@@ -272,35 +229,33 @@ def main():
         check_commands(directory, ("all.json", "many.json"), "from a tally read in order")
 
         # The same tally read in parts, and made file by file and merged, is the same document.
-        with open(os.path.join(directory, "all.json"), "rb") as all_file:
-            in_order = all_file.read()
+        in_order = read(os.path.join(directory, "all.json"))
         for part_bytes in ("997", "60000"):
             parts = tally(["--jobs", "4"] + files, directory, "parts.json",
                           {"COMPARISON_SUMMARY_PART_BYTES": part_bytes})
             check(parts.stderr == result.stderr, f"tally in parts of {part_bytes}: stderr")
-            with open(os.path.join(directory, "parts.json"), "rb") as parts_file:
-                check(parts_file.read() == in_order,
-                      f"tally in parts of {part_bytes} bytes differs from the tally in order")
+            check(read(os.path.join(directory, "parts.json")) == in_order,
+                  f"tally in parts of {part_bytes} bytes differs from the tally in order")
         pieces = []
         for k in range(0, len(files), 7):
             piece = f"part-{k}.json"
             tally(files[k:k + 7], directory, piece)
             pieces += ["--from", piece]
         tally(pieces, directory, "merged.json")
-        with open(os.path.join(directory, "merged.json"), "rb") as merged_file:
-            check(merged_file.read() == in_order, "the merge of the pieces differs from one tally")
+        check(read(os.path.join(directory, "merged.json")) == in_order,
+              "the merge of the pieces differs from one tally")
         # A merge of a tally with itself, and a tally taken from a tally, change nothing.
         again = tally(["--from", "all.json", "--from", "merged.json"], directory, "again.json")
         check(again.returncode == 0, f"merge of equal tallies: status {again.returncode}")
-        with open(os.path.join(directory, "again.json"), "rb") as again_file:
-            check(again_file.read() == in_order, "merging equal tallies changes the document")
+        check(read(os.path.join(directory, "again.json")) == in_order,
+              "merging equal tallies changes the document")
         # The tally of the large files read in parts of a few records, each part holding fewer
         # values than the file, the last ones too many.
         tally(["--jobs", "4"] + list(MANY), directory, "many-parts.json",
               {"COMPARISON_SUMMARY_PART_BYTES": "20000"})
-        with open(os.path.join(directory, "many.json"), "rb") as a, \
-                open(os.path.join(directory, "many-parts.json"), "rb") as b:
-            check(a.read() == b.read(), "the tally of the large files in parts differs")
+        check(read(os.path.join(directory, "many.json")) ==
+              read(os.path.join(directory, "many-parts.json")),
+              "the tally of the large files in parts differs")
         check_commands(directory, ("merged.json", "many.json"), "from merged tallies",
                        jobs=("--jobs", "3"), formats=(FORMATS[0],))
 
@@ -308,10 +263,7 @@ def main():
         check_failures(directory)
     finally:
         shutil.rmtree(directory)
-    for failure in failures:
-        print("FAIL:", failure)
-    print(f"{len(failures)} failures")
-    return 1 if failures else 0
+    return checks.report()
 
 
 def check_report(directory, files):
@@ -321,7 +273,7 @@ def check_report(directory, files):
         direct = run(["--jobs", jobs, "report"], directory)
         taken = run(["--jobs", jobs, "report", "--from", "all.json"], directory)
         check(direct.returncode == 255, f"report: status {direct.returncode}")
-        same_run(Result(direct), Result(taken), f"report --from, --jobs {jobs}")
+        same_run(direct, taken, f"report --from, --jobs {jobs}", pages=True)
     # Against a second folder, whose tallies are a document of their own.
     tally(["--family", "Doc", "--root", "other", "--family", "Var", "--root", "other"], directory,
           "other.json")
@@ -339,9 +291,8 @@ def check_report(directory, files):
     direct = run(["report", name, "-o", f"{name}-direct.html"], parent)
     taken = run(["report", "--from", f"{name}.json", name, "-o", f"{name}-from.html"], parent)
     same_run(direct, taken, "report DIR -o")
-    with open(os.path.join(parent, f"{name}-direct.html"), "rb") as a, \
-            open(os.path.join(parent, f"{name}-from.html"), "rb") as b:
-        check(without_run_time(a.read()) == without_run_time(b.read()), "report DIR: the pages")
+    check(without_run_time(read(os.path.join(parent, f"{name}-direct.html"))) ==
+          without_run_time(read(os.path.join(parent, f"{name}-from.html"))), "report DIR: the pages")
     for leftover in (f"{name}.json", f"{name}-direct.html", f"{name}-from.html"):
         os.remove(os.path.join(parent, leftover))
     # A file of the folder that no tally holds fails the run, naming it.
@@ -352,15 +303,6 @@ def check_report(directory, files):
           f"report from a tally without every file: status {partial.returncode}")
     check(b"Bad2/my_test_comp_loss.txt: no tally of this file" in partial.stderr,
           f"report from a partial tally: {partial.stderr!r}")
-
-
-class Result:
-    """A run with its page's run time taken out."""
-
-    def __init__(self, run_result):
-        self.stdout = without_run_time(run_result.stdout)
-        self.stderr = run_result.stderr
-        self.returncode = run_result.returncode
 
 
 def check_failures(directory):
@@ -410,16 +352,14 @@ def check_failures(directory):
           f"tally -o into a missing folder: {lost}")
     # Standard output by default, the same document.
     to_stdout = run(["tally", "good.txt"], directory)
-    with open(os.path.join(directory, "good.json"), "rb") as good_json:
-        check(to_stdout.stdout == good_json.read() and to_stdout.returncode == 0,
-              "tally to standard output")
+    check(to_stdout.stdout == read(os.path.join(directory, "good.json"))
+          and to_stdout.returncode == 0, "tally to standard output")
     # A path that is not UTF-8 (and holds a line feed) is kept exactly, beside its readable form.
     odd = b"odd\xff\nname.txt"
     shutil.copy(os.path.join(directory, "good.txt"), os.path.join(os.fsencode(directory), odd))
     written = run(["tally", odd, "-o", "odd.json"], directory)
     check(written.returncode == 0, f"tally of a path that is not UTF-8: {written}")
-    with open(os.path.join(directory, "odd.json"), "rb") as odd_file:
-        odd_document = json.loads(odd_file.read())
+    odd_document = json.loads(read(os.path.join(directory, "odd.json")))
     validate(odd_document, "the tally of a path that is not UTF-8")
     check(bytes.fromhex(odd_document["files"][0]["path_bytes"]) == odd,
           "path_bytes does not hold the path")

@@ -17,37 +17,22 @@ import subprocess
 import sys
 import tempfile
 
-import jsonschema
+import checks
+import program_runner
+from checks import check, family_files, read, same_run
 
 summary, make_file, list_files, cluster_md, schema = (os.path.abspath(path)
                                                       for path in sys.argv[1:6])
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def read(path):
-    with open(path, "rb") as file:
-        return file.read()
 
 
 def make_folder(folder, families, outcome_files=True):
     seed = 1
     for name in families:
-        for suffix in ("2", "5", "25", "50"):
-            os.makedirs(os.path.join(folder, name + suffix))
-            subprocess.run([make_file, "--records", "500", "--seed", str(seed),
-                            os.path.join(folder, name + suffix, "my_test_comp_loss.txt")],
-                           check=True)
-            seed += 1
+        program_runner.make_family(make_file, folder, name, 500, seed)
+        seed += 4
     if outcome_files:
         for name in ("my_test_comp_loss.txt", "my_test_comp_max_loss.txt"):
-            subprocess.run([make_file, "--records", "500", "--seed", str(seed),
-                            os.path.join(folder, name)], check=True)
+            program_runner.make_comparison_file(make_file, folder, name, 500, seed)
             seed += 1
 
 
@@ -92,16 +77,10 @@ def check_listing(work):
               expected_listing(cwd, directory),
               f"the listing of {directory!r} in {cwd!r}: {names}")
         tally = os.path.join(work, "listed.json")
-        subprocess.run([summary, "tally", "--jobs", "1", "-o", tally, "--"] + names, cwd=cwd,
-                       capture_output=True)
-        direct = subprocess.run([summary, "report", directory], cwd=cwd, capture_output=True)
-        tallied = subprocess.run([summary, "report", "--from", tally, directory], cwd=cwd,
-                                 capture_output=True)
-        check(tallied.returncode == direct.returncode and tallied.stderr == direct.stderr and
-              tallied.stdout == direct.stdout,
-              f"report --from the listing's tally of {directory!r} in {cwd!r}: "
-              f"{tallied.returncode} {tallied.stderr!r}, direct {direct.returncode} "
-              f"{direct.stderr!r}")
+        program_runner.capture(summary, ["tally", "--jobs", "1", "-o", tally, "--"] + names, cwd)
+        direct = program_runner.capture(summary, ["report", directory], cwd)
+        tallied = program_runner.capture(summary, ["report", "--from", tally, directory], cwd)
+        same_run(direct, tallied, f"report --from the listing's tally of {directory!r} in {cwd!r}")
         os.remove(tally)
     for arguments, status in [([], 2), (["a", "b"], 2), ([""], 2),
                               (["no such folder"], 1), (["awkward names/notes2"], 1)]:
@@ -161,27 +140,23 @@ def check_recipe(work, listing, results, families):
 
 def check_documents(case):
     """The parts and their merge are tallies of the tally format."""
-    with open(schema, encoding="utf-8") as schema_file:
-        validator = jsonschema.Draft202012Validator(json.load(schema_file))
+    validator = checks.schema_validator(schema)
     paths = [os.path.join(case, "tally.json")] + [
         os.path.join(case, "parts", name) for name in os.listdir(os.path.join(case, "parts"))]
     for path in paths:
-        with open(path, encoding="utf-8") as document:
-            errors = [error.message for error in validator.iter_errors(json.load(document))]
-        check(not errors, f"{path} is not valid against the schema: {errors[:3]}")
+        checks.check_valid(validator, json.loads(read(path)), path)
 
 
 def check_page_and_answers(case, results, families):
     check_documents(case)
-    direct = subprocess.run([summary, "report", results], cwd=case, capture_output=True)
+    direct = program_runner.capture(summary, ["report", results], case)
     check(direct.returncode == 0, f"report {results}: {direct.stderr!r}")
     if check(os.path.exists(os.path.join(case, "report.html")), f"{case}: no page"):
         check(read(os.path.join(case, "report.html")) == direct.stdout,
               f"{case}: the page differs from the direct run's")
     check(len(os.listdir(os.path.join(case, "parts"))) > 1, f"{case}: one part only")
     for name in families:
-        paths = [os.path.join(results, name + suffix, "my_test_comp_loss.txt")
-                 for suffix in ("2", "5", "25", "50")]
+        paths = family_files(results, name)
         runs = [["rank", "--field", "generation"] + paths,
                 ["rank", "--field", "param6", "--levels", "auto", "--format", "json", "--family",
                  name, "--root", results]]
@@ -192,13 +167,11 @@ def check_page_and_answers(case, results, families):
 
 
 def compare_with_direct(cwd, arguments):
-    direct = subprocess.run([summary] + arguments, cwd=cwd, capture_output=True)
-    tallied = subprocess.run([summary, arguments[0], "--from", "tally.json"] + arguments[1:],
-                             cwd=cwd, capture_output=True)
+    direct = program_runner.capture(summary, arguments, cwd)
+    tallied = program_runner.capture(summary, [arguments[0], "--from", "tally.json"] +
+                                     arguments[1:], cwd)
     check(direct.returncode == 0, f"{arguments}: {direct.returncode} {direct.stderr!r}")
-    check((tallied.returncode, tallied.stdout, tallied.stderr) ==
-          (direct.returncode, direct.stdout, direct.stderr),
-          f"{arguments} --from tally.json: {tallied.returncode} {tallied.stderr!r}")
+    same_run(direct, tallied, f"{arguments} --from tally.json")
 
 
 def check_halt(work, results):
@@ -234,9 +207,7 @@ def main():
         check_halt(work, os.path.join(work, "results folder"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
+    return checks.report()
 
 
 if __name__ == "__main__":

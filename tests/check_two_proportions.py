@@ -22,19 +22,15 @@ from fractions import Fraction
 
 from scipy.stats import fisher_exact, norm
 
+import checks
 import program_runner
+from checks import check
 
 probe, summary, examples = sys.argv[1:4]
-failures = []
 
 # The programs' error probability: 0.01 in single precision, widened to double.
 DELTA = 0.009999999776482582
 Z = norm.isf(DELTA / 2)
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def close(mine, theirs, relative, absolute=0.0):
@@ -278,7 +274,4 @@ with tempfile.TemporaryDirectory() as scratch:
     check(len(level_lines) == 2 + 5 and level_lines[0].startswith("| level | records_a |"),
           f"Markdown levels {level_lines}")
 
-if failures:
-    print("\n".join(failures))
-    sys.exit(1)
-print("ok")
+sys.exit(checks.report("ok"))

@@ -125,6 +125,37 @@ def check_log(log, problems, what):
             problems.append(f"{what}: console: {line}")
 
 
+def check_screenshot_of(binary, profile, url, size, screenshot, problems, what):
+    """Chromium's screenshot of `url` at `size` (WIDTH,HEIGHT) in the file `screenshot`: the run,
+    its log and the picture checked."""
+    status, _, log = run_chromium(binary, profile, [f"--screenshot={screenshot}",
+                                                    f"--window-size={size}", "--hide-scrollbars",
+                                                    url])
+    if status != 0 or not os.path.exists(screenshot):
+        print(log)
+        problems.append(f"{what}: chromium failed with exit status {status}")
+        return
+    check_log(log, problems, what)
+    check_screenshot(screenshot, problems, what)
+
+
+def dom_of(binary, profile, url, problems, what):
+    """The DOM of `url` as chromium builds it, the run and its log checked."""
+    status, dom, log = run_chromium(binary, profile, ["--dump-dom", url])
+    if status != 0:
+        print(log)
+        problems.append(f"chromium --dump-dom failed with exit status {status}")
+    check_log(log, problems, what)
+    return dom
+
+
+def report_problems(problems):
+    """Prints the problems; returns the script's exit status."""
+    for problem in problems:
+        print("FAIL " + problem)
+    return 1 if problems else 0
+
+
 def main():
     directory = sys.argv[1]
     page = os.path.join(directory, "report.html")
@@ -143,24 +174,10 @@ def main():
                    ("outcome_loss.svg", "1120,460")]
         for number, (name, size) in enumerate(renders):
             url = "file://" + os.path.abspath(os.path.join(directory, name))
-            screenshot = os.path.join(work, f"{number}.png")
-            status, _, log = run_chromium(binary, os.path.join(work, f"profile-{number}"),
-                                          [f"--screenshot={screenshot}", f"--window-size={size}",
-                                           "--hide-scrollbars", url])
-            if status != 0 or not os.path.exists(screenshot):
-                print(log)
-                problems.append(f"{name}: chromium failed with exit status {status}")
-                continue
-            check_log(log, problems, name)
-            check_screenshot(screenshot, problems, name)
-
-        url = "file://" + os.path.abspath(page)
-        status, dom, log = run_chromium(binary, os.path.join(work, "profile-dom"),
-                                        ["--dump-dom", url])
-        if status != 0:
-            print(log)
-            problems.append(f"chromium --dump-dom failed with exit status {status}")
-        check_log(log, problems, "report.html DOM")
+            check_screenshot_of(binary, os.path.join(work, f"profile-{number}"), url, size,
+                                os.path.join(work, f"{number}.png"), problems, name)
+        dom = dom_of(binary, os.path.join(work, "profile-dom"), "file://" + os.path.abspath(page),
+                     problems, "report.html DOM")
 
     svg_count = dom.count("<svg")
     print(f"DOM: {svg_count} charts, {charts} expected")
@@ -168,10 +185,7 @@ def main():
         problems.append(f"the DOM holds {svg_count} charts, {charts} expected")
     if dom.count('class="failure"') != len(sections) - charts:
         problems.append("the DOM does not show every failure")
-
-    for problem in problems:
-        print("FAIL " + problem)
-    return 1 if problems else 0
+    return report_problems(problems)
 
 
 if __name__ == "__main__":

@@ -112,12 +112,7 @@ def check_outcome_plots(work, files, cwd, where):
 
 
 def make_family(root, name, records, seed, layout="documented"):
-    for number, suffix in enumerate(("2", "5", "25", "50")):
-        folder = os.path.join(root, name + suffix)
-        os.makedirs(folder)
-        program_runner.run(make_file, ["--records", str(records + 37 * number), "--seed",
-                                       str(seed + number), "--layout", layout,
-                                       os.path.join(folder, "my_test_comp_loss.txt")], check=True)
+    program_runner.make_family(make_file, root, name, records, seed, layout, more_records=37)
 
 
 def append(path, text):
@@ -214,10 +209,10 @@ def check_report(work):
     make_family(folder, AWKWARD, 300, 10)
     make_family(folder, "Broken", 200, 20, "varied")
     make_family(folder, "Wide", 250, 30)
-    program_runner.run(make_file, ["--records", "500", "--seed", "40", "--layout", "varied",
-                                   os.path.join(folder, "my_test_comp_loss.txt")], check=True)
-    program_runner.run(make_file, ["--records", "50", "--seed", "41", "--layout", "exotic",
-                                   os.path.join(folder, "my_test_comp_max_loss.txt")], check=True)
+    program_runner.make_comparison_file(make_file, folder, "my_test_comp_loss.txt", 500, 40,
+                                        "varied")
+    program_runner.make_comparison_file(make_file, folder, "my_test_comp_max_loss.txt", 50, 41,
+                                        "exotic")
     # A broken record stops every field of its family; a balance of 3 only the ranking of balance.
     append(os.path.join(folder, "Broken25", "my_test_comp_loss.txt"),
            "1\t 2\t 0\t 1\t 8\t 6\t 0\t ->\t  2.5  1.5\t 0.5\n")

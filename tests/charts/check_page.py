@@ -290,15 +290,7 @@ def main():
     directory = sys.argv[1]
     with open(os.path.join(directory, "samples.json")) as f:
         pages = json.load(f)["pages"]
-    failures = 0
-    for name, page in sorted(pages.items()):
-        try:
-            check_page(directory, name, page)
-            print(f"ok   {name}")
-        except (svg_checks.CheckFailure, ET.ParseError) as error:
-            failures += 1
-            print(f"FAIL {name}: {error}")
-    return 1 if failures else 0
+    return svg_checks.check_each(pages, lambda name, page: check_page(directory, name, page))
 
 
 if __name__ == "__main__":

@@ -14,16 +14,12 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+import checks
 import program_runner
+from checks import check
 
 command, examples = sys.argv[1:3]
 XHTML = "{http://www.w3.org/1999/xhtml}"
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def run(arguments, cwd):
@@ -104,7 +100,4 @@ with tempfile.TemporaryDirectory() as scratch:
             check(rows == expected_rows(document),
                   f"{name} {field}: page {rows}, compare {expected_rows(document)}")
 
-if failures:
-    print("\n".join(failures))
-    sys.exit(1)
-print("ok")
+sys.exit(checks.report("ok"))

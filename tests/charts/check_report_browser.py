@@ -34,23 +34,10 @@ def main():
             print(result.stderr.decode())
             return 1
         url = "file://" + page
-        screenshot = os.path.join(work, "report.png")
-        status, _, log = check_browser.run_chromium(
-            binary, os.path.join(work, "profile"),
-            [f"--screenshot={screenshot}", "--window-size=1280,1600", "--hide-scrollbars", url])
-        if status != 0 or not os.path.exists(screenshot):
-            print(log)
-            problems.append(f"chromium failed with exit status {status}")
-        else:
-            check_browser.check_log(log, problems, "report")
-            check_browser.check_screenshot(screenshot, problems, "report")
-
-        status, dom, log = check_browser.run_chromium(binary, os.path.join(work, "profile-dom"),
-                                                      ["--dump-dom", url])
-        if status != 0:
-            print(log)
-            problems.append(f"chromium --dump-dom failed with exit status {status}")
-        check_browser.check_log(log, problems, "report DOM")
+        check_browser.check_screenshot_of(binary, os.path.join(work, "profile"), url, "1280,1600",
+                                          os.path.join(work, "report.png"), problems, "report")
+        dom = check_browser.dom_of(binary, os.path.join(work, "profile-dom"), url, problems,
+                                   "report DOM")
         charts = dom.count("<svg")
         print(f"DOM: {charts} charts, {EXPECTED_CHARTS} expected")
         if charts != EXPECTED_CHARTS:
@@ -66,9 +53,7 @@ def main():
             problems.append(f"{bands} Hoeffding bands, one per level of the nine rankings expected")
         if "Made " in dom or "UTC" in dom:
             problems.append("a time on a page that was not asked for one")
-    for problem in problems:
-        print("FAIL " + problem)
-    return 1 if problems else 0
+    return check_browser.report_problems(problems)
 
 
 if __name__ == "__main__":

@@ -42,15 +42,8 @@ def main():
         charts = json.load(f)["charts"]
     svg_checks.expect(any(len(c.get("ranked", [])) == 65536 for c in charts.values()),
                       "the samples hold a ranking of 65,536 levels")
-    failures = 0
-    for name, summary in sorted(charts.items()):
-        try:
-            check_file(directory, name, summary)
-            print(f"ok   {name}")
-        except (svg_checks.CheckFailure, ET.ParseError) as error:
-            failures += 1
-            print(f"FAIL {name}: {error}")
-    return 1 if failures else 0
+    return svg_checks.check_each(charts,
+                                 lambda name, summary: check_file(directory, name, summary))
 
 
 if __name__ == "__main__":

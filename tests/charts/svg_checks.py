@@ -7,6 +7,7 @@ summary, computed here on their own.
 
 import math
 import re
+import xml.etree.ElementTree as ET
 
 from path_quoting import quoted_path
 
@@ -28,6 +29,20 @@ class CheckFailure(Exception):
 def expect(condition, message):
     if not condition:
         raise CheckFailure(message)
+
+
+def check_each(items, check_one):
+    """check_one(name, item) for each of the named `items`, in the order of their names, a line
+    for each; returns the script's exit status, 1 where any failed."""
+    failures = 0
+    for name, item in sorted(items.items()):
+        try:
+            check_one(name, item)
+            print(f"ok   {name}")
+        except (CheckFailure, ET.ParseError) as error:
+            failures += 1
+            print(f"FAIL {name}: {error}")
+    return 1 if failures else 0
 
 
 def local(tag):

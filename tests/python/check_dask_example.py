@@ -15,13 +15,10 @@ import time
 
 import pandas
 
+import checks
+from checks import check
+
 example, summary, examples = sys.argv[1:4]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 paths = sorted(str(path) for path in pathlib.Path(examples).rglob("*.txt"))
@@ -58,7 +55,4 @@ for field, levels in [("generation", []), ("param1", ["--levels", "auto"])]:
             frame.to_string(index=False, float_format=repr) + "\n")
     check(run.stdout == text, f"{field}: printed\n{run.stdout}\nthe command's\n{text}")
 
-for failure in failures:
-    print("FAIL:", failure)
-print(f"{len(failures)} failures")
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

@@ -12,14 +12,10 @@ import subprocess
 import sys
 import tempfile
 
+import checks
+from checks import check
+
 source = pathlib.Path(sys.argv[1])
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-
 
 with tempfile.TemporaryDirectory() as folder:
     folder = pathlib.Path(folder)
@@ -65,7 +61,4 @@ print("bit for bit" in pydoc.render_doc(cs.read_records))
         check(False, f"the script printed {run.stdout!r}")
     check(not list(source.glob("python/*.egg-info")), "the build wrote into the sources")
 
-for failure in failures:
-    print("FAIL:", failure)
-print(f"{len(failures)} failures")
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

@@ -15,17 +15,13 @@ import tempfile
 
 import numpy
 
+import checks
 import comparison_summary as cs
+from checks import check
 
 scan_bits, make_file, summary = sys.argv[1:4]
-failures = []
 FIELDS = ["param1", "param2", "generation", "balance", "scale", "param6", "initialisation",
           "firstLoss", "secondLoss", "thirdValue"]
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 # Records that the scan takes in more than one way, written as an experiment would not.
@@ -209,7 +205,4 @@ with tempfile.TemporaryDirectory() as folder:
     check(issubclass(cs.ComparisonFileError, Exception), "ComparisonFileError is an Exception")
     check("fscanf" in (cs.read_records.__doc__ or ""), "read_records has no docstring")
 
-for failure in failures:
-    print("FAIL:", failure)
-print(f"{len(failures)} failures")
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

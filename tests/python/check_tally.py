@@ -14,15 +14,11 @@ import subprocess
 import sys
 import tempfile
 
+import checks
 import comparison_summary as cs
+from checks import check
 
 summary, make_file, examples = sys.argv[1:4]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def command(*arguments, status=0):
@@ -182,7 +178,4 @@ with tempfile.TemporaryDirectory() as folder:
     raises(ValueError, lambda: cs.tally(paths, jobs=0), "no jobs")
     check("comparison_summary rank" in (cs.Tally.rank.__doc__ or ""), "rank has no docstring")
 
-for failure in failures:
-    print("FAIL:", failure)
-print(f"{len(failures)} failures")
-sys.exit(1 if failures else 0)
+sys.exit(checks.report())

@@ -18,43 +18,27 @@ import sys
 import tempfile
 import time
 
-import jsonschema
-
+import checks
 import one_node_slurm
+import program_runner
+from checks import check, family_files, read, same_run
 
 summary, make_file, script, schema = (os.path.abspath(path) for path in sys.argv[1:5])
-failures = []
 started = time.monotonic()
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def read(path):
-    with open(path, "rb") as file:
-        return file.read()
 
 
 def make_folder(folder, families, records):
     """Families of four runs each, an unfinished family (no NAME25, NAME50), the outcome files."""
     seed = 1
     for name in families:
-        for suffix in ("2", "5", "25", "50"):
-            os.makedirs(os.path.join(folder, name + suffix))
-            subprocess.run([make_file, "--records", str(records), "--seed", str(seed),
-                            os.path.join(folder, name + suffix, "my_test_comp_loss.txt")],
-                           check=True)
-            seed += 1
+        program_runner.make_family(make_file, folder, name, records, seed)
+        seed += 4
     for suffix in ("2", "5"):
         os.makedirs(os.path.join(folder, "Unfinished" + suffix))
         shutil.copy(os.path.join(folder, families[0] + suffix, "my_test_comp_loss.txt"),
                     os.path.join(folder, "Unfinished" + suffix))
     for name in ("my_test_comp_loss.txt", "my_test_comp_max_loss.txt"):
-        subprocess.run([make_file, "--records", str(records), "--seed", str(seed),
-                        os.path.join(folder, name)], check=True)
+        program_runner.make_comparison_file(make_file, folder, name, records, seed)
         seed += 1
 
 
@@ -84,7 +68,7 @@ def job_ids(stdout, tasks):
 
 
 def compare_pages(cwd, results, out, expect_status, status, case):
-    direct = run([summary, "report", results, "-o", "direct.html"], cwd)
+    direct = program_runner.capture(summary, ["report", results, "-o", "direct.html"], cwd)
     check(status == direct.returncode == expect_status,
           f"{case}: status {status}, direct run {direct.returncode}, expected {expect_status}")
     page = os.path.join(cwd, out, "report.html")
@@ -101,16 +85,13 @@ def compare_pages(cwd, results, out, expect_status, status, case):
 def check_documents(cwd, out, case):
     """The parts and their merge are tallies of the tally format; the parts share the folder's
     files out, each file to one part, and the merge holds them all."""
-    with open(schema, encoding="utf-8") as schema_file:
-        validator = jsonschema.Draft202012Validator(json.load(schema_file))
+    validator = checks.schema_validator(schema)
     folder = os.path.join(cwd, out)
     documents = {}
     for name in sorted(os.listdir(folder)):
         if name.endswith(".json"):
-            with open(os.path.join(folder, name), encoding="utf-8") as document:
-                documents[name] = json.load(document)
-            errors = [error.message for error in validator.iter_errors(documents[name])]
-            check(not errors, f"{case}: {name} is not valid against the schema: {errors[:3]}")
+            documents[name] = json.loads(read(os.path.join(folder, name)))
+            checks.check_valid(validator, documents[name], f"{case}: {name}")
     parts = [[file["path"] for file in document["files"]]
              for name, document in documents.items() if name.startswith("part-")]
     merged = [file["path"] for file in documents.get("tally.json", {"files": []})["files"]]
@@ -125,8 +106,7 @@ def compare_from_tally(cwd, results, families, out):
     tally = os.path.join(out, "tally.json")
     runs = []
     for name in families:
-        paths = [os.path.join(results, name + suffix, "my_test_comp_loss.txt")
-                 for suffix in ("2", "5", "25", "50")]
+        paths = family_files(results, name)
         for field in ("generation", "balance", "initialisation"):
             runs.append(["rank", "--field", field] + paths)
         runs.append(["rank", "--field", "scale", "--levels", "auto", "--format", "json",
@@ -136,12 +116,10 @@ def compare_from_tally(cwd, results, families, out):
     runs.append(["outcome"] + outcome_files)
     runs.append(["outcome", "--format", "csv", "--trials", "200"] + outcome_files)
     for arguments in runs:
-        direct = run([summary] + arguments, cwd)
-        tallied = run([summary, arguments[0], "--from", tally] + arguments[1:], cwd)
-        check((tallied.returncode, tallied.stdout, tallied.stderr) ==
-              (direct.returncode, direct.stdout, direct.stderr),
-              f"{arguments} --from {tally}: status {tallied.returncode} {tallied.stderr!r}, "
-              f"direct {direct.returncode} {direct.stderr!r}")
+        direct = program_runner.capture(summary, arguments, cwd)
+        tallied = program_runner.capture(summary, [arguments[0], "--from", tally] + arguments[1:],
+                                         cwd)
+        same_run(direct, tallied, f"{arguments} --from {tally}")
         check(direct.returncode == 0, f"{arguments}: status {direct.returncode}")
 
 
@@ -298,9 +276,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
         shutil.rmtree(cluster_folder, ignore_errors=True)
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
+    return checks.report()
 
 
 if __name__ == "__main__":
