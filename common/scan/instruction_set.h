@@ -11,7 +11,7 @@ namespace scan {
 enum class InstructionSet {
     avx2,   // x86-64 with AVX2, BMI1, BMI2 and POPCNT: the window and the token scan
     sse2,   // any x86-64: the window, sixteen bytes at a time
-    plain,  // any processor: the window, a byte at a time (the careful scan alone where the
+    plain,  // any processor: the window, eight bytes a word (the careful scan alone where the
             // window is not built)
 };
 

@@ -2,8 +2,8 @@
 // for each instruction set the window scan is built for.
 //
 // The window scan (record_window.h) is one body of code written against a "byte set": a type
-// with the three classifications and a bit count. The plain one runs anywhere, one byte at a
-// time; SSE2, sixteen bytes at a time, on every x86-64 processor. AVX2 is compiled with the target
+// with the three classifications and a bit count. The plain one runs anywhere, eight bytes a
+// word; SSE2, sixteen bytes at a time, on every x86-64 processor. AVX2 is compiled with the target
 // attributes of its instruction sets and is only called where the processor has them
 // (instruction_set.h chooses at start-up): it classifies 32 bytes an instruction, and
 // comes with BMI1, BMI2 and POPCNT, so that the bit scans, the clearing of the lowest bit, the
@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "scan_chars.h"
+#include "scan_digits.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,15 +37,41 @@ struct ByteClasses {
     std::uint64_t point;  // '.'
 };
 
-// The bits of the bytes that pass `test`, one byte at a time, for targets without the vector unit.
+// The bits of the bytes that `test` marks, eight bytes at a time in a 64-bit word, for targets
+// without a vector unit the window is built for: the test leaves the top bit of each byte of the
+// class set and the rest clear, and the eight top bits are gathered into one byte of the mask by a
+// multiplication. (A loop of one byte at a time costs four times the instructions.)
 template <typename Test>
-inline std::uint64_t eachByteWhere(const char* p, Test test) {
+inline std::uint64_t wordBytesWhere(const char* p, Test test) {
     std::uint64_t bits = 0;
-    for (int i = 0; i < 64; ++i) {
-        bits |= test(p[i]) ? std::uint64_t{1} << i : 0;
+    for (int w = 0; w < 8; ++w) {
+        const std::uint64_t tops = test(digits::loadEight(p + 8 * w));
+        bits |= (((tops >> 7) * 0x0102040810204080) >> 56) << (8 * w);
     }
     return bits;
 }
+
+// Tests of the bytes of a word that set exactly the top bit of each byte they hold for: no carry
+// or borrow crosses into the next byte.
+namespace word {
+inline constexpr std::uint64_t ones = 0x0101010101010101;
+inline constexpr std::uint64_t tops = 0x8080808080808080;
+inline constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7F;
+inline std::uint64_t nonZeroBytes(std::uint64_t x) {
+    return (((x & lows) + lows) | x) & tops;
+}
+inline std::uint64_t bytesEqual(std::uint64_t x, unsigned char c) {
+    return ~nonZeroBytes(x ^ (ones * c)) & tops;
+}
+// Bytes of at least n, 1 <= n <= 128: below the top bit, adding 128 - n carries into it just where
+// the byte's low seven bits reach n; a byte with the top bit set is at least n anyway.
+inline std::uint64_t bytesAtLeast(std::uint64_t x, unsigned char n) {
+    return (((x & lows) + ones * static_cast<unsigned char>(128 - n)) | x) & tops;
+}
+inline std::uint64_t bytesBetween(std::uint64_t x, unsigned char low, unsigned char high) {
+    return bytesAtLeast(x, low) & ~bytesAtLeast(x, static_cast<unsigned char>(high + 1));
+}
+}  // namespace word
 
 // Counted in place: the x86-64 baseline has no instruction for it, and the compiler's builtin
 // becomes a library call there.
@@ -79,12 +106,18 @@ inline std::uint64_t bytesWhere(const char* p, Test test) {
 
 #endif
 
-// One byte at a time: what every processor has.
+// Eight bytes a word: what every processor has.
 struct PlainBytes {
-    static std::uint64_t spaceBits(const char* p) { return eachByteWhere(p, isSpace); }
-    static std::uint64_t digitBits(const char* p) { return eachByteWhere(p, isDigit); }
+    static std::uint64_t spaceBits(const char* p) {
+        return wordBytesWhere(p, [](std::uint64_t x) {
+            return word::bytesBetween(x, '\t', '\r') | word::bytesEqual(x, ' ');
+        });
+    }
+    static std::uint64_t digitBits(const char* p) {
+        return wordBytesWhere(p, [](std::uint64_t x) { return word::bytesBetween(x, '0', '9'); });
+    }
     static std::uint64_t pointBits(const char* p) {
-        return eachByteWhere(p, [](char c) { return c == '.'; });
+        return wordBytesWhere(p, [](std::uint64_t x) { return word::bytesEqual(x, '.'); });
     }
     static int count(std::uint64_t x) { return bitCount(x); }
     static constexpr bool selectsBits = false;
