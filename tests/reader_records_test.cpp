@@ -484,16 +484,14 @@ TEST(Records, FailOnTheRightLineAfterARun) {
     const ScratchDirectory scratch;
     const std::string path = scratch.write("varied.txt", text);
 
-    std::vector<ComparisonRecord> expected;
     std::FILE* in = std::fopen(path.c_str(), "r");
-    ComparisonRecord r;
-    while (std::fscanf(in, recordFormat, &r.param1, &r.param2, &r.generation, &r.balance, &r.scale,
-                       &r.param6, &r.initialisation, &r.firstLoss, &r.secondLoss,
-                       &r.thirdValue) == 10) {
-        expected.push_back(r);
-    }
+    bool complete = true;
+    const std::vector<ComparisonRecord> expected = fscanfRecords(in, complete);
     std::fclose(in);
     ASSERT_EQ(expected.size(), 3000u);
+    ASSERT_FALSE(complete);
+
+    ComparisonRecord r;
 
     auto file = openComparisonFileQuietly(path.c_str());
     std::size_t count = 0;
