@@ -294,8 +294,10 @@ void readTally(const CLI::App& tally, const TallyArguments& given, Request& requ
     std::string pendingFamily;
     bool familyPending = false;
     const auto addFamily = [&](const std::string& folder) {
-        const std::vector<std::string> paths = familyPaths(folder, pendingFamily);
-        request.inputs.insert(request.inputs.end(), paths.begin(), paths.end());
+        for (const std::string& path : familyPaths(folder, pendingFamily)) {
+            request.familyInputIndexes.push_back(request.inputs.size());
+            request.inputs.push_back(path);
+        }
         familyPending = false;
     };
     // --root belongs to the --family before it, so the options are taken in the order given.

@@ -1,6 +1,7 @@
 // The command line of comparison_summary, read with CLI11 and checked into a request.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct Request {
     // The inputs (and inputsB) are a family's files, named plain: each is read compressed
     // (".gz", ".zst") where only that form is there, found once the -C folders are entered.
     bool familyInputs = false;
+    // Of a tally, which mixes families and files named as they are: the inputs that are a
+    // family's files, taken as above.
+    std::vector<std::size_t> familyInputIndexes;
     // Of a ranking only: its field, and every field ranked from the one reading (--field A,B or
     // all), the first of them `level`. The page's fields (report --fields) too.
     LevelField level = {nullptr, "", 0};

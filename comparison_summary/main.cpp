@@ -309,6 +309,9 @@ int main(int argc, char** argv) {
             }
         }
     }
+    for (const std::size_t index : line.request.familyInputIndexes) {
+        line.request.inputs[index] = presentForm(line.request.inputs[index]);
+    }
     for (const FolderArgument& folder : request.folders) {
         const std::string problem = folderProblem(folder.path);
         if (!problem.empty()) {

@@ -9,6 +9,7 @@ usage: check_compressed_input.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE OUTCOME
                                  LEVEL_RANK_EM_GENERATION
 """
 import gzip
+import json
 import os
 import re
 import shutil
@@ -155,6 +156,23 @@ try:
                                          "--family", "EM", "A", "B"])
     check(status == 0 and f"A/EM2/{name}.gz".encode() in out and f"A/EM5/{name}.zst".encode() in out,
           f"compare --family lookup: {status} {err!r}")
+    # tally --family finds them as well, with the same counts; a file named as it is never takes
+    # a compressed one's place.
+    tallies = []
+    for directory in (plain_dir, found_dir):
+        status, out, err = run(directory, ["tally", "--family", "EM", "-o", "-"])
+        check(status == 0, f"tally --family in {directory}: status {status}: {err!r}")
+        tallies.append(json.loads(out)["files"] if status == 0 else [])
+    check([f["path"] for f in tallies[1]] == list(shown.values()),
+          f"tally --family lookup: {[f['path'] for f in tallies[1]]}")
+    check([(f["records"], f["fields"]) for f in tallies[0]] ==
+          [(f["records"], f["fields"]) for f in tallies[1]],
+          "tally --family of the compressed files counts what the plain files hold")
+    status, out, err = run(found_dir, ["tally", f"EM2/{name}", "-o", "-"])
+    named = json.loads(out)["files"] if status == 0 else [{}]
+    check(b"cannot open" in err and named[0].get("path") == f"EM2/{name}" and
+          named[0].get("failure", {}).get("reason", "").startswith("cannot open"),
+          f"a named file is read as named: status {status}: {err!r}")
     for directory in (plain_dir, found_dir):
         for extra in ("broken.txt", "empty.txt"):
             if os.path.exists(os.path.join(directory, extra)):
