@@ -253,7 +253,9 @@ bool ComparisonFile::refill() {
         }
     }
     const int error = errno;
-    countWork(workCounters().bytes, fill - (start + unread));
+    if (source_ == nullptr || !source_->countsFileBytes()) {
+        countWork(workCounters().bytes, fill - (start + unread));
+    }
     // A source stays failed: the text it delivered before its failure is read first, so that a
     // record amiss in it is reported as it would be in the plain file, and the failure comes at
     // the next fill.

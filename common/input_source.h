@@ -12,4 +12,8 @@ class InputSource {
     // and failure() says what went wrong ("damaged gzip stream after ...").
     virtual long read(char* into, long size) = 0;
     virtual std::string failure() const = 0;
+    // Whether the source counts the bytes it takes from its file in workCounters() itself, as a
+    // decoder does, whose text is longer than its file; else the reader counts the text it gets.
+    // The progress meter sets the count against the files' sizes.
+    virtual bool countsFileBytes() const { return false; }
 };

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#include "work_counters.h"
 
 namespace {
 
@@ -67,6 +70,9 @@ void BackgroundDecoding::decodeAll() {
     const std::unique_ptr<unsigned char[]> input = std::make_unique<unsigned char[]>(inputSize);
     std::size_t inputHeld = std::min(consumed_.size(), inputSize);
     std::memcpy(input.get(), consumed_.data(), inputHeld);
+    // The bytes of the file taken, for the progress meter: the beginning read to tell the format,
+    // then each read.
+    countWork(workCounters().bytes, static_cast<std::int64_t>(consumed_.size()));
     const unsigned char* next = input.get();
     bool inputEnded = false;
     std::uint64_t textBytes = 0;  // handed over, or about to be
@@ -86,6 +92,7 @@ void BackgroundDecoding::decodeAll() {
             }
             inputHeld = static_cast<std::size_t>(got);
             inputEnded = got == 0;
+            countWork(workCounters().bytes, got);
         }
         DecoderBuffers buffers{next, inputHeld, block.text.get() + block.size,
                                blockSize - block.size};

@@ -27,6 +27,7 @@ class BackgroundDecoding : public InputSource {
 
     long read(char* into, long size) override;
     std::string failure() const override;
+    bool countsFileBytes() const override { return true; }
 
   private:
     struct Block {

@@ -9,6 +9,7 @@ two halves, a pause between them.
 
 usage: check_progress.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE
 """
+import gzip
 import os
 import pty
 import re
@@ -25,6 +26,16 @@ from checks import check
 
 summary, make_file = sys.argv[1:3]
 PAUSE = 1.6  # seconds between the two halves of the input
+
+
+def amount(count):
+    """A count of bytes as the progress line writes it."""
+    units = ["B", "KiB", "MiB", "GiB", "TiB"]
+    unit = 0
+    while count >= 1024 and unit < 4:
+        count /= 1024
+        unit += 1
+    return f"{count:.0f} {units[unit]}" if unit == 0 else f"{count:.1f} {units[unit]}"
 
 
 def feed_slowly(pipe, data):
@@ -139,5 +150,18 @@ with tempfile.TemporaryDirectory() as work:
         if total is not None:
             check(f", {total} of {total} trials" in lines[-1],
                   f"outcome --progress: the last line lacks the trials: {lines[-1]!r}")
+
+    # A compressed file counts the bytes it takes of its file, not the text they hold, so that the
+    # count is set against the files' sizes like any other: after the slow standard input, the last
+    # line says the input's bytes and the compressed file's size.
+    packed = os.path.join(work, "records.txt.gz")
+    with gzip.open(packed, "wb") as f:
+        f.write(data * 4)
+    status, out, err = run(["rank", "--field", "generation", "--jobs", "1", "-", packed,
+                            "--progress"], data, False, work)
+    last = err.decode().split("\n")[-2]
+    read = amount(len(data) + os.path.getsize(packed))
+    check(status == 0 and last.startswith(f"comparison_summary: {read} of "),
+          f"a compressed file: status {status}, the bytes read: {last!r}, expected {read}")
 
 sys.exit(checks.report())
