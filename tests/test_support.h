@@ -54,8 +54,9 @@ ProgramRun runProgramWithOutput(const std::string& program, const std::string& d
 extern const char* const expectedAfterCutOff[10];
 
 // How many rounds a long random loop runs: `full`, divided by the environment's
-// TEST_ROUND_DIVISOR (a whole number, default 1) but never below 1. Emulated targets run the suite
-// with a divisor, so that it ends in time: fewer rounds of each kind of case, never fewer kinds.
+// TEST_ROUND_DIVISOR (a whole number, default 1) but never below 1. Emulated targets and the
+// sanitizers' build run the suite with a divisor, so that it ends in time: fewer rounds of each
+// kind of case, never fewer kinds. The plain builds run every round.
 long long testRounds(long long full);
 
 // The page of a results folder but for the time the run took, which it gives ("took 0.012 s"), so
