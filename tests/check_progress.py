@@ -7,7 +7,7 @@ a line feed, the last with the totals; it never shows on a pipe unless forced, n
 The runs last more than a second because their input comes from a pipe that this script fills in
 two halves, a pause between them.
 
-usage: check_progress.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE
+usage: check_progress.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE compressed|plain
 """
 import gzip
 import os
@@ -25,6 +25,8 @@ import program_runner
 from checks import check
 
 summary, make_file = sys.argv[1:3]
+# "compressed" where the build reads compressed files, "plain" where it reads none.
+reads_compressed = sys.argv[3:4] == ["compressed"]
 PAUSE = 1.6  # seconds between the two halves of the input
 
 
@@ -154,14 +156,15 @@ with tempfile.TemporaryDirectory() as work:
     # A compressed file counts the bytes it takes of its file, not the text they hold, so that the
     # count is set against the files' sizes like any other: after the slow standard input, the last
     # line says the input's bytes and the compressed file's size.
-    packed = os.path.join(work, "records.txt.gz")
-    with gzip.open(packed, "wb") as f:
-        f.write(data * 4)
-    status, out, err = run(["rank", "--field", "generation", "--jobs", "1", "-", packed,
-                            "--progress"], data, False, work)
-    last = err.decode().split("\n")[-2]
-    read = amount(len(data) + os.path.getsize(packed))
-    check(status == 0 and last.startswith(f"comparison_summary: {read} of "),
-          f"a compressed file: status {status}, the bytes read: {last!r}, expected {read}")
+    if reads_compressed:
+        packed = os.path.join(work, "records.txt.gz")
+        with gzip.open(packed, "wb") as f:
+            f.write(data * 4)
+        status, out, err = run(["rank", "--field", "generation", "--jobs", "1", "-", packed,
+                                "--progress"], data, False, work)
+        last = err.decode().split("\n")[-2]
+        read = amount(len(data) + os.path.getsize(packed))
+        check(status == 0 and last.startswith(f"comparison_summary: {read} of "),
+              f"a compressed file: status {status}, the bytes read: {last!r}, expected {read}")
 
 sys.exit(checks.report())
