@@ -128,9 +128,8 @@ void readRank(const RankArguments& given, Request& request) {
         if (given.family.empty()) {
             throw UsageError{"--family: the name is empty"};
         }
-        request.inputs = familyPaths(given.root, given.family);
+        addFamilyPaths(given.root, given.family, request.inputs, request.familyInputs);
         request.title = given.family;
-        request.familyInputs = true;
     } else if (!given.files.empty()) {
         request.inputs = given.files;
         request.title = joinedPaths(given.files);
@@ -294,10 +293,7 @@ void readTally(const CLI::App& tally, const TallyArguments& given, Request& requ
     std::string pendingFamily;
     bool familyPending = false;
     const auto addFamily = [&](const std::string& folder) {
-        for (const std::string& path : familyPaths(folder, pendingFamily)) {
-            request.familyInputIndexes.push_back(request.inputs.size());
-            request.inputs.push_back(path);
-        }
+        addFamilyPaths(folder, pendingFamily, request.inputs, request.familyInputs);
         familyPending = false;
     };
     // --root belongs to the --family before it, so the options are taken in the order given.

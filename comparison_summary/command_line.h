@@ -38,12 +38,12 @@ struct Request {
     // the sequential run. The output is the same whatever the count.
     int jobs = 1;
     std::vector<std::string> inputs;  // the paths to read, in order; "-" is standard input
-    // The inputs (and inputsB) are a family's files, named plain: each is read compressed
-    // (".gz", ".zst") where only that form is there, found once the -C folders are entered.
-    bool familyInputs = false;
-    // Of a tally, which mixes families and files named as they are: the inputs that are a
-    // family's files, taken as above.
-    std::vector<std::size_t> familyInputIndexes;
+    // Which of the inputs (and of inputsB) are a family's files, by index: named plain, each is
+    // read compressed (".gz", ".zst") where only that form is there, found once the -C folders
+    // are entered. A file named on the command line is read as named, so a tally, which mixes
+    // families and files, marks only some of its inputs.
+    std::vector<std::size_t> familyInputs;
+    std::vector<std::size_t> familyInputsB;
     // Of a ranking only: its field, and every field ranked from the one reading (--field A,B or
     // all), the first of them `level`. The page's fields (report --fields) too.
     LevelField level = {nullptr, "", 0};

@@ -30,9 +30,8 @@ std::string readCompareSets(const CompareArguments& given, Request& request) {
         if (given.folders.size() != 2) {
             return "compare --family NAME needs two folders, DIR_A and DIR_B";
         }
-        request.inputs = familyPaths(given.folders[0], given.family);
-        request.inputsB = familyPaths(given.folders[1], given.family);
-        request.familyInputs = true;
+        addFamilyPaths(given.folders[0], given.family, request.inputs, request.familyInputs);
+        addFamilyPaths(given.folders[1], given.family, request.inputsB, request.familyInputsB);
         request.title = given.folders[0];
         request.titleB = given.folders[1];
         return "";

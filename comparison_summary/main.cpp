@@ -302,15 +302,11 @@ int main(int argc, char** argv) {
             return usageError("-C " + quotedPath(directory) + ": " + std::strerror(errno));
         }
     }
-    if (line.request.familyInputs) {
-        for (auto* paths : {&line.request.inputs, &line.request.inputsB}) {
-            for (std::string& path : *paths) {
-                path = presentForm(path);
-            }
-        }
-    }
-    for (const std::size_t index : line.request.familyInputIndexes) {
+    for (const std::size_t index : line.request.familyInputs) {
         line.request.inputs[index] = presentForm(line.request.inputs[index]);
+    }
+    for (const std::size_t index : line.request.familyInputsB) {
+        line.request.inputsB[index] = presentForm(line.request.inputsB[index]);
     }
     for (const FolderArgument& folder : request.folders) {
         const std::string problem = folderProblem(folder.path);
