@@ -1,0 +1,521 @@
+// Reading a tally document straight into tallies, event by event as the JSON parser meets them. A
+// document of tens of megabytes (fields of 65,536 values) is never held as a tree of JSON values:
+// building and freeing that tree took four fifths of the time of a run answered from it, and
+// several times the document's size in memory.
+//
+// Every key the format names is required and checked, and every count against the others, so that
+// a document that was edited or cut short is refused rather than answered from. Keys the format
+// does not name are passed over with all they hold: a later version may add some. Where a key is
+// given twice, the last one holds, as in any JSON reader that keeps one value per key.
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "tally_document.h"
+
+namespace {
+
+using Json = nlohmann::json;
+static_assert(tallyFormatVersion == 1, "the messages below name the version");
+
+void require(bool condition, const char* what) {
+    if (!condition) {
+        throw std::runtime_error(what);
+    }
+}
+
+std::string bytesOfHex(const std::string& hex) {
+    if (hex.size() % 2 != 0) {
+        throw std::runtime_error("path_bytes: an odd number of hexadecimal digits");
+    }
+    const auto digit = [](char c) {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        throw std::runtime_error("path_bytes: not a lowercase hexadecimal digit");
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        bytes += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
+    }
+    return bytes;
+}
+
+// The objects and arrays of the format.
+enum class Place {
+    document,
+    files,
+    file,
+    identity,
+    failure,
+    fields,
+    field,
+    tooManyValues,
+    values,
+    value
+};
+
+// The keys of each object, in the order the writer puts them; every one is required unless it
+// is listed in `optional` (a bit for each key). Arrays have none.
+struct Keys {
+    std::array<std::string_view, fields::integerCount> names;
+    std::size_t count;
+    std::uint32_t optional;
+};
+
+static_assert(fields::integerCount == 7, "the fields' keys below");
+constexpr Keys keysOfPlace[] = {
+    {{"format", "version", "files"}, 3, 0},
+    {{}, 0, 0},
+    {{"path", "path_bytes", "identity", "records", "failure", "fields"}, 6, 1u << 1},
+    {{"size", "modified_ns", "device", "inode"}, 4, 0},
+    {{"line", "reason"}, 2, 0},
+    {{recordFields[0].name, recordFields[1].name, recordFields[2].name, recordFields[3].name,
+      recordFields[4].name, recordFields[5].name, recordFields[6].name},
+     7,
+     0},
+    {{"too_many_values", "values"}, 2, 0},
+    {{"value", "record", "line"}, 3, 0},
+    {{}, 0, 0},
+    {{"value", "records", "good", "bad", "first_record", "first_line"}, 6, 0},
+};
+
+constexpr const Keys& keysOf(Place place) {
+    return keysOfPlace[static_cast<int>(place)];
+}
+
+// What an object is called in a message about a key it lacks.
+const char* nameOf(Place place) {
+    switch (place) {
+        case Place::document:
+            return "the document";
+        case Place::file:
+            return "a file";
+        case Place::identity:
+            return "an identity";
+        case Place::failure:
+            return "a failure";
+        case Place::fields:
+            return "fields";
+        case Place::field:
+            return "a field";
+        case Place::tooManyValues:
+            return "too_many_values";
+        case Place::value:
+            return "a value";
+        case Place::files:
+            return "files";
+        case Place::values:
+            return "values";
+    }
+    return "";
+}
+
+// A value that is not an object or an array.
+struct Scalar {
+    enum Kind { null, boolean, negative, nonNegative, real, text } kind;
+    std::int64_t negativeValue = 0;
+    std::uint64_t nonNegativeValue = 0;
+    const std::string* string = nullptr;
+};
+
+// The scalar at `key` as a whole number from `low` to the largest value of Integer.
+template <typename Integer>
+Integer wholeNumber(const Scalar& scalar, std::string_view key, Integer low) {
+    constexpr Integer high = std::numeric_limits<Integer>::max();
+    if (scalar.kind == Scalar::nonNegative) {
+        if (scalar.nonNegativeValue <= static_cast<std::uint64_t>(high) &&
+            (low <= 0 || scalar.nonNegativeValue >= static_cast<std::uint64_t>(low))) {
+            return static_cast<Integer>(scalar.nonNegativeValue);
+        }
+    } else if (scalar.kind == Scalar::negative && std::is_signed<Integer>::value) {
+        if (scalar.negativeValue >= static_cast<std::int64_t>(low)) {
+            return static_cast<Integer>(scalar.negativeValue);
+        }
+    }
+    throw std::runtime_error(std::string(key) + ": not a whole number from " + std::to_string(low) +
+                             " to " + std::to_string(high));
+}
+
+const std::string& textOf(const Scalar& scalar, std::string_view key) {
+    if (scalar.kind != Scalar::text) {
+        throw std::runtime_error(std::string(key) + ": not a string");
+    }
+    return *scalar.string;
+}
+
+// The events of the parser, in the interface nlohmann::json::sax_parse() calls.
+class TallyEvents {
+  public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return scalar({Scalar::null}); }
+    bool boolean(bool) { return scalar({Scalar::boolean}); }
+    bool number_integer(number_integer_t value) { return scalar({Scalar::negative, value}); }
+    bool number_unsigned(number_unsigned_t value) {
+        return scalar({Scalar::nonNegative, 0, value});
+    }
+    bool number_float(number_float_t, const string_t&) { return scalar({Scalar::real}); }
+    bool string(string_t& value) { return scalar({Scalar::text, 0, 0, &value}); }
+    bool binary(binary_t&) { return scalar({Scalar::null}); }  // not in JSON text
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(string_t& name) {
+        if (skipped_ == 0) {
+            Frame& top = open_.back();
+            const Keys& keys = keysOf(top.place);
+            top.key = -1;
+            for (std::size_t k = 0; k < keys.count; ++k) {
+                if (keys.names[k] == name) {
+                    top.key = static_cast<int>(k);
+                    top.seen |= 1u << k;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+        parseError_ = error.what();
+        return false;
+    }
+
+    const std::string& parseError() const { return parseError_; }
+    std::vector<FileTally>& files() { return files_; }
+
+  private:
+    struct Frame {
+        Place place;
+        int key = -1;  // the key being read, as an index into keysOf(place), -1 for one passed over
+        std::uint32_t seen = 0;
+    };
+
+    std::string_view keyName() const {
+        const Frame& top = open_.back();
+        return keysOf(top.place).names[static_cast<std::size_t>(top.key)];
+    }
+
+    // An object (or an array) begins: what it is follows from where it stands.
+    bool open(bool object) {
+        if (skipped_ > 0) {
+            ++skipped_;
+            return true;
+        }
+        if (open_.empty()) {
+            require(object, "not a JSON object");
+            open_.push_back({Place::document});
+            return true;
+        }
+        const Frame& top = open_.back();
+        if (top.place == Place::files || top.place == Place::values) {
+            require(object, top.place == Place::files ? "files: an entry that is not an object"
+                                                      : "values: an entry that is not an object");
+            if (top.place == Place::files) {
+                file_ = FileTally{};
+                pathBytes_.reset();
+                hasFailure_ = false;
+                open_.push_back({Place::file});
+            } else {
+                value_ = ValueCount{};
+                open_.push_back({Place::value});
+            }
+            return true;
+        }
+        if (top.key < 0) {
+            skipped_ = 1;
+            return true;
+        }
+        const std::string_view key = keyName();
+        const Place inside = placeIn(top.place, object);
+        if (inside == Place::document) {  // no object or array belongs here
+            throw std::runtime_error(std::string(key) + (object ? ": an object where none belongs"
+                                                                : ": an array where none belongs"));
+        }
+        if (inside == Place::files) {
+            files_.clear();
+        } else if (inside == Place::field) {
+            fieldIndex_ = static_cast<std::size_t>(top.key);
+            field_ = FieldValues{};
+        } else if (inside == Place::values) {
+            field_.values.clear();
+        } else if (inside == Place::identity) {
+            identity_ = FileIdentity{};
+        } else if (inside == Place::failure) {
+            hasFailure_ = true;
+            failureLine_ = 0;
+            failureReason_.clear();
+        } else if (inside == Place::tooManyValues) {
+            tooManyValues_ = RecordPlace{};
+        }
+        open_.push_back({inside});
+        return true;
+    }
+
+    // The object or array that the key being read of `outer` holds; Place::document for none.
+    Place placeIn(Place outer, bool object) const {
+        const std::string_view key = keyName();
+        if (!object) {
+            return outer == Place::document && key == "files" ? Place::files
+                   : outer == Place::field && key == "values" ? Place::values
+                                                              : Place::document;
+        }
+        switch (outer) {
+            case Place::file:
+                return key == "identity"  ? Place::identity
+                       : key == "failure" ? Place::failure
+                       : key == "fields"  ? Place::fields
+                                          : Place::document;
+            case Place::fields:
+                return Place::field;
+            case Place::field:
+                return key == "too_many_values" ? Place::tooManyValues : Place::document;
+            default:
+                return Place::document;
+        }
+    }
+
+    bool close() {
+        if (skipped_ > 0) {
+            --skipped_;
+            return true;
+        }
+        const Frame frame = open_.back();
+        open_.pop_back();
+        const Keys& keys = keysOf(frame.place);
+        for (std::size_t k = 0; k < keys.count; ++k) {
+            if ((frame.seen & 1u << k) == 0 && (keys.optional & 1u << k) == 0) {
+                if (frame.place == Place::document && k == 0) {
+                    throw std::runtime_error("no \"format\": \"comparison-tally\"");
+                }
+                if (frame.place == Place::document && k == 1) {
+                    throw std::runtime_error("a version other than 1");
+                }
+                throw std::runtime_error("no \"" + std::string(keys.names[k]) + "\" in " +
+                                         nameOf(frame.place));
+            }
+        }
+        switch (frame.place) {
+            case Place::value:
+                require(value_.good + value_.bad <= value_.records,
+                        "values: more Good and Bad than records");
+                require(field_.values.empty() || field_.values.back().value < value_.value,
+                        "values: not in ascending order");
+                field_.values.push_back(value_);
+                break;
+            case Place::tooManyValues:
+                field_.tooManyValues = tooManyValues_;
+                break;
+            case Place::field:
+                field_.tallied = true;
+                file_.fields[fieldIndex_] = std::move(field_);
+                break;
+            case Place::identity:
+                file_.identity = identity_;
+                break;
+            case Place::file:
+                closeFile();
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+
+    // The checks that need the whole file: its count of records may come after its fields.
+    void closeFile() {
+        if (pathBytes_) {
+            file_.path = bytesOfHex(*pathBytes_);
+        }
+        if (hasFailure_) {
+            file_.failure = InputFailure{file_.path, failureLine_, failureReason_};
+        }
+        for (const FieldValues& field : file_.fields) {
+            std::int64_t sum = 0;
+            for (const ValueCount& value : field.values) {
+                require(value.firstRecord <= file_.records,
+                        "values: first_record beyond the file's records");
+                sum += value.records;
+            }
+            if (field.tooManyValues) {
+                require(field.tooManyValues->record <= file_.records,
+                        "too_many_values: record beyond the file's records");
+            }
+            require(field.tooManyValues ? sum <= file_.records : sum == file_.records,
+                    "values: their records do not add up to the file's");
+        }
+        files_.push_back(std::move(file_));
+    }
+
+    bool scalar(const Scalar& scalar) {
+        if (skipped_ > 0) {
+            return true;
+        }
+        require(!open_.empty(), "not a JSON object");
+        const Frame& top = open_.back();
+        require(top.place != Place::files, "files: an entry that is not an object");
+        require(top.place != Place::values, "values: an entry that is not an object");
+        if (top.key < 0) {
+            return true;
+        }
+        const std::string_view key = keyName();
+        const int k = top.key;
+        switch (top.place) {
+            case Place::document:
+                if (k == 0) {
+                    require(scalar.kind == Scalar::text && *scalar.string == tallyFormatName,
+                            "no \"format\": \"comparison-tally\"");
+                } else if (k == 1) {
+                    require(scalar.kind == Scalar::nonNegative &&
+                                scalar.nonNegativeValue ==
+                                    static_cast<std::uint64_t>(tallyFormatVersion),
+                            "a version other than 1");
+                } else {
+                    throw std::runtime_error("files: not an array");
+                }
+                break;
+            case Place::file:
+                if (k == 0) {
+                    file_.path = textOf(scalar, key);
+                } else if (k == 1) {
+                    pathBytes_ = textOf(scalar, key);
+                } else if (k == 3) {
+                    file_.records = wholeNumber<std::int64_t>(scalar, key, 0);
+                } else if (k == 2 || k == 4) {
+                    require(scalar.kind == Scalar::null, k == 2 ? "identity: not an object or null"
+                                                                : "failure: not an object or null");
+                    if (k == 2) {
+                        file_.identity.reset();
+                    } else {
+                        hasFailure_ = false;
+                    }
+                } else {
+                    throw std::runtime_error("fields: not an object");
+                }
+                break;
+            case Place::identity:
+                if (k == 0) {
+                    identity_.size = wholeNumber<std::int64_t>(scalar, key, 0);
+                } else if (k == 1) {
+                    identity_.modifiedNanoseconds = wholeNumber<std::int64_t>(
+                        scalar, key, std::numeric_limits<std::int64_t>::min());
+                } else if (k == 2) {
+                    identity_.device = wholeNumber<std::uint64_t>(scalar, key, 0);
+                } else {
+                    identity_.inode = wholeNumber<std::uint64_t>(scalar, key, 0);
+                }
+                break;
+            case Place::failure:
+                if (k == 0) {
+                    failureLine_ =
+                        scalar.kind == Scalar::null ? 0 : wholeNumber<long>(scalar, key, 1);
+                } else {
+                    failureReason_ = textOf(scalar, key);
+                }
+                break;
+            case Place::fields:
+                throw std::runtime_error(std::string(key) + ": not an object");
+            case Place::field:
+                if (k == 0) {
+                    require(scalar.kind == Scalar::null, "too_many_values: not an object or null");
+                    field_.tooManyValues.reset();
+                } else {
+                    throw std::runtime_error("values: not an array");
+                }
+                break;
+            case Place::tooManyValues:
+                if (k == 0) {
+                    tooManyValues_.value = wholeNumber<std::int32_t>(
+                        scalar, key, std::numeric_limits<std::int32_t>::min());
+                } else if (k == 1) {
+                    tooManyValues_.record = wholeNumber<std::int64_t>(scalar, key, 1);
+                } else {
+                    tooManyValues_.line = wholeNumber<long>(scalar, key, 1);
+                }
+                break;
+            case Place::value:
+                readValueKey(scalar, key, k);
+                break;
+            case Place::files:
+            case Place::values:
+                break;
+        }
+        return true;
+    }
+
+    void readValueKey(const Scalar& scalar, std::string_view key, int k) {
+        switch (k) {
+            case 0:
+                value_.value = wholeNumber<std::int32_t>(scalar, key,
+                                                         std::numeric_limits<std::int32_t>::min());
+                break;
+            case 1:
+                value_.records = wholeNumber<std::int64_t>(scalar, key, 1);
+                break;
+            case 2:
+                value_.good = wholeNumber<std::int64_t>(scalar, key, 0);
+                break;
+            case 3:
+                value_.bad = wholeNumber<std::int64_t>(scalar, key, 0);
+                break;
+            case 4:
+                value_.firstRecord = wholeNumber<std::int64_t>(scalar, key, 1);
+                break;
+            default:
+                value_.firstLine = wholeNumber<long>(scalar, key, 1);
+                break;
+        }
+    }
+
+    std::vector<Frame> open_;  // the objects and arrays open, the innermost last
+    int skipped_ = 0;          // the depth inside a value passed over
+    std::string parseError_;
+    std::vector<FileTally> files_;
+    // The file, field, value and so on being read.
+    FileTally file_;
+    std::optional<std::string> pathBytes_;
+    bool hasFailure_ = false;
+    long failureLine_ = 0;
+    std::string failureReason_;
+    FileIdentity identity_;
+    std::size_t fieldIndex_ = 0;
+    FieldValues field_;
+    RecordPlace tooManyValues_;
+    ValueCount value_;
+};
+
+}  // namespace
+
+std::optional<InputFailure> readTallyDocument(const std::string& name, const std::string& text,
+                                              TallySet& tallies) {
+    TallyEvents events;
+    try {
+        if (!Json::sax_parse(text, &events)) {
+            return InputFailure{name, 0, "not a comparison tally: " + events.parseError()};
+        }
+    } catch (const std::runtime_error& error) {
+        return InputFailure{name, 0, std::string("not a comparison tally: ") + error.what()};
+    }
+    for (FileTally& file : events.files()) {
+        if (auto conflict = tallies.add(std::move(file))) {
+            return conflict;
+        }
+    }
+    return std::nullopt;
+}

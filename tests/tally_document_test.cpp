@@ -1,0 +1,163 @@
+// The tally document read back: every tally comes back as it was written, in any order of keys
+// and with keys it does not know; a document that was edited into something else is refused,
+// saying what is wrong.
+#include "tally_document.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two files: one read to its end, one that failed, with a path that is not UTF-8, no identity
+// and a field with more values than a tally holds.
+std::vector<FileTally> sampleTallies() {
+    FileTally whole;
+    whole.path = "a.txt";
+    whole.identity = FileIdentity{120, -5, 64, 9};
+    whole.records = 3;
+    FileTally failed;
+    failed.path = "b\xff.txt";
+    failed.records = 2;
+    failed.failure = InputFailure{failed.path, 5, "no \"=>\" after the seventh integer"};
+    for (int k = 0; k < fields::integerCount; ++k) {
+        FieldValues& field = whole.fields[static_cast<std::size_t>(k)];
+        field.tallied = true;
+        field.values = {{k - 3, 2, 1, 0, 1, 1}, {k + 10, 1, 0, 1, 3, 4}};
+        FieldValues& other = failed.fields[static_cast<std::size_t>(k)];
+        other.tallied = true;
+        other.values = {{-2147483647 - 1, 2, 2, 0, 1, 1}};
+    }
+    failed.fields[0].values = {{7, 1, 0, 0, 1, 2}};
+    failed.fields[0].tooManyValues = RecordPlace{2147483647, 2, 3};
+    return {whole, failed};
+}
+
+std::vector<FileTally> read(const std::string& text, std::string* reason = nullptr) {
+    TallySet tallies;
+    const std::optional<InputFailure> failure = readTallyDocument("t.json", text, tallies);
+    if (failure) {
+        EXPECT_EQ(failure->path, "t.json");
+        EXPECT_EQ(failure->line, 0);
+        if (reason != nullptr) {
+            *reason = failure->what;
+        } else {
+            ADD_FAILURE() << failure->what;
+        }
+    }
+    return tallies.files();
+}
+
+TEST(TallyDocument, ReadsBackWhatWasWritten) {
+    const std::vector<FileTally> tallies = sampleTallies();
+    const std::string document = tallyDocument(tallies);
+    EXPECT_EQ(read(document), tallies);
+    EXPECT_EQ(tallyDocument(read(document)), document);
+    EXPECT_EQ(read(tallyDocument({})), std::vector<FileTally>{});
+}
+
+TEST(TallyDocument, TakesAnyOrderOfKeysAndPassesOverUnknownOnes) {
+    const std::vector<FileTally> tallies = sampleTallies();
+    // Keys sorted by name put a file's records after its fields, and a value's after its counts.
+    nlohmann::json sorted = nlohmann::json::parse(tallyDocument(tallies));
+    sorted["comment"] = {{"made", {1, nullptr, {{"by", "hand"}}}}, {"list", {{}, {{}}}}};
+    sorted["files"][0]["note"] = {{"values", {{{"value", "x"}}}}};
+    sorted["files"][0]["fields"]["param1"]["values"][1]["extra"] = {true, 2.5};
+    sorted["files"][1]["fields"]["somewhere"] = {{"records", -1}};
+    EXPECT_EQ(read(sorted.dump()), tallies);
+    EXPECT_EQ(read(sorted.dump(2)), tallies);
+}
+
+TEST(TallyDocument, RefusesWhatIsNotATally) {
+    const std::string document = tallyDocument(sampleTallies());
+    const auto edited = [&document](const std::string& from, const std::string& to) {
+        std::string text = document;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string wholeNumber = ": not a whole number from ";
+    const std::string int64Range = "0 to 9223372036854775807";
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"[]", "not a JSON object"},
+        {"3", "not a JSON object"},
+        {R"({"format": "comparison-tally", "version": 1})", "no \"files\" in the document"},
+        {R"({"version": 1, "files": []})", "no \"format\": \"comparison-tally\""},
+        {R"({"format": "comparison-tally", "files": []})", "a version other than 1"},
+        {R"({"format": "comparison-tally", "version": 1, "files": [1]})",
+         "files: an entry that is not an object"},
+        {R"({"format": "comparison-tally", "version": 1, "files": {}})",
+         "files: an object where none belongs"},
+        {R"({"format": "comparison-tally", "version": 1, "files": 1})", "files: not an array"},
+        {edited("\"comparison-tally\"", "\"something else\""),
+         "no \"format\": \"comparison-tally\""},
+        {edited("\"version\": 1", "\"version\": 2"), "a version other than 1"},
+        {edited("\"version\": 1", "\"version\": \"1\""), "a version other than 1"},
+        {edited("\"records\": 3,", ""), "no \"records\" in a file"},
+        {edited("\"inode\":9", "\"node\":9"), "no \"inode\" in an identity"},
+        {edited("\"param2\"", "\"param9\""), "no \"param2\" in fields"},
+        {edited("\"first_line\":4", "\"last_line\":4"), "no \"first_line\" in a value"},
+        {edited("\"reason\"", "\"why\""), "no \"reason\" in a failure"},
+        {edited("\"records\": 3", "\"records\": -1"), "records" + wholeNumber + int64Range},
+        {edited("\"size\":120", "\"size\":1.5"), "size" + wholeNumber + int64Range},
+        {edited("\"value\":-3", "\"value\":-2147483649"),
+         "value" + wholeNumber + "-2147483648 to 2147483647"},
+        {edited("\"records\":1,", "\"records\":0,"),
+         "records" + wholeNumber + "1 to 9223372036854775807"},
+        {edited("\"good\":1", "\"good\":true"), "good" + wholeNumber + int64Range},
+        {edited("\"path\": \"a.txt\"", "\"path\": 7"), "path: not a string"},
+        {edited("\"identity\": {", "\"identity\": 5, \"x\": {"), "identity: not an object or null"},
+        {edited("\"too_many_values\": null", "\"too_many_values\": []"),
+         "too_many_values: an array where none belongs"},
+        {edited("\"values\": [", "\"values\": 0, \"x\": ["), "values: not an array"},
+        {edited("\"good\":1,", "\"good\":3,"), "values: more Good and Bad than records"},
+        {edited("\"value\":10", "\"value\":-4"), "values: not in ascending order"},
+        {edited("\"first_record\":3", "\"first_record\":4"),
+         "values: first_record beyond the file's records"},
+        {edited("\"records\":1,", "\"records\":2,"),
+         "values: their records do not add up to the file's"},
+        {edited("\"record\":2", "\"record\":3"),
+         "too_many_values: record beyond the file's records"},
+        {edited("\"path_bytes\": \"62ff", "\"path_bytes\": \"62f"),
+         "path_bytes: an odd number of hexadecimal digits"},
+        {edited("\"path_bytes\": \"62ff", "\"path_bytes\": \"62FF"),
+         "path_bytes: not a lowercase hexadecimal digit"},
+    };
+    for (const auto& refused : cases) {
+        std::string reason;
+        EXPECT_EQ(read(refused.text, &reason), std::vector<FileTally>{}) << refused.text;
+        EXPECT_EQ(reason, "not a comparison tally: " + refused.reason) << refused.text;
+    }
+    // A document cut short, or with more after its end, fails as JSON, where the parser stopped.
+    for (const std::string& broken : {document.substr(0, document.size() / 2), document + "{}"}) {
+        std::string reason;
+        read(broken, &reason);
+        EXPECT_EQ(reason.rfind("not a comparison tally: [json.exception.parse_error.101] parse "
+                               "error at line ",
+                               0),
+                  0u)
+            << reason;
+    }
+}
+
+TEST(TallyDocument, ATallyOfAFileTwiceIsKeptOnceOrRefused) {
+    const std::vector<FileTally> tallies = sampleTallies();
+    TallySet set;
+    EXPECT_FALSE(readTallyDocument("a.json", tallyDocument(tallies), set));
+    EXPECT_FALSE(readTallyDocument("b.json", tallyDocument({tallies[1], tallies[0]}), set));
+    EXPECT_EQ(set.files(), tallies);
+    std::vector<FileTally> changed = {tallies[0]};
+    changed[0].fields[4].values[0].good = 0;
+    const std::optional<InputFailure> conflict =
+        readTallyDocument("c.json", tallyDocument(changed), set);
+    ASSERT_TRUE(conflict);
+    EXPECT_EQ(conflict->path, "a.txt");
+    EXPECT_EQ(conflict->what, "two different tallies of this file");
+}
+
+}  // namespace
