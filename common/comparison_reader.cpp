@@ -174,7 +174,13 @@ char* ComparisonFile::textStart() const {
 }
 
 long ComparisonFile::lineAt(const char* p) const {
-    return lineAtBufferStart_ + countLineFeeds(textStart(), p);
+    if (countedTo_ == nullptr || p < countedTo_) {
+        countedTo_ = textStart();
+        countedLine_ = lineAtBufferStart_;
+    }
+    countedLine_ += countLineFeeds(countedTo_, p);
+    countedTo_ = p;
+    return countedLine_;
 }
 
 bool ComparisonFile::fail(const std::string& what) {
@@ -226,6 +232,7 @@ bool ComparisonFile::refill() {
     } else {
         lineAtBufferStart_ = lineAt(position_);
     }
+    countedTo_ = nullptr;  // the text moves
     if (!bufferSized_) {
         // Nothing has been read yet, so the buffer may still be replaced.
         bufferSized_ = true;

@@ -323,6 +323,10 @@ class ComparisonFile {
     const char* end_;                 // one past the last buffered character; *end_ == '\0'
     bool atEndOfInput_ = false;       // no more text beyond end_
     long lineAtBufferStart_ = 1;
+    // The last line counted in the buffer, and where: a tally asks the line of each value's first
+    // record, and counting each from the buffer's start made files of many values quadratic.
+    mutable const char* countedTo_ = nullptr;
+    mutable long countedLine_ = 1;
     std::int64_t bufferOffset_ = 0;  // the file offset of the buffer's first character
     // Records that begin at or after this offset are not read; kept as the address in the buffer
     // where it falls, or past every address while it lies beyond the buffered text.

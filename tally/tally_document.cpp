@@ -1,5 +1,6 @@
 #include "tally_document.h"
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -33,13 +34,25 @@ std::string text(const Json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Json valueJson(const ValueCount& value) {
-    return Json{{"value", value.value},
-                {"records", value.records},
-                {"good", value.good},
-                {"bad", value.bad},
-                {"first_record", value.firstRecord},
-                {"first_line", value.firstLine}};
+// One value, as text() of its object would give it: the objects of a field's values are by far
+// most of a document, and are written as text without being built as JSON values first.
+void writeValue(std::ostringstream& out, const ValueCount& value) {
+    char line[200];
+    char* end = line;
+    const auto put = [&end, &line](const char* key, auto number) {
+        for (; *key != '\0'; ++key) {
+            *end++ = *key;
+        }
+        end = std::to_chars(end, line + sizeof line, number).ptr;
+    };
+    put("{\"value\":", value.value);
+    put(",\"records\":", value.records);
+    put(",\"good\":", value.good);
+    put(",\"bad\":", value.bad);
+    put(",\"first_record\":", value.firstRecord);
+    put(",\"first_line\":", value.firstLine);
+    *end++ = '}';
+    out.write(line, end - line);
 }
 
 Json placeJson(const std::optional<RecordPlace>& place) {
@@ -83,7 +96,8 @@ void writeFile(std::ostringstream& out, const FileTally& file) {
             << "          \"too_many_values\": " << text(placeJson(field.tooManyValues)) << ",\n"
             << "          \"values\": [";
         for (std::size_t v = 0; v < field.values.size(); ++v) {
-            out << (v == 0 ? "\n" : ",\n") << "            " << text(valueJson(field.values[v]));
+            out << (v == 0 ? "\n" : ",\n") << "            ";
+            writeValue(out, field.values[v]);
         }
         out << (field.values.empty() ? "]\n" : "\n          ]\n") << "        }";
     }

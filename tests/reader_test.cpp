@@ -302,9 +302,6 @@ TEST(Reader, ClosesTheDescriptorsItOpens) {
     ::close(descriptor);
 }
 
-// The vector count against a plain one, on every start and end around the widths of the vectors
-// and past the point where the byte lanes are emptied (255 blocks), with line feeds dense and
-// sparse.
 // The line of a failure, after white space of every length mixed with carriage returns and
 // line feeds (counted many bytes at a time), from the start of the file and after records.
 TEST(Reader, CountsTheLinesUpToAFailure) {
@@ -334,6 +331,41 @@ TEST(Reader, CountsTheLinesUpToAFailure) {
         const TextReading read = readTextWithReader(before + "x\n");
         ASSERT_TRUE(read.failed);
         ASSERT_EQ(read.line, linesIn(before)) << begin << " " << length;
+    }
+}
+
+// The line of each record where it begins, asked after every record or after some only, through
+// several refills of the buffer, with records spread over lines and blank lines between them; then
+// the line of a failure after them.
+TEST(Reader, GivesTheLineOfEachRecordAsItIsRead) {
+    std::mt19937 random(2024);
+    std::string text;
+    std::vector<long> lines;
+    long line = 1;
+    for (int i = 0; i < 20000; ++i) {
+        lines.push_back(line);
+        const bool spread = random() % 8 == 0;
+        text += spread ? "3 16 3\n0 2 37 1 =>\n 794.375 793.315 353.66\n" : goodLine;
+        line += spread ? 3 : 1;
+        const long blank = random() % 4 == 0 ? static_cast<long>(random() % 5) : 0;
+        text += std::string(static_cast<std::size_t>(blank), '\n');
+        line += blank;
+    }
+    text += "3 16 x\n";
+    ScratchDirectory dir;
+    const std::string path = dir.write("input.txt", text);
+    for (const std::size_t every : {1, 7, 1000}) {
+        const auto file = openComparisonFileQuietly(path.c_str());
+        ComparisonRecord record;
+        std::size_t n = 0;
+        for (; readRecord(*file, record); ++n) {
+            if (n % every == 0) {
+                ASSERT_EQ(recordLine(*file), lines[n]) << "record " << n << ", every " << every;
+            }
+        }
+        EXPECT_EQ(n, lines.size());
+        EXPECT_TRUE(readFailed(*file));
+        EXPECT_EQ(failureLine(*file), line);
     }
 }
 
