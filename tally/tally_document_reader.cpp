@@ -66,9 +66,11 @@ enum class Place {
     value
 };
 
-// The keys of each object, in the order the writer puts them; every one is required unless it
-// is listed in `optional` (a bit for each key). Arrays have none.
+// Each object's name in a message about a key it lacks, and its keys, in the order the writer
+// puts them; every key is required unless it is listed in `optional` (a bit for each key).
+// Arrays have no keys.
 struct Keys {
+    const char* place;
     std::array<std::string_view, fields::integerCount> names;
     std::size_t count;
     std::uint32_t optional;
@@ -76,50 +78,24 @@ struct Keys {
 
 static_assert(fields::integerCount == 7, "the fields' keys below");
 constexpr Keys keysOfPlace[] = {
-    {{"format", "version", "files"}, 3, 0},
-    {{}, 0, 0},
-    {{"path", "path_bytes", "identity", "records", "failure", "fields"}, 6, 1u << 1},
-    {{"size", "modified_ns", "device", "inode"}, 4, 0},
-    {{"line", "reason"}, 2, 0},
-    {{recordFields[0].name, recordFields[1].name, recordFields[2].name, recordFields[3].name,
+    {"the document", {"format", "version", "files"}, 3, 0},
+    {"files", {}, 0, 0},
+    {"a file", {"path", "path_bytes", "identity", "records", "failure", "fields"}, 6, 1u << 1},
+    {"an identity", {"size", "modified_ns", "device", "inode"}, 4, 0},
+    {"a failure", {"line", "reason"}, 2, 0},
+    {"fields",
+     {recordFields[0].name, recordFields[1].name, recordFields[2].name, recordFields[3].name,
       recordFields[4].name, recordFields[5].name, recordFields[6].name},
      7,
      0},
-    {{"too_many_values", "values"}, 2, 0},
-    {{"value", "record", "line"}, 3, 0},
-    {{}, 0, 0},
-    {{"value", "records", "good", "bad", "first_record", "first_line"}, 6, 0},
+    {"a field", {"too_many_values", "values"}, 2, 0},
+    {"too_many_values", {"value", "record", "line"}, 3, 0},
+    {"values", {}, 0, 0},
+    {"a value", {"value", "records", "good", "bad", "first_record", "first_line"}, 6, 0},
 };
 
 constexpr const Keys& keysOf(Place place) {
     return keysOfPlace[static_cast<int>(place)];
-}
-
-// What an object is called in a message about a key it lacks.
-const char* nameOf(Place place) {
-    switch (place) {
-        case Place::document:
-            return "the document";
-        case Place::file:
-            return "a file";
-        case Place::identity:
-            return "an identity";
-        case Place::failure:
-            return "a failure";
-        case Place::fields:
-            return "fields";
-        case Place::field:
-            return "a field";
-        case Place::tooManyValues:
-            return "too_many_values";
-        case Place::value:
-            return "a value";
-        case Place::files:
-            return "files";
-        case Place::values:
-            return "values";
-    }
-    return "";
 }
 
 // A value that is not an object or an array.
@@ -308,12 +284,12 @@ class TallyEvents {
                     throw std::runtime_error("a version other than 1");
                 }
                 throw std::runtime_error("no \"" + std::string(keys.names[k]) + "\" in " +
-                                         nameOf(frame.place));
+                                         keys.place);
             }
         }
         switch (frame.place) {
             case Place::value:
-                require(value_.good + value_.bad <= value_.records,
+                require(value_.good <= value_.records && value_.bad <= value_.records - value_.good,
                         "values: more Good and Bad than records");
                 require(field_.values.empty() || field_.values.back().value < value_.value,
                         "values: not in ascending order");
@@ -347,18 +323,19 @@ class TallyEvents {
             file_.failure = InputFailure{file_.path, failureLine_, failureReason_};
         }
         for (const FieldValues& field : file_.fields) {
-            std::int64_t sum = 0;
+            const char* const unequal = "values: their records do not add up to the file's";
+            std::int64_t sum = 0;  // never more than the file's records, so it cannot overflow
             for (const ValueCount& value : field.values) {
                 require(value.firstRecord <= file_.records,
                         "values: first_record beyond the file's records");
+                require(value.records <= file_.records - sum, unequal);
                 sum += value.records;
             }
             if (field.tooManyValues) {
                 require(field.tooManyValues->record <= file_.records,
                         "too_many_values: record beyond the file's records");
             }
-            require(field.tooManyValues ? sum <= file_.records : sum == file_.records,
-                    "values: their records do not add up to the file's");
+            require(field.tooManyValues || sum == file_.records, unequal);
         }
         files_.push_back(std::move(file_));
     }
