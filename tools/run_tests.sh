@@ -2,7 +2,8 @@
 # Builds everything and runs every test, one preset after another: a check that the C and C++
 # files are as clang-format writes them, g++ and clang++ (warnings as errors), AddressSanitizer and
 # UndefinedBehaviorSanitizer, a build without SIMD, the AArch64 and s390x cross builds under
-# qemu-user, and a bounded fuzz run of the reader (FUZZ_SECONDS, default 60; 0 skips it).
+# qemu-user, and bounded fuzz runs of the two readers, of comparison files and of tally documents
+# (FUZZ_SECONDS, default 60; 0 skips them).
 #
 # usage: tools/run_tests.sh [PRESET...]   (default: all of them; "format" is the format check,
 #                                          "fuzz" the fuzz run)
@@ -114,8 +115,45 @@ run_format() {
     failed=$((failed + 1))
 }
 
+# Runs one fuzz target for `seconds` from a copy of its corpus (further arguments go to libFuzzer),
+# with a line every ten seconds; counts a finding as a failure.
+fuzz_target() {
+    local name=$1 corpus_dir=$2 seconds=$3 log=build/fuzz/$1.log started=$SECONDS
+    shift 3
+    local corpus
+    corpus=$(mktemp -d)
+    cp "$corpus_dir"/* "$corpus"/
+    "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+        -print_final_stats=1 "$@" "$corpus" >"$log" 2>&1 &
+    local fuzzer=$! waited=0
+    # libFuzzer's own progress goes to the log; a line every ten seconds says that it runs.
+    while kill -0 "$fuzzer" 2>/dev/null; do
+        sleep 1
+        waited=$((waited + 1))
+        if [ $((waited % 10)) -eq 0 ] && kill -0 "$fuzzer" 2>/dev/null; then
+            local runs
+            runs=$(grep -o '^#[0-9]*' "$log" | tail -n 1)
+            echo "fuzz: $name, $waited s of $seconds, ${runs:-#0} inputs"
+        fi
+    done
+    local status=0
+    wait "$fuzzer" || status=$?
+    rm -rf "$corpus"
+    if [ "$status" -ne 0 ]; then
+        tail -n 40 "$log"
+        echo "fuzz: $name: a finding after $((SECONDS - started)) s; log $log"
+        failed=$((failed + 1))
+    else
+        local runs
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+        echo "fuzz: $name: no finding in ${runs:-?} inputs ($((SECONDS - started)) s); log $log"
+    fi
+}
+
+# The reader of comparison files for FUZZ_SECONDS, then the tally document's reader for half as
+# long: its input is smaller and its reader simpler.
 run_fuzz() {
-    local log=build/fuzz/run_tests.log started=$SECONDS
+    local log=build/fuzz/run_tests.log
     if [ "$fuzz_seconds" -le 0 ]; then
         echo "fuzz: skipped (FUZZ_SECONDS=0)"
         return
@@ -128,34 +166,9 @@ run_fuzz() {
         failed=$((failed + 1))
         return
     fi
-    local corpus
-    corpus=$(mktemp -d)
-    cp fuzz/corpus/* "$corpus"/
-    build/fuzz/fuzz/reader_fuzzer -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 \
-        -rss_limit_mb=1024 -print_final_stats=1 "$corpus" >>"$log" 2>&1 &
-    local fuzzer=$! waited=0
-    # libFuzzer's own progress goes to the log; a line every ten seconds says that it runs.
-    while kill -0 "$fuzzer" 2>/dev/null; do
-        sleep 1
-        waited=$((waited + 1))
-        if [ $((waited % 10)) -eq 0 ] && kill -0 "$fuzzer" 2>/dev/null; then
-            local runs
-            runs=$(grep -o '^#[0-9]*' "$log" | tail -n 1)
-            echo "fuzz: $waited s of $fuzz_seconds, ${runs:-#0} inputs"
-        fi
-    done
-    local status=0
-    wait "$fuzzer" || status=$?
-    rm -rf "$corpus"
-    if [ "$status" -ne 0 ]; then
-        tail -n 40 "$log"
-        echo "fuzz: a finding after $((SECONDS - started)) s; log $log"
-        failed=$((failed + 1))
-    else
-        local runs
-        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-        echo "fuzz: no finding in ${runs:-?} inputs ($((SECONDS - started)) s); log $log"
-    fi
+    fuzz_target reader_fuzzer fuzz/corpus "$fuzz_seconds" -max_len=4096
+    fuzz_target tally_document_fuzzer fuzz/tally_corpus $(((fuzz_seconds + 1) / 2)) -max_len=8192 \
+        -dict=fuzz/tally_document.dict
 }
 
 for preset in "${presets[@]}"; do
