@@ -206,7 +206,6 @@ class TallyEvents {
             if (top.place == Place::files) {
                 file_ = FileTally{};
                 pathBytes_.reset();
-                hasFailure_ = false;
                 open_.push_back({Place::file});
             } else {
                 value_ = ValueCount{};
@@ -228,17 +227,16 @@ class TallyEvents {
             files_.clear();
         } else if (inside == Place::field) {
             fieldIndex_ = static_cast<std::size_t>(top.key);
-            field_ = FieldValues{};
+            field() = FieldValues{};
+            field().tallied = true;
         } else if (inside == Place::values) {
-            field_.values.clear();
+            field().values.clear();
         } else if (inside == Place::identity) {
-            identity_ = FileIdentity{};
+            file_.identity.emplace();
         } else if (inside == Place::failure) {
-            hasFailure_ = true;
-            failureLine_ = 0;
-            failureReason_.clear();
+            file_.failure.emplace();
         } else if (inside == Place::tooManyValues) {
-            tooManyValues_ = RecordPlace{};
+            field().tooManyValues.emplace();
         }
         open_.push_back({inside});
         return true;
@@ -287,29 +285,15 @@ class TallyEvents {
                                          keys.place);
             }
         }
-        switch (frame.place) {
-            case Place::value:
-                require(value_.good <= value_.records && value_.bad <= value_.records - value_.good,
-                        "values: more Good and Bad than records");
-                require(field_.values.empty() || field_.values.back().value < value_.value,
-                        "values: not in ascending order");
-                field_.values.push_back(value_);
-                break;
-            case Place::tooManyValues:
-                field_.tooManyValues = tooManyValues_;
-                break;
-            case Place::field:
-                field_.tallied = true;
-                file_.fields[fieldIndex_] = std::move(field_);
-                break;
-            case Place::identity:
-                file_.identity = identity_;
-                break;
-            case Place::file:
-                closeFile();
-                break;
-            default:
-                break;
+        // Everything but a value and a file is read into its place as it comes.
+        if (frame.place == Place::value) {
+            require(value_.good <= value_.records && value_.bad <= value_.records - value_.good,
+                    "values: more Good and Bad than records");
+            require(field().values.empty() || field().values.back().value < value_.value,
+                    "values: not in ascending order");
+            field().values.push_back(value_);
+        } else if (frame.place == Place::file) {
+            closeFile();
         }
         return true;
     }
@@ -319,8 +303,8 @@ class TallyEvents {
         if (pathBytes_) {
             file_.path = bytesOfHex(*pathBytes_);
         }
-        if (hasFailure_) {
-            file_.failure = InputFailure{file_.path, failureLine_, failureReason_};
+        if (file_.failure) {
+            file_.failure->path = file_.path;
         }
         for (const FieldValues& field : file_.fields) {
             const char* const unequal = "values: their records do not add up to the file's";
@@ -380,7 +364,7 @@ class TallyEvents {
                     if (k == 2) {
                         file_.identity.reset();
                     } else {
-                        hasFailure_ = false;
+                        file_.failure.reset();
                     }
                 } else {
                     throw std::runtime_error("fields: not an object");
@@ -388,22 +372,22 @@ class TallyEvents {
                 break;
             case Place::identity:
                 if (k == 0) {
-                    identity_.size = wholeNumber<std::int64_t>(scalar, key, 0);
+                    file_.identity->size = wholeNumber<std::int64_t>(scalar, key, 0);
                 } else if (k == 1) {
-                    identity_.modifiedNanoseconds = wholeNumber<std::int64_t>(
+                    file_.identity->modifiedNanoseconds = wholeNumber<std::int64_t>(
                         scalar, key, std::numeric_limits<std::int64_t>::min());
                 } else if (k == 2) {
-                    identity_.device = wholeNumber<std::uint64_t>(scalar, key, 0);
+                    file_.identity->device = wholeNumber<std::uint64_t>(scalar, key, 0);
                 } else {
-                    identity_.inode = wholeNumber<std::uint64_t>(scalar, key, 0);
+                    file_.identity->inode = wholeNumber<std::uint64_t>(scalar, key, 0);
                 }
                 break;
             case Place::failure:
                 if (k == 0) {
-                    failureLine_ =
+                    file_.failure->line =
                         scalar.kind == Scalar::null ? 0 : wholeNumber<long>(scalar, key, 1);
                 } else {
-                    failureReason_ = textOf(scalar, key);
+                    file_.failure->what = textOf(scalar, key);
                 }
                 break;
             case Place::fields:
@@ -411,19 +395,19 @@ class TallyEvents {
             case Place::field:
                 if (k == 0) {
                     require(scalar.kind == Scalar::null, "too_many_values: not an object or null");
-                    field_.tooManyValues.reset();
+                    field().tooManyValues.reset();
                 } else {
                     throw std::runtime_error("values: not an array");
                 }
                 break;
             case Place::tooManyValues:
                 if (k == 0) {
-                    tooManyValues_.value = wholeNumber<std::int32_t>(
+                    field().tooManyValues->value = wholeNumber<std::int32_t>(
                         scalar, key, std::numeric_limits<std::int32_t>::min());
                 } else if (k == 1) {
-                    tooManyValues_.record = wholeNumber<std::int64_t>(scalar, key, 1);
+                    field().tooManyValues->record = wholeNumber<std::int64_t>(scalar, key, 1);
                 } else {
-                    tooManyValues_.line = wholeNumber<long>(scalar, key, 1);
+                    field().tooManyValues->line = wholeNumber<long>(scalar, key, 1);
                 }
                 break;
             case Place::value:
@@ -464,17 +448,15 @@ class TallyEvents {
     int skipped_ = 0;          // the depth inside a value passed over
     std::string parseError_;
     std::vector<FileTally> files_;
-    // The file, field, value and so on being read.
+    // The file being read: its identity, failure and fields are read into it as they come; its
+    // path_bytes, which stand for its path wherever they come, and each value, whose checks need
+    // the whole of it, are kept aside until their object ends.
     FileTally file_;
     std::optional<std::string> pathBytes_;
-    bool hasFailure_ = false;
-    long failureLine_ = 0;
-    std::string failureReason_;
-    FileIdentity identity_;
-    std::size_t fieldIndex_ = 0;
-    FieldValues field_;
-    RecordPlace tooManyValues_;
+    std::size_t fieldIndex_ = 0;  // of the field being read, in file_.fields
     ValueCount value_;
+
+    FieldValues& field() { return file_.fields[fieldIndex_]; }
 };
 
 }  // namespace
