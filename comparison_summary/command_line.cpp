@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "command_line_mistakes.h"
 #include "compare_command_line.h"
 #include "comparison_record.h"
 #include "family_paths.h"

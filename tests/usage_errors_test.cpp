@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "command_line_mistakes.h"
+
 namespace {
 
 // What describeMistake() says of `words` for an app that has, besides a subcommand like rank,

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line_mistakes.h"
 #include "output_file.h"
 #include "quoted_path.h"
 #include "record_generator.h"

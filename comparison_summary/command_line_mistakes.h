@@ -1,0 +1,26 @@
+// What a command line that CLI11 refused got wrong, in the programs' own words. describeMistake()
+// reads the words again against the app's own definitions (its subcommands, their options, which
+// take a value and how often) and names the mistake and the word, with the nearest known name
+// where one is close. So every option and subcommand, however it was added, is described the same
+// way, and the wording does not change with CLI11's.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+// What is wrong with `words` (the arguments after the program's name), which `app` refused with
+// `error`: the first mistake from the left.
+//   unknown subcommand 'rnak'; did you mean 'rank'?
+//   unknown option --x
+//   report does not take --detail          (another subcommand knows it)
+//   --detail goes after rank or outcome    (given before the subcommand that knows it)
+//   --jobs needs a value
+//   --field given twice
+//   --quiet takes no value
+//   unexpected argument 'b': report takes one DIR
+std::string describeMistake(const CLI::App& app, const std::vector<std::string>& words,
+                            const CLI::ParseError& error);
+
+// The names of the subcommands of `app`, in the order they were added.
+std::vector<std::string> subcommandNames(const CLI::App& app);
