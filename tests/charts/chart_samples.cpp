@@ -2,7 +2,6 @@
 // themselves in samples.json, for the Python checks to compare the drawings with the numbers.
 //
 // usage: chart_samples OUTPUT_DIR
-#include <boost/math/distributions/beta.hpp>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "clopper_pearson.h"
 #include "folder_report.h"
 #include "html_report.h"
 #include "outcome_chart.h"
@@ -40,8 +40,9 @@ LevelSummary level(int value, std::int64_t good, std::int64_t records) {
     const double k = static_cast<double>(good);
     summary.share = k / n;
     summary.hoeffdingHalfWidth = std::sqrt(std::log(2 / delta) / (2 * n));
-    summary.exactLow = good == 0 ? 0 : boost::math::ibeta_inv(k, n - k + 1, delta / 2);
-    summary.exactHigh = good == records ? 1 : boost::math::ibeta_inv(k + 1, n - k, 1 - delta / 2);
+    const ShareInterval exact = clopperPearson(good, records, delta);
+    summary.exactLow = exact.low;
+    summary.exactHigh = exact.high;
     return summary;
 }
 
