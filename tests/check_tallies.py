@@ -181,8 +181,11 @@ FORMATS = [[], ["--format", "csv"], ["--format", "json"], ["--format", "markdown
 
 
 # The files with more values than a tally holds make tallies of tens of megabytes: they have a
-# tally of their own.
+# tally of their own. Reading it takes a quarter of a second, and seconds under an emulator, which
+# runs fewer rounds of the tests: there the commands on these files run in the first format alone
+# (the other commands run in every one).
 MANY = ("many-values.txt", "many-scales.txt", "half-values.txt")
+LARGE_FORMATS = 2 if int(os.environ.get("TEST_ROUND_DIVISOR", "1")) <= 1 else 1
 
 
 def check_commands(directory, tallies, what, jobs=("--jobs", "1"), formats=FORMATS):
@@ -191,7 +194,7 @@ def check_commands(directory, tallies, what, jobs=("--jobs", "1"), formats=FORMA
         large = any(name in command for name in MANY)
         if large:
             sources += ["--from", tallies[1]]
-        for form in formats[:2] if large else formats:
+        for form in formats[:LARGE_FORMATS] if large else formats:
             arguments = list(jobs) + form + command
             direct = run(arguments, directory)
             taken = run(sources + arguments, directory)
