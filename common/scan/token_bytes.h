@@ -36,15 +36,10 @@ WINDOW_AVX2_TARGET inline std::uint32_t maskOf(__m256i m) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
 }
 
-// The masks of two halves of 32 bytes, as one of 64.
-WINDOW_AVX2_TARGET inline std::uint64_t joinMasks(__m256i low, __m256i high) {
-    return std::uint64_t{maskOf(high)} << 32 | maskOf(low);
-}
-
-// The bytes of the class in both halves, as one mask.
+// The bytes of the class in both halves of 32 bytes, as one mask of 64.
 template <__m256i (*test)(__m256i)>
 WINDOW_AVX2_TARGET inline std::uint64_t maskOfBoth(__m256i low, __m256i high) {
-    return joinMasks(test(low), test(high));
+    return window::Avx2Bytes::join(test(low), test(high));
 }
 
 }  // namespace tokens
