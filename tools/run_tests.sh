@@ -3,7 +3,7 @@
 # files are as clang-format writes them, g++ and clang++ (warnings as errors), AddressSanitizer and
 # UndefinedBehaviorSanitizer, a build without SIMD, the AArch64 and s390x cross builds under
 # qemu-user, and bounded fuzz runs of the two readers, of comparison files and of tally documents
-# (FUZZ_SECONDS, default 60; 0 skips them).
+# (FUZZ_SECONDS each, default 60, side by side; 0 skips them).
 #
 # usage: tools/run_tests.sh [PRESET...]   (default: all of them; "format" is the format check,
 #                                          "fuzz" the fuzz run)
@@ -115,43 +115,63 @@ run_format() {
     failed=$((failed + 1))
 }
 
-# Runs one fuzz target for `seconds` from a copy of its corpus (further arguments go to libFuzzer),
-# with a line every ten seconds; counts a finding as a failure.
-fuzz_target() {
-    local name=$1 corpus_dir=$2 seconds=$3 log=build/fuzz/$1.log started=$SECONDS
+# Starts one fuzz target for `seconds` from a copy of its corpus (further arguments go to
+# libFuzzer), its output in build/fuzz/NAME.log; fuzz_wait ends what was started.
+fuzzer_pids=()
+fuzzer_names=()
+fuzzer_corpora=()
+fuzz_start() {
+    local name=$1 corpus_dir=$2 seconds=$3
     shift 3
     local corpus
     corpus=$(mktemp -d)
     cp "$corpus_dir"/* "$corpus"/
     "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
-        -print_final_stats=1 "$@" "$corpus" >"$log" 2>&1 &
-    local fuzzer=$! waited=0
-    # libFuzzer's own progress goes to the log; a line every ten seconds says that it runs.
-    while kill -0 "$fuzzer" 2>/dev/null; do
-        sleep 1
-        waited=$((waited + 1))
-        if [ $((waited % 10)) -eq 0 ] && kill -0 "$fuzzer" 2>/dev/null; then
-            local runs
-            runs=$(grep -o '^#[0-9]*' "$log" | tail -n 1)
-            echo "fuzz: $name, $waited s of $seconds, ${runs:-#0} inputs"
-        fi
-    done
-    local status=0
-    wait "$fuzzer" || status=$?
-    rm -rf "$corpus"
-    if [ "$status" -ne 0 ]; then
-        tail -n 40 "$log"
-        echo "fuzz: $name: a finding after $((SECONDS - started)) s; log $log"
-        failed=$((failed + 1))
-    else
-        local runs
-        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-        echo "fuzz: $name: no finding in ${runs:-?} inputs ($((SECONDS - started)) s); log $log"
-    fi
+        -print_final_stats=1 "$@" "$corpus" >"build/fuzz/$name.log" 2>&1 &
+    fuzzer_pids+=($!)
+    fuzzer_names+=("$name")
+    fuzzer_corpora+=("$corpus")
 }
 
-# The reader of comparison files for FUZZ_SECONDS, then the tally document's reader for half as
-# long: its input is smaller and its reader simpler.
+# Waits for the fuzzers started, with a line every ten seconds that says they run (libFuzzer's
+# own progress goes to their logs), and counts each finding as a failure.
+fuzz_wait() {
+    local started=$SECONDS waited=0 k
+    while :; do
+        local progress=""
+        for k in "${!fuzzer_pids[@]}"; do
+            if kill -0 "${fuzzer_pids[$k]}" 2>/dev/null; then
+                local runs
+                runs=$(grep -o '^#[0-9]*' "build/fuzz/${fuzzer_names[$k]}.log" | tail -n 1)
+                progress+=", ${fuzzer_names[$k]} ${runs:-#0} inputs"
+            fi
+        done
+        [ -n "$progress" ] || break
+        sleep 1
+        waited=$((waited + 1))
+        [ $((waited % 10)) -ne 0 ] || echo "fuzz: $waited s of $fuzz_seconds$progress"
+    done
+    for k in "${!fuzzer_pids[@]}"; do
+        local name=${fuzzer_names[$k]} log=build/fuzz/${fuzzer_names[$k]}.log status=0
+        wait "${fuzzer_pids[$k]}" || status=$?
+        rm -rf "${fuzzer_corpora[$k]}"
+        if [ "$status" -ne 0 ]; then
+            tail -n 40 "$log"
+            echo "fuzz: $name: a finding after $((SECONDS - started)) s; log $log"
+            failed=$((failed + 1))
+        else
+            local runs
+            runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+            echo "fuzz: $name: no finding in ${runs:-?} inputs ($((SECONDS - started)) s); log $log"
+        fi
+    done
+    fuzzer_pids=()
+    fuzzer_names=()
+    fuzzer_corpora=()
+}
+
+# The reader of comparison files and the tally document's reader, each for FUZZ_SECONDS: side by
+# side, a processor each, where there are two jobs; one after the other where there is one.
 run_fuzz() {
     local log=build/fuzz/run_tests.log
     if [ "$fuzz_seconds" -le 0 ]; then
@@ -166,9 +186,11 @@ run_fuzz() {
         failed=$((failed + 1))
         return
     fi
-    fuzz_target reader_fuzzer fuzz/corpus "$fuzz_seconds" -max_len=4096
-    fuzz_target tally_document_fuzzer fuzz/tally_corpus $(((fuzz_seconds + 1) / 2)) -max_len=8192 \
+    fuzz_start reader_fuzzer fuzz/corpus "$fuzz_seconds" -max_len=4096
+    [ "$jobs" -ge 2 ] || fuzz_wait
+    fuzz_start tally_document_fuzzer fuzz/tally_corpus "$fuzz_seconds" -max_len=8192 \
         -dict=fuzz/tally_document.dict
+    fuzz_wait
 }
 
 for preset in "${presets[@]}"; do
