@@ -386,7 +386,7 @@ with tempfile.TemporaryDirectory() as scratch:
                   examples, [b"my_test_comp_loss.txt"], generator="mt19937", seed=3)
     # 10,000,000 configurations of rand(): its fractions are suspect (check_simulation_bias.py).
     # Seconds under an emulator, which runs fewer rounds of the tests.
-    if int(os.environ.get("TEST_ROUND_DIVISOR", "1")) <= 1:
+    if checks.every_round():
         check_outcome(["outcome", "--trials", "10000000", "my_test_comp_loss.txt"], examples,
                       [b"my_test_comp_loss.txt"], 10000000)
 

@@ -185,7 +185,7 @@ FORMATS = [[], ["--format", "csv"], ["--format", "json"], ["--format", "markdown
 # runs fewer rounds of the tests: there the commands on these files run in the first format alone
 # (the other commands run in every one).
 MANY = ("many-values.txt", "many-scales.txt", "half-values.txt")
-LARGE_FORMATS = 2 if int(os.environ.get("TEST_ROUND_DIVISOR", "1")) <= 1 else 1
+LARGE_FORMATS = 2 if checks.every_round() else 1
 
 
 def check_commands(directory, tallies, what, jobs=("--jobs", "1"), formats=FORMATS):

@@ -26,6 +26,12 @@ def report(passed=None):
     return 1 if failures else 0
 
 
+def every_round():
+    """Whether the tests run every round of their long loops: not where TEST_ROUND_DIVISOR is
+    above 1, as under an emulator, which runs fewer rounds of each kind of case."""
+    return int(os.environ.get("TEST_ROUND_DIVISOR", "1")) <= 1
+
+
 def without_run_time(page):
     """A results folder's page but for the time the run took, which differs from run to run."""
     return re.sub(rb"; the run took [^<]* s\.</p>", b"", page)

@@ -115,22 +115,19 @@ run_format() {
     failed=$((failed + 1))
 }
 
-# Starts one fuzz target for `seconds` from a copy of its corpus (further arguments go to
-# libFuzzer), its output in build/fuzz/NAME.log; fuzz_wait ends what was started.
+# Starts one fuzz target for FUZZ_SECONDS on a copy of its corpus, build/fuzz/NAME.corpus (further
+# arguments go to libFuzzer), its output in build/fuzz/NAME.log; fuzz_wait ends what was started.
 fuzzer_pids=()
 fuzzer_names=()
-fuzzer_corpora=()
 fuzz_start() {
-    local name=$1 corpus_dir=$2 seconds=$3
-    shift 3
-    local corpus
-    corpus=$(mktemp -d)
-    cp "$corpus_dir"/* "$corpus"/
-    "build/fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+    local name=$1 corpus=build/fuzz/$1.corpus
+    rm -rf "$corpus"
+    cp -r "$2" "$corpus"
+    shift 2
+    "build/fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=1024 \
         -print_final_stats=1 "$@" "$corpus" >"build/fuzz/$name.log" 2>&1 &
     fuzzer_pids+=($!)
     fuzzer_names+=("$name")
-    fuzzer_corpora+=("$corpus")
 }
 
 # Waits for the fuzzers started, with a line every ten seconds that says they run (libFuzzer's
@@ -154,7 +151,7 @@ fuzz_wait() {
     for k in "${!fuzzer_pids[@]}"; do
         local name=${fuzzer_names[$k]} log=build/fuzz/${fuzzer_names[$k]}.log status=0
         wait "${fuzzer_pids[$k]}" || status=$?
-        rm -rf "${fuzzer_corpora[$k]}"
+        rm -rf "build/fuzz/$name.corpus"
         if [ "$status" -ne 0 ]; then
             tail -n 40 "$log"
             echo "fuzz: $name: a finding after $((SECONDS - started)) s; log $log"
@@ -167,7 +164,6 @@ fuzz_wait() {
     done
     fuzzer_pids=()
     fuzzer_names=()
-    fuzzer_corpora=()
 }
 
 # The reader of comparison files and the tally document's reader, each for FUZZ_SECONDS: side by
@@ -186,9 +182,9 @@ run_fuzz() {
         failed=$((failed + 1))
         return
     fi
-    fuzz_start reader_fuzzer fuzz/corpus "$fuzz_seconds" -max_len=4096
+    fuzz_start reader_fuzzer fuzz/corpus -max_len=4096
     [ "$jobs" -ge 2 ] || fuzz_wait
-    fuzz_start tally_document_fuzzer fuzz/tally_corpus "$fuzz_seconds" -max_len=8192 \
+    fuzz_start tally_document_fuzzer fuzz/tally_corpus -max_len=8192 \
         -dict=fuzz/tally_document.dict
     fuzz_wait
 }

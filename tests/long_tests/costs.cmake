@@ -32,11 +32,7 @@ set(long_tests
     comparison_summary_machine_formats 14
     comparison_summary_compare_figures 11
     WriteErrors.EveryProgramSaysWhy 11)
-list(LENGTH long_tests length)
-math(EXPR last "${length} - 1")
-foreach(k RANGE 0 ${last} 2)
-  math(EXPR next "${k} + 1")
-  list(GET long_tests ${k} name)
-  list(GET long_tests ${next} cost)
+while(long_tests)
+  list(POP_FRONT long_tests name cost)
   set_tests_properties(${name} PROPERTIES COST ${cost})
-endforeach()
+endwhile()
