@@ -18,6 +18,12 @@ const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
 // and parts of a few records, a few hundred and one of two per file.
 const char* const partSizes[] = {"", "997", "40000", "200000"};
 
+// The job counts compared with one job: two, three (parts that do not divide evenly among them)
+// and more jobs than most runs have files or parts; three alone where the rounds are divided.
+std::vector<const char*> jobCounts() {
+    return everyRound() ? std::vector<const char*>{"2", "3", "8"} : std::vector<const char*>{"3"};
+}
+
 void expectSameForEveryJobCount(const std::string& directory,
                                 const std::vector<std::string>& commands) {
     for (const std::string& arguments : commands) {
@@ -25,7 +31,7 @@ void expectSameForEveryJobCount(const std::string& directory,
         const ProgramRun one = runProgram(summaryCommand, directory, "--jobs 1 " + arguments);
         for (const char* partBytes : partSizes) {
             ::setenv("COMPARISON_SUMMARY_PART_BYTES", partBytes, 1);
-            for (const char* jobs : {"2", "3", "8"}) {
+            for (const char* jobs : jobCounts()) {
                 SCOPED_TRACE("--jobs " + std::string(jobs) + " " + arguments + ", parts of " +
                              (*partBytes != '\0' ? partBytes : "the default size"));
                 const ProgramRun many = runProgram(summaryCommand, directory,
@@ -135,7 +141,7 @@ TEST(ComparisonSummaryJobs, FolderPageIsTheSame) {
     ASSERT_EQ(one.status, 255);
     for (const char* partBytes : partSizes) {
         ::setenv("COMPARISON_SUMMARY_PART_BYTES", partBytes, 1);
-        for (const char* jobs : {"2", "3", "8"}) {
+        for (const char* jobs : jobCounts()) {
             SCOPED_TRACE(std::string("--jobs ") + jobs + ", parts of " + partBytes);
             const ProgramRun many =
                 runProgram(summaryCommand, dir.path(), std::string("--jobs ") + jobs + " report");

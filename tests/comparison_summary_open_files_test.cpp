@@ -92,7 +92,9 @@ TEST(OpenFilesWithinTheLimit, EveryJobCountPrintsWhatOneJobPrints) {
                 tried = false;
                 break;
             }
-            for (const int jobs : {2, 3, 8, 16, 64}) {
+            // Where the rounds are divided, a few jobs and more than the limit allows files.
+            for (const int jobs :
+                 everyRound() ? std::vector<int>{2, 3, 8, 16, 64} : std::vector<int>{3, 64}) {
                 SCOPED_TRACE("--jobs " + std::to_string(jobs));
                 const ProgramRun many =
                     run(dir, limit, c.arguments + " --jobs " + std::to_string(jobs));

@@ -115,9 +115,21 @@ ProgramRun runProgramWithOutput(const std::string& program, const std::string& d
     return runRedirected(programCommand(program), directory, "", &redirection);
 }
 
-long long testRounds(long long full) {
+namespace {
+
+long long roundDivisor() {
     const char* setting = std::getenv("TEST_ROUND_DIVISOR");
     const long long divisor = setting != nullptr ? std::atoll(setting) : 1;
-    const long long rounds = divisor > 1 ? full / divisor : full;
+    return divisor > 1 ? divisor : 1;
+}
+
+}  // namespace
+
+long long testRounds(long long full) {
+    const long long rounds = full / roundDivisor();
     return rounds > 0 ? rounds : 1;
+}
+
+bool everyRound() {
+    return roundDivisor() == 1;
 }
