@@ -92,7 +92,7 @@ TEST(OpenFilesWithinTheLimit, EveryJobCountPrintsWhatOneJobPrints) {
                 tried = false;
                 break;
             }
-            // Where the rounds are divided, a few jobs and more than the limit allows files.
+            // Where the rounds are divided: three jobs, and more jobs than the limit has files.
             for (const int jobs :
                  everyRound() ? std::vector<int>{2, 3, 8, 16, 64} : std::vector<int>{3, 64}) {
                 SCOPED_TRACE("--jobs " + std::to_string(jobs));

@@ -251,15 +251,17 @@ TEST(FavourableProbability, AgainstTheLibraryTermByTerm) {
     struct Case {
         std::int64_t n;
         double ratio;
-    };
-    const Case cases[] = {{61, 1.0},      {100, 0.5},        {1000, 1.0},     {1000, 1.1},
-                          {1000, 0.9},    {1000, 1.0 / 3.0}, {1000, 2.0},     {100000, 1.0},
-                          {100000, 1.01}, {100000, 0.995},   {10000000, 1.0}, {10000000, 1.0005}};
-    for (const Case& c : cases) {
-        // Each of the largest takes most of the time, in long double, which some targets
+        // Each of the largest counts takes most of the time, in long double, which some targets
         // emulate in software: where the rounds are divided, the ratio nearer 1 stands for both
         // (the ratio 1 at that count is EvenRatioBySymmetry's too).
-        if (!everyRound() && c.n == 10000000 && c.ratio == 1.0) {
+        bool everyRoundOnly = false;
+    };
+    const Case cases[] = {
+        {61, 1.0},      {100, 0.5},        {1000, 1.0},           {1000, 1.1},
+        {1000, 0.9},    {1000, 1.0 / 3.0}, {1000, 2.0},           {100000, 1.0},
+        {100000, 1.01}, {100000, 0.995},   {10000000, 1.0, true}, {10000000, 1.0005}};
+    for (const Case& c : cases) {
+        if (c.everyRoundOnly && !everyRound()) {
             continue;
         }
         EXPECT_NEAR(favourableProbability(c.n, c.ratio), termByTermProbability(c.n, c.ratio), 1e-13)

@@ -59,10 +59,9 @@ extern const char* const expectedAfterCutOff[10];
 // kind of case, never fewer kinds. The plain builds run every round.
 long long testRounds(long long full);
 
-// Whether the suite runs every round (TEST_ROUND_DIVISOR is 1 or unset). Where it does not, the
-// tests that compare several --jobs values with --jobs 1 try fewer of them: each further count is
-// one more round of the same case, and what runs under an emulator is the reader and the
-// arithmetic of that target, not the threads, which are the same on every one.
+// Whether the suite runs every round (TEST_ROUND_DIVISOR is 1 or unset). Where it does not, a test
+// whose cases are rounds of one kind but not a loop of testRounds() (several --jobs values against
+// --jobs 1, say: the threads are the same on every target) runs fewer of them.
 bool everyRound();
 
 // The page of a results folder but for the time the run took, which it gives ("took 0.012 s"), so
