@@ -127,12 +127,22 @@ ComparisonFile::ComparisonFile(std::unique_ptr<InputSource> source, std::string 
     source_ = std::move(source);
 }
 
-// Zeroed, margins included.
+// Only the margin before the text and the bytes after its NUL are zeroed (by endTextAt()): no
+// scan reads further beyond the NUL, so the rest is read only where a fill has written it. Zeroing
+// all of it, 320 KiB for a regular file, made a ranking of 2,000 files of 274 records a tenth
+// slower, and a results folder holds many such files.
 void ComparisonFile::allocateBuffer(long size) {
     bufferSize_ = size;
-    buffer_ = std::make_unique<char[]>(marginBefore + size + 1 + marginAfter);
+    buffer_.reset(new char[marginBefore + size + 1 + marginAfter]);
+    std::memset(buffer_.get(), 0, marginBefore);
     position_ = textStart();
-    end_ = textStart();
+    endTextAt(textStart());
+}
+
+// The NUL after the text, and zeros after it as far as a scan reads beyond it.
+void ComparisonFile::endTextAt(char* end) {
+    end_ = end;
+    std::memset(end, 0, 1 + marginAfter);
 }
 
 // Chosen before the first read, once the descriptor is known to be open.
@@ -271,8 +281,7 @@ bool ComparisonFile::refill() {
         ok = true;
     }
     position_ = start;
-    end_ = fill;
-    *fill = '\0';
+    endTextAt(fill);
     // Compared as an integer, so that a stop beyond the buffer forms no pointer outside it.
     if (stopOffset_ - bufferOffset_ <= end_ - start) {
         stopAddress_ =

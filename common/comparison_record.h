@@ -278,6 +278,7 @@ class ComparisonFile {
     bool failCutOff(const std::string& expected);
     std::string foundText() const;
     void allocateBuffer(long size);
+    void endTextAt(char* end);
     void sizeBufferForDescriptor();
     bool refill();
     bool refillAt(Cursor& cursor);
