@@ -119,7 +119,8 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
     for (std::size_t i = 0; i < std::size(recordFields); ++i) {
         keptWords_[i] = (used >> i & 1) != 0 ? ~std::uint32_t{0} : 0;
     }
-    allocateBuffer(pipeBufferSize);
+    // No room for text yet: the first refill makes the buffer, once the kind of file is known.
+    allocateBuffer(0);
 }
 
 ComparisonFile::ComparisonFile(std::unique_ptr<InputSource> source, std::string name, FieldSet used)
@@ -129,8 +130,8 @@ ComparisonFile::ComparisonFile(std::unique_ptr<InputSource> source, std::string 
 
 // Only the margin before the text and the bytes after its NUL are zeroed (by endTextAt()): no
 // scan reads further beyond the NUL, so the rest is read only where a fill has written it. Zeroing
-// all of it, 320 KiB for a regular file, made a ranking of 2,000 files of 274 records a tenth
-// slower, and a results folder holds many such files.
+// all of it made a ranking of 2,000 files of 274 records a tenth slower, and a results folder
+// holds many such files.
 void ComparisonFile::allocateBuffer(long size) {
     bufferSize_ = size;
     buffer_.reset(new char[marginBefore + size + 1 + marginAfter]);
@@ -145,14 +146,14 @@ void ComparisonFile::endTextAt(char* end) {
     std::memset(end, 0, 1 + marginAfter);
 }
 
-// Chosen before the first read, once the descriptor is known to be open.
+// Made before the first read, once the descriptor is known to be open.
 void ComparisonFile::sizeBufferForDescriptor() {
     struct stat status;
-    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return;
+    const bool regular = ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
+    allocateBuffer(regular ? regularFileBufferSize : pipeBufferSize);
+    if (regular) {
+        ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    allocateBuffer(regularFileBufferSize);
-    ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 ComparisonFile::ComparisonFile(std::string path, FieldSet used, std::int64_t start,
@@ -243,10 +244,8 @@ bool ComparisonFile::refill() {
         lineAtBufferStart_ = lineAt(position_);
     }
     countedTo_ = nullptr;  // the text moves
-    if (!bufferSized_) {
-        // Nothing has been read yet, so the buffer may still be replaced.
-        bufferSized_ = true;
-        sizeBufferForDescriptor();
+    if (bufferSize_ == 0) {
+        sizeBufferForDescriptor();  // nothing has been read yet
     }
     char* const start = textStart();
     bufferOffset_ += position_ - start;

@@ -318,8 +318,7 @@ class ComparisonFile {
     // Read in place of the descriptor where there is one: a decoder, say.
     std::unique_ptr<InputSource> source_;
     std::unique_ptr<char[]> buffer_;  // the text and a NUL, with margins around them
-    long bufferSize_ = 0;             // room for text in buffer_
-    bool bufferSized_ = false;        // sized for the kind of file, at the first refill
+    long bufferSize_ = 0;             // room for text in buffer_; none before the first refill
     const char* position_;            // next unread character
     const char* end_;                 // one past the last buffered character; *end_ == '\0'
     bool atEndOfInput_ = false;       // no more text beyond end_

@@ -104,8 +104,7 @@ void expectSameForEveryJobCount(const ScratchDirectory& dir, const std::string& 
     const ProgramRun one = summary(dir, "--jobs 1 " + arguments);
     for (const char* partBytes : partSizes) {
         ::setenv("COMPARISON_SUMMARY_PART_BYTES", partBytes, 1);
-        for (const char* jobs :
-             everyRound() ? std::vector<const char*>{"2", "8"} : std::vector<const char*>{"8"}) {
+        for (const char* jobs : everyRoundOr<const char*>({"2", "8"}, {"8"})) {
             SCOPED_TRACE("--jobs " + std::string(jobs) + " " + arguments + ", parts of " +
                          partBytes);
             const ProgramRun many = summary(dir, "--jobs " + std::string(jobs) + " " + arguments);

@@ -21,7 +21,7 @@ const char* const partSizes[] = {"", "997", "40000", "200000"};
 // The job counts compared with one job: two, three (parts that do not divide evenly among them)
 // and more jobs than most runs have files or parts; three alone where the rounds are divided.
 std::vector<const char*> jobCounts() {
-    return everyRound() ? std::vector<const char*>{"2", "3", "8"} : std::vector<const char*>{"3"};
+    return everyRoundOr<const char*>({"2", "3", "8"}, {"3"});
 }
 
 void expectSameForEveryJobCount(const std::string& directory,

@@ -93,8 +93,7 @@ TEST(OpenFilesWithinTheLimit, EveryJobCountPrintsWhatOneJobPrints) {
                 break;
             }
             // Where the rounds are divided: three jobs, and more jobs than the limit has files.
-            for (const int jobs :
-                 everyRound() ? std::vector<int>{2, 3, 8, 16, 64} : std::vector<int>{3, 64}) {
+            for (const int jobs : everyRoundOr<int>({2, 3, 8, 16, 64}, {3, 64})) {
                 SCOPED_TRACE("--jobs " + std::to_string(jobs));
                 const ProgramRun many =
                     run(dir, limit, c.arguments + " --jobs " + std::to_string(jobs));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A fresh directory under the system's temporary directory, removed with its contents on
 // destruction.
@@ -63,6 +65,12 @@ long long testRounds(long long full);
 // whose cases are rounds of one kind but not a loop of testRounds() (several --jobs values against
 // --jobs 1, say: the threads are the same on every target) runs fewer of them.
 bool everyRound();
+
+// `all` where the suite runs every round, `fewer` where it does not.
+template <typename T>
+std::vector<T> everyRoundOr(std::vector<T> all, std::vector<T> fewer) {
+    return everyRound() ? std::move(all) : std::move(fewer);
+}
 
 // The page of a results folder but for the time the run took, which it gives ("took 0.012 s"), so
 // that two runs' pages can be compared.
