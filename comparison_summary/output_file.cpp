@@ -70,6 +70,12 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         }
         return;
     }
+    // Replacing a file needs only its folder's permission, so a file the user may not write (a
+    // read-only one, or another's) would go unseen: it is refused as writing to it would be.
+    if (exists && ::access(target_.c_str(), W_OK) != 0) {
+        failure_ = reason("cannot write: ", errno);
+        return;
+    }
     std::string pattern = folderOf(target_) + "/." + nameOf(target_) + ".XXXXXX";
     descriptor_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor_ < 0) {

@@ -18,6 +18,7 @@ struct OutputFailure {
 // The output named `path`: "-" is standard output. A regular file (or a new one) is written to a
 // temporary file in the same folder, which replaces it only at commit(); anything else that
 // exists already (a terminal, /dev/null, a pipe) is written in place, as it cannot be replaced.
+// A file that the user may not write is not replaced either: that is a failure.
 class OutputFile {
   public:
     explicit OutputFile(std::string path);

@@ -169,6 +169,43 @@ TEST(Outputs, AReplacedFileKeepsItsPlace) {
               (std::set<std::string>{"charts", "kept.svg", "link.svg", "new.svg"}));
 }
 
+// A file that the user may not write (read-only, or another's) is not replaced behind its back
+// though its folder can be written: the run fails as a write to it would, and the file stays as
+// it was. Run as root, the programs run as nobody, whom the permissions bind.
+TEST(Outputs, NeverOverAFileThatCannotBeWritten) {
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "run as root without setpriv to drop the privileges";
+    }
+    ScratchDirectory dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string as =
+        ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string command = as + programCommand(summaryCommand) + " ";
+    const std::string family = " --family EM --root " + quoted(examples) + " ";
+    struct Case {
+        std::string name;
+        std::string arguments;
+    } cases[] = {
+        {"chart.svg", "rank --quiet --field balance" + family + "--plot chart.svg"},
+        {"page.html", "report " + quoted(examples) + " -o page.html"},
+        {"tally.json", "tally --quiet" + family + "-o tally.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        dir.write(c.name, "theirs");
+        ::chmod((dir.path() + "/" + c.name).c_str(), 0444);
+        const std::set<std::string> before = namesIn(dir.path());
+        const ProgramRun run = runShell(dir.path(), command + c.arguments);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_NE(
+            run.err.find("comparison_summary: " + c.name + ": cannot write: Permission denied\n"),
+            std::string::npos)
+            << run.err;
+        EXPECT_EQ(readWholeFile(dir.path() + "/" + c.name), "theirs");
+        EXPECT_EQ(namesIn(dir.path()), before);
+    }
+}
+
 // An output that is an input under another name (a symbolic or a hard link) is refused as well:
 // nothing is written and the input stays as it was.
 TEST(Outputs, NeverOverAnInputByAnotherName) {
