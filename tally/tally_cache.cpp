@@ -43,12 +43,19 @@ std::uint32_t bigEndian32(const unsigned char* bytes) {
 
 Header readHeader(const std::string& path) {
     Header header;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting for a writer, should the path be a pipe.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENOENT) {
             return header;
         }
         throw CacheError(systemError("cannot open"));
+    }
+    // SQLite would make its journal beside a device (/dev/null-journal) and wait on a pipe.
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw CacheError("not a regular file (left as it is)");
     }
     unsigned char bytes[100];
     std::size_t got = 0;
