@@ -171,6 +171,20 @@ std::optional<std::string> inputReplacedBy(const std::string& output,
     return std::nullopt;
 }
 
+void holdClosedStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free number: this one, as the ones below it are open by now.
+        const int held = ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != descriptor) {
+            ::dup2(held, descriptor);
+            ::close(held);
+        }
+    }
+}
+
 bool hasExtension(const std::string& path, const std::vector<std::string>& extensions) {
     for (const std::string& extension : extensions) {
         if (path.size() < extension.size()) {

@@ -57,5 +57,11 @@ std::optional<OutputFailure> writeWholeFile(const std::string& path, const std::
 std::optional<std::string> inputReplacedBy(const std::string& output,
                                            const std::vector<std::string>& inputs);
 
+// Holds each of standard input, output and error that the caller closed on /dev/null, opened the
+// other way round, so that no file the program opens takes its number (a chart opened as
+// descriptor 1 would get the report too), and reading or writing it still fails as on the closed
+// one, "Bad file descriptor". Called first thing.
+void holdClosedStandardDescriptors();
+
 // Whether `path` ends in one of `extensions` (".svg"), in any case.
 bool hasExtension(const std::string& path, const std::vector<std::string>& extensions);

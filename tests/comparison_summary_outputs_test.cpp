@@ -245,6 +245,22 @@ TEST(Outputs, NeverOverAnInputByAnotherName) {
     }
 }
 
+// With standard output closed, the chart does not take its descriptor, and with it the report:
+// the chart is the one a run with standard output open writes, and the report's write fails.
+TEST(Outputs, AClosedStandardOutputTakesNoFile) {
+    ScratchDirectory dir;
+    const std::string rank =
+        "rank --quiet --family EM --root " + quoted(examples) + " --field balance --plot ";
+    const ProgramRun open = runProgram(summaryCommand, dir.path(), rank + "open.svg");
+    ASSERT_EQ(open.status, 0) << open.err;
+    const ProgramRun closed =
+        runShell(dir.path(), programCommand(summaryCommand) + " " + rank + "closed.svg >&-");
+    EXPECT_EQ(closed.status, 255);
+    EXPECT_EQ(closed.err,
+              "comparison_summary: standard output: write error: Bad file descriptor\n");
+    EXPECT_EQ(readWholeFile(dir.path() + "/closed.svg"), readWholeFile(dir.path() + "/open.svg"));
+}
+
 // -o - is standard output, the page that -o FILE.html writes.
 TEST(Outputs, PageOnStandardOutput) {
     ScratchDirectory dir;
