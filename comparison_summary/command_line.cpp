@@ -281,6 +281,7 @@ struct TallyArguments {
     CLI::Option* familyOption = nullptr;
     CLI::Option* rootOption = nullptr;
     CLI::Option* fileOption = nullptr;
+    CLI::Option* outputOption = nullptr;
 };
 
 void readTally(const CLI::App& tally, const TallyArguments& given, Request& request) {
@@ -325,6 +326,10 @@ void readTally(const CLI::App& tally, const TallyArguments& given, Request& requ
     }
     if (request.inputs.empty() && request.tallyInputs.empty()) {
         throw UsageError{"tally needs --family NAME, files to read or --from TALLY.json"};
+    }
+    // An empty -o (a variable that is not set) is a mistake, not standard output.
+    if (given.outputOption->count() > 0 && request.tallyOutput.empty()) {
+        throw UsageError{"-o: the path is empty"};
     }
     if (request.tallyOutput == "-") {
         request.tallyOutput.clear();
@@ -442,7 +447,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     t.familyOption = tally->add_option("--family", t.families)->allow_extra_args(false);
     t.rootOption = tally->add_option("--root", t.roots)->allow_extra_args(false);
     t.fileOption = tally->add_option("FILE", t.files);
-    tally->add_option("-o", request.tallyOutput)->allow_extra_args(false);
+    t.outputOption = tally->add_option("-o", request.tallyOutput)->allow_extra_args(false);
 
     CLI::App* cache = app.add_subcommand("cache");
     cache->set_help_flag();

@@ -49,6 +49,7 @@ const UsageCase usageCases[] = {
     {"cache stats", "cache stats needs the cache FILE (or COMPARISON_SUMMARY_CACHE)"},
     {"cache prune a.db b.db", "cache prune takes one cache file"},
     {"--cache '' outcome", "--cache: the path is empty"},
+    {"tally f.txt -o ''", "-o: the path is empty"},
     {"--cache-rebuild outcome",
      "--cache-rebuild starts a cache anew; there is none (--cache FILE or "
      "COMPARISON_SUMMARY_CACHE)"},
