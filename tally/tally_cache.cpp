@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "quoted_path.h"
 #include "tally_bytes.h"
 
 namespace {
@@ -420,7 +421,8 @@ std::optional<FileTally> TallyCache::find(const std::string& key, const FileStam
     const std::int64_t checksum = sqlite3_column_int64(select_, 7);
     sqlite3_reset(select_);
     if (checksumOf(key, stored, readNanoseconds, bytes) != checksum) {
-        throw CacheError("the entry of " + key + " is damaged; --cache-rebuild starts it anew");
+        throw CacheError("the entry of " + quotedPath(key) +
+                         " is damaged; --cache-rebuild starts it anew");
     }
     if (stamp.identity.modifiedNanoseconds >= readNanoseconds - racyNanoseconds) {
         return std::nullopt;  // read too soon after it was written: read again
@@ -432,7 +434,7 @@ std::optional<FileTally> TallyCache::find(const std::string& key, const FileStam
         }
         return tally;
     } catch (const std::runtime_error& error) {
-        throw CacheError("the entry of " + key + " is damaged (" + error.what() +
+        throw CacheError("the entry of " + quotedPath(key) + " is damaged (" + error.what() +
                          "); --cache-rebuild starts it anew");
     }
 }

@@ -438,6 +438,13 @@ def check_unusable(directory):
     check(sorted(name for name in os.listdir(directory) if name.startswith("pipe.db")) ==
           ["pipe.db"], "files made beside the pipe")
 
+    # A name with a line feed is shown quoted, as in every diagnostic, so that it stays one line.
+    same_run(direct, run(["--cache", "no\nfolder/c.db"] + command, directory), "a line feed",
+             line('"no\\nfolder/c.db"', "unable to open database file"))
+    found = run(["cache", "stats", "no\nfolder/c.db"], directory)
+    check(found.returncode == 255 and found.stderr == line('"no\\nfolder/c.db"', "no cache there"),
+          f"cache stats of a name with a line feed: {found}")
+
 
 def check_commands(directory):
     cache = os.path.join(directory, "commands.db")
