@@ -231,6 +231,9 @@ TEST(Outputs, NeverOverAnInputByAnotherName) {
         {"report -o page.html", "-o page.html would replace the input my_test_comp_loss.txt"},
         {"report -o b.html --against B",
          "-o b.html would replace the input B/EM2/my_test_comp_loss.txt"},
+        // Found before anything is read or written: no cache is made.
+        {"--cache c.db report -o b.html --against B",
+         "-o b.html would replace the input B/EM2/my_test_comp_loss.txt"},
         {"report -o chart.svg", "-o chart.svg: the page's file name must end in .html or .htm"},
     };
     for (const Case& c : cases) {
