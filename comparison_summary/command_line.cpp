@@ -339,6 +339,9 @@ void readTally(const CLI::App& tally, const TallyArguments& given, Request& requ
 // The cache subcommand: what to do, and the cache, given or from the environment.
 void readCache(const std::string& action, const std::vector<std::string>& files, Request& request) {
     request.subcommand = Subcommand::cache;
+    if (request.format != Format::text) {
+        throw UsageError{"cache prints its counts as text; --format does not apply"};
+    }
     if (action.empty()) {
         throw UsageError{"cache needs an ACTION (stats or prune) and the cache FILE"};
     }
