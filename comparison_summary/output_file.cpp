@@ -76,7 +76,10 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         failure_ = reason("cannot write: ", errno);
         return;
     }
-    std::string pattern = folderOf(target_) + "/." + nameOf(target_) + ".XXXXXX";
+    // The name is cut short where it would make the temporary's too long for the folder (255
+    // bytes): the temporary needs only to be unique, which mkostemp() sees to.
+    const std::string name = nameOf(target_).substr(0, 200);
+    std::string pattern = folderOf(target_) + "/." + name + ".XXXXXX";
     descriptor_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor_ < 0) {
         failure_ = reason("cannot write: ", errno);

@@ -264,6 +264,18 @@ TEST(Outputs, AClosedStandardOutputTakesNoFile) {
     EXPECT_EQ(readWholeFile(dir.path() + "/closed.svg"), readWholeFile(dir.path() + "/open.svg"));
 }
 
+// A name as long as a folder holds (255 bytes) is written, its temporary file named shorter.
+TEST(Outputs, TheLongestNameIsWritten) {
+    ScratchDirectory dir;
+    const std::string chart = std::string(251, 'c') + ".svg";
+    const ProgramRun run = runProgram(
+        summaryCommand, dir.path(),
+        "rank --quiet --family EM --root " + quoted(examples) + " --field balance --plot " + chart);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readWholeFile(dir.path() + "/" + chart).find("<svg "), 39u);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{chart});
+}
+
 // -o - is standard output, the page that -o FILE.html writes.
 TEST(Outputs, PageOnStandardOutput) {
     ScratchDirectory dir;
