@@ -30,15 +30,28 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A link is followed to the file it names, so that the link stays a link; one that leads nowhere
-// is written through, as there is nothing to keep.
-std::string resolvedTarget(const std::string& path) {
+// A link is followed to the file it names, so that the link stays a link; one to a file not made
+// yet leads to where that file is made. A loop of links is replaced, as there is nothing to keep.
+std::string resolvedTarget(const std::string& path, int hops = 0) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
         return path;
     }
     char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+    if (::realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    // As many links as the system follows in one path.
+    if (errno != ENOENT || hops == 40) {
+        return path;
+    }
+    std::string next(PATH_MAX, '\0');
+    const ssize_t size = ::readlink(path.c_str(), next.data(), next.size());
+    if (size <= 0) {
+        return path;
+    }
+    next.resize(static_cast<std::size_t>(size));
+    return resolvedTarget(next.front() == '/' ? next : folderOf(path) + "/" + next, hops + 1);
 }
 
 // The permissions a file made by open() would get: those of the file replaced, if there is one.

@@ -150,9 +150,11 @@ TEST(Outputs, AReplacedFileKeepsItsPlace) {
     ::chmod((dir.path() + "/kept.svg").c_str(), 0604);
     dir.write("charts/linked.svg", "old");
     fs::create_symlink("charts/linked.svg", dir.path() + "/link.svg");
+    // A link to a chart not made yet: the chart is made where it leads.
+    fs::create_symlink("charts/later.svg", dir.path() + "/dangling.svg");
     const std::string rank = programCommand(summaryCommand) + " rank --quiet --family EM --root " +
                              quoted(examples) + " --field balance --plot ";
-    for (const char* chart : {"kept.svg", "new.svg", "link.svg"}) {
+    for (const char* chart : {"kept.svg", "new.svg", "link.svg", "dangling.svg"}) {
         SCOPED_TRACE(chart);
         const ProgramRun run = runShell(dir.path(), "umask 027 && " + rank + chart);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -165,8 +167,11 @@ TEST(Outputs, AReplacedFileKeepsItsPlace) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_TRUE(fs::is_symlink(dir.path() + "/link.svg"));
     EXPECT_EQ(readWholeFile(dir.path() + "/charts/linked.svg").find("<svg "), 39u);
+    EXPECT_TRUE(fs::is_symlink(dir.path() + "/dangling.svg"));
+    EXPECT_EQ(readWholeFile(dir.path() + "/charts/later.svg").find("<svg "), 39u);
     EXPECT_EQ(namesIn(dir.path()),
-              (std::set<std::string>{"charts", "kept.svg", "link.svg", "new.svg"}));
+              (std::set<std::string>{"charts", "dangling.svg", "kept.svg", "link.svg", "new.svg"}));
+    EXPECT_EQ(namesIn(dir.path() + "/charts"), (std::set<std::string>{"later.svg", "linked.svg"}));
 }
 
 // A file that the user may not write (read-only, or another's) is not replaced behind its back
