@@ -186,6 +186,11 @@ TEST(Outputs, NeverOverAFileThatCannotBeWritten) {
     const std::string as =
         ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     const std::string command = as + programCommand(summaryCommand) + " ";
+    // nobody may be kept out of the build's folder or of the examples.
+    if (!as.empty() &&
+        runShell(dir.path(), command + "-C " + quoted(examples) + " --version").status != 0) {
+        GTEST_SKIP() << "nobody cannot run the program or read the examples here";
+    }
     const std::string family = " --family EM --root " + quoted(examples) + " ";
     struct Case {
         std::string name;
