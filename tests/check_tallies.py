@@ -350,6 +350,17 @@ def check_failures(directory):
     again = tally(["good.txt"], directory, "good.json")
     check(again.returncode == 0 and set(os.listdir(directory)) == before,
           "tally -o over a tally leaves other files")
+    # A merge never takes the place of a file its tallies hold, by its name or by a link to it.
+    kept = read(os.path.join(directory, "good.txt"))
+    os.symlink("good.txt", os.path.join(directory, "good-link.txt"))
+    for output in ("good.txt", "good-link.txt"):
+        over = run(["tally", "--from", "good.json", "-o", output], directory)
+        check(over.returncode == 2 and over.stdout == b""
+              and over.stderr == f"comparison_summary: -o {output} would replace the input "
+                                 f"good.txt; see comparison_summary --help\n".encode()
+              and read(os.path.join(directory, "good.txt")) == kept,
+              f"a merge -o {output}, a file it tallies: {over}")
+    os.remove(os.path.join(directory, "good-link.txt"))
     lost = run(["tally", "good.txt", "-o", "no-folder/t.json"], directory)
     check(lost.returncode == 255 and b"no-folder/t.json" in lost.stderr,
           f"tally -o into a missing folder: {lost}")
