@@ -75,6 +75,11 @@ std::string cacheKey(const std::string& path) {
     return (stepsBack ? absolute : absolute.lexically_normal()).string();
 }
 
+// The most records a run takes from tally documents, all files together. A reading never comes
+// near it, but a document may hold any count: past it the sums of the counts, and a hundred
+// times a sum (a percentage), would no longer fit in 64 bits.
+constexpr std::int64_t maxRecordsFromTallies = std::int64_t{1} << 56;
+
 std::int64_t wallClockNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -244,6 +249,15 @@ InputTallies RunInputs::tallies(const std::vector<std::string>& paths, const Tal
         if ((result.failure = taken(paths[i], found[i]))) {
             return result;
         }
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (found[i]->records > maxRecordsFromTallies - recordsTaken_) {
+            result.failure = InputFailure{paths[i], 0,
+                                          "more records in the tallies than a run counts (over " +
+                                              std::to_string(maxRecordsFromTallies) + " in all)"};
+            return result;
+        }
+        recordsTaken_ += found[i]->records;
     }
     for (std::size_t i = 0; i < paths.size() && request_.verify; ++i) {
         if ((result.failure = changed(paths[i], *found[i]))) {
