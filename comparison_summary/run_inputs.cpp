@@ -75,11 +75,6 @@ std::string cacheKey(const std::string& path) {
     return (stepsBack ? absolute : absolute.lexically_normal()).string();
 }
 
-// The most records a run takes from tally documents, all files together. A reading never comes
-// near it, but a document may hold any count: past it the sums of the counts, and a hundred
-// times a sum (a percentage), would no longer fit in 64 bits.
-constexpr std::int64_t maxRecordsFromTallies = std::int64_t{1} << 56;
-
 std::int64_t wallClockNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -251,10 +246,9 @@ InputTallies RunInputs::tallies(const std::vector<std::string>& paths, const Tal
         }
     }
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (found[i]->records > maxRecordsFromTallies - recordsTaken_) {
-            result.failure = InputFailure{paths[i], 0,
-                                          "more records in the tallies than a run counts (over " +
-                                              std::to_string(maxRecordsFromTallies) + " in all)"};
+        // Counted over every call, so that the sums of the whole run stay within it.
+        if (found[i]->records > maxTallyRecords - recordsTaken_) {
+            result.failure = InputFailure{paths[i], 0, tooManyTallyRecords};
             return result;
         }
         recordsTaken_ += found[i]->records;
