@@ -246,6 +246,14 @@ InputTallies RunInputs::tallies(const std::vector<std::string>& paths, const Tal
             return result;
         }
     }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        // Counted over every call, so that the sums of the whole run stay within it.
+        if (found[i]->records > maxTallyRecords - recordsTaken_) {
+            result.failure = InputFailure{paths[i], 0, tooManyTallyRecords};
+            return result;
+        }
+        recordsTaken_ += found[i]->records;
+    }
     for (std::size_t i = 0; i < paths.size() && request_.verify; ++i) {
         if ((result.failure = changed(paths[i], *found[i]))) {
             return result;

@@ -4,6 +4,7 @@
 // cache, taken from it for the files that have not changed since it kept their tallies.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@
 struct InputTallies {
     std::vector<FileTally> files;  // in the order of the paths, up to where the run stopped
     // A failure of the whole run, found before any file was reached: a tally document that cannot
-    // be read, a path that no tally holds, a file changed since it was tallied (--verify).
+    // be read, a path that no tally holds, tallies that hold more records than a run counts, a
+    // file changed since it was tallied (--verify).
     std::optional<InputFailure> failure;
 };
 
@@ -56,6 +58,8 @@ class RunInputs {
     std::optional<InputFailure> documentFailure_;
     // Filled as the run reads, by runs that are otherwise const.
     mutable std::unique_ptr<TallyCache> cache_;
+    // The records of the tallies taken from the documents so far, by every call of tallies().
+    mutable std::int64_t recordsTaken_ = 0;
 };
 
 // The inputs' paths as the run opens them: "-" is standard input.

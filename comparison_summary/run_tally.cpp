@@ -7,8 +7,10 @@
 #include "opening_notice.h"
 #include "output_file.h"
 #include "progress_meter.h"
+#include "quoted_path.h"
 #include "run_failure.h"
 #include "run_inputs.h"
+#include "usage_errors.h"
 
 namespace {
 
@@ -22,6 +24,13 @@ int runTally(const char* program, const Request& request) {
     const RunInputs inputs(request);
     const std::vector<std::string> paths =
         request.inputs.empty() ? inputs.tallyPaths() : request.inputs;
+    // main() has kept -o off the files named; a merge names its files only in the documents.
+    if (request.inputs.empty() && !request.tallyOutput.empty()) {
+        if (const auto input = inputReplacedBy(request.tallyOutput, paths)) {
+            return printUsageError(program, "-o " + quotedPath(request.tallyOutput) +
+                                                " would replace the input " + quotedPath(*input));
+        }
+    }
     std::FILE* const notices = request.quiet ? nullptr : stderr;
     const std::unique_ptr<ProgressMeter> meter =
         startMeter(request.progress, request.inputs.empty() ? std::vector<std::string>() : paths);
@@ -50,8 +59,7 @@ int runTally(const char* program, const Request& request) {
             return failureStatus;
         }
     }
-    // Written whole or not at all (output_file.h); main() has made sure it replaces no file
-    // that is tallied.
+    // Written whole or not at all (output_file.h), and never over a file that is tallied.
     const std::string text = tallyDocument(document.files());
     if (const auto failure =
             writeWholeFile(request.tallyOutput.empty() ? "-" : request.tallyOutput, text)) {

@@ -17,6 +17,13 @@
 // The most distinct values a field holds (the levels that a count from the data allows).
 inline constexpr std::size_t maxFieldValues = 65536;
 
+// The most records that a summary takes from tallies, all its files together. A reading never
+// comes near it, but a tally document may hold any count: past it the sums of the counts, and a
+// hundred times a sum (a percentage), would no longer fit in 64 bits.
+inline constexpr std::int64_t maxTallyRecords = std::int64_t{1} << 56;
+inline constexpr const char* tooManyTallyRecords =
+    "more records in the tallies than a run counts (over 72057594037927936 in all)";
+
 // The records of one value of a field. Id records are the rest: records - good - bad.
 struct ValueCount {
     std::int32_t value = 0;

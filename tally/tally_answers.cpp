@@ -117,6 +117,11 @@ const std::optional<InputFailure>& RankingOfFiles::add(const FileTally& file) {
         failure_ = stop->failure;
         return failure_;
     }
+    // The counts of every value are within the file's records, so this bounds every sum below.
+    if (file.records > maxTallyRecords - tally_.recordCount) {
+        failure_ = InputFailure{file.path, 0, tooManyTallyRecords};
+        return failure_;
+    }
     for (const ValueCount& value : file.fields[field_].values) {
         if (level_.seenLevels) {
             auto& counts = seen_[value.value];
@@ -180,6 +185,9 @@ std::optional<InputFailure> outcomeTallyOf(const FileTally& file, OutcomeTally& 
     tally = OutcomeTally{};
     if (file.failure) {
         return file.failure;
+    }
+    if (file.records > maxTallyRecords) {
+        return InputFailure{file.path, 0, tooManyTallyRecords};
     }
     tally.recordCount = file.records;
     for (const ValueCount& value : file.fields[scaleField].values) {

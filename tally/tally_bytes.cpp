@@ -122,8 +122,9 @@ FieldValues readField(ByteReader& in, std::int64_t records, bool scale) {
         value.bad = in.integer();
         value.firstRecord = in.integer();
         value.firstLine = in.integer();
-        check(value.records >= 1 && value.records <= records && value.good >= 0 && value.bad >= 0 &&
-                  value.good + value.bad <= value.records,
+        // Never more than the file's records in all, so that the sum cannot overflow.
+        check(value.records >= 1 && value.records <= records - sum && value.good >= 0 &&
+                  value.bad >= 0 && value.good <= value.records - value.bad,
               "a value's counts do not add up");
         check(value.firstRecord >= 1 && value.firstRecord <= records && value.firstLine >= 1,
               "a value's first record beyond the file's records");

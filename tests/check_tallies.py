@@ -317,6 +317,33 @@ def check_failures(directory):
           and missing.stderr == b"comparison_summary: cut.txt: no tally of this file in the "
                                 b"--from documents\n",
           f"a file not in the tallies: {missing}")
+    # A document may hold counts that no reading gives: taken past what 64 bits hold for their
+    # sums and percentages, they fail the run, naming the file, rather than wrap.
+    with open(os.path.join(directory, "good.json"), encoding="utf-8") as good_file:
+        good_tally = json.load(good_file)
+    for records in (2 ** 55 + 1, 2 ** 62):
+        huge = json.loads(json.dumps(good_tally))
+        huge["files"][0]["records"] = records
+        for field in huge["files"][0]["fields"].values():
+            field["values"] = [{"value": 2, "records": records, "good": records // 2,
+                                "bad": records // 4, "first_record": 1, "first_line": 1}]
+        write(directory, "huge.json", json.dumps(huge))
+        # Past the limit twice over, or alone.
+        files = ["good.txt", "good.txt"] if records < 2 ** 56 else ["good.txt"]
+        for arguments in (["rank", "--field", "generation"] + files,
+                          ["rank", "--field", "generation", "--format", "json"] + files,
+                          ["compare", "--field", "generation", "--a", "good.txt", "--b",
+                           "good.txt"],
+                          ["outcome"] + files,
+                          ["tally", "-o", "huge-merged.json"] + files):
+            refused = run(["--from", "huge.json"] + arguments, directory)
+            check(refused.returncode == 255
+                  and (refused.stdout == b"" or refused.stdout.endswith(b"Problem: stopping\n"))
+                  and b"comparison_summary: good.txt: more records in the tallies than a run "
+                      b"counts (over 72057594037927936 in all)\n" in refused.stderr,
+                  f"{records} records, {arguments}: {refused}")
+    check(not os.path.exists(os.path.join(directory, "huge-merged.json")),
+          "a merge of counts past the limit writes its document")
     # --verify: unchanged files answer as before; a changed one fails, named.
     verified = run(["--from", "good.json", "--verify", "outcome", "good.txt"], directory)
     direct = run(["outcome", "good.txt"], directory)
@@ -350,6 +377,17 @@ def check_failures(directory):
     again = tally(["good.txt"], directory, "good.json")
     check(again.returncode == 0 and set(os.listdir(directory)) == before,
           "tally -o over a tally leaves other files")
+    # A merge never takes the place of a file its tallies hold, by its name or by a link to it.
+    kept = read(os.path.join(directory, "good.txt"))
+    os.symlink("good.txt", os.path.join(directory, "good-link.txt"))
+    for output in ("good.txt", "good-link.txt"):
+        over = run(["tally", "--from", "good.json", "-o", output], directory)
+        check(over.returncode == 2 and over.stdout == b""
+              and over.stderr == f"comparison_summary: -o {output} would replace the input "
+                                 f"good.txt; see comparison_summary --help\n".encode()
+              and read(os.path.join(directory, "good.txt")) == kept,
+              f"a merge -o {output}, a file it tallies: {over}")
+    os.remove(os.path.join(directory, "good-link.txt"))
     lost = run(["tally", "good.txt", "-o", "no-folder/t.json"], directory)
     check(lost.returncode == 255 and b"no-folder/t.json" in lost.stderr,
           f"tally -o into a missing folder: {lost}")

@@ -36,15 +36,28 @@ def make_folder(folder, families, outcome_files=True):
             seed += 1
 
 
+def present_form(path):
+    """The name the page reads a file by: the plain one where it is present in any form, else
+    the first of its compressed forms present; None where none is."""
+    for suffix in ("", ".gz", ".zst"):
+        if os.path.lexists(path + suffix):
+            return path + suffix
+    return None
+
+
 def expected_listing(cwd, directory):
     """Every folder's my_test_comp_loss.txt, present in any form, by name; the outcome files."""
     folder = os.path.join(cwd, directory)
     prefix = directory if directory.endswith("/") else directory + "/"
-    inside = [prefix + name + "/my_test_comp_loss.txt" for name in sorted(os.listdir(folder))
-              if os.path.lexists(os.path.join(folder, name, "my_test_comp_loss.txt"))]
-    return inside + [prefix + name for name in ("my_test_comp_loss.txt",
-                                                "my_test_comp_max_loss.txt")
-                     if os.path.lexists(os.path.join(folder, name))]
+    names = [name + "/my_test_comp_loss.txt" for name in sorted(os.listdir(folder))]
+    names += ["my_test_comp_loss.txt", "my_test_comp_max_loss.txt"]
+    found = [present_form(os.path.join(folder, name)) for name in names]
+    return [prefix + os.path.relpath(path, folder) for path in found if path is not None]
+
+
+def compress(path, command):
+    """Replaces the file at `path` by its gzip or zstd form, as `command` makes it."""
+    subprocess.run(command + [path], check=True, capture_output=True)
 
 
 def check_listing(work):
@@ -65,6 +78,13 @@ def check_listing(work):
     # A dangling link is a file of the folder too: the page reads it and fails there.
     os.remove(os.path.join(folder, "Gone50", "my_test_comp_loss.txt"))
     os.symlink("nowhere", os.path.join(folder, "Gone50", "my_test_comp_loss.txt"))
+    # Compressed runs, which the page reads where the plain file is not there, and a plain file
+    # beside a compressed copy, which the page reads instead of the copy.
+    compress(os.path.join(folder, "EM5", "my_test_comp_loss.txt"), ["gzip", "-n"])
+    compress(os.path.join(folder, "x25", "my_test_comp_loss.txt"), ["zstd", "-q", "--rm"])
+    compress(os.path.join(folder, "my_test_comp_max_loss.txt"), ["zstd", "-q", "--rm"])
+    shutil.copy(os.path.join(folder, "EM5", "my_test_comp_loss.txt.gz"),
+                os.path.join(folder, "EM2"))
     only_families = os.path.join(work, "only families")
     make_folder(only_families, ["B", "A"], outcome_files=False)
     for cwd, directory in [(work, "awkward names"), (work, "awkward names/"),

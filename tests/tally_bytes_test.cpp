@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -110,6 +111,23 @@ TEST(TallyBytes, ChangedBytesAreNeverReadPastTheirEnd) {
         }
     }
     EXPECT_GT(refused, 0);
+}
+
+// Counts near the largest integer, as changed bytes may hold them: values whose records add up
+// to the file's only once their sum wraps are refused.
+TEST(TallyBytes, CountsWhoseSumWrapsAreRefused) {
+    const std::int64_t records = std::int64_t{1} << 62;
+    FileTally tally;
+    tally.path = "x";
+    tally.records = records;
+    for (FieldValues& field : tally.fields) {
+        field.tallied = true;
+        // Five times 2^62 is 2^62 once 2^64 is taken away.
+        for (std::int32_t value = 0; value < 5; ++value) {
+            field.values.push_back(ValueCount{value, records, 0, 0, 1, 1});
+        }
+    }
+    EXPECT_THROW(tallyOfBytes("x", tallyBytes(tally)), std::runtime_error);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # The comparison files that `comparison_summary report DIR` may read, spelled as the report opens
 # them, each followed by a NUL byte (a path may hold a line feed): the my_test_comp_loss.txt of
 # every folder in DIR, in byte order of the folders' names, then DIR's my_test_comp_loss.txt and
-# my_test_comp_max_loss.txt, those present.
+# my_test_comp_max_loss.txt, those present; each by the name the report reads it by, which is
+# that of its .gz or .zst copy where the plain file is not there.
 #
 # The report reads the files of DIR's families (NAME2, NAME5, NAME25 and NAME50), all of them
 # folders of DIR that hold my_test_comp_loss.txt; taking every such folder covers every family,
@@ -32,15 +33,23 @@ prefix=$directory
 
 present() { [[ -e $1 || -L $1 ]]; }
 
+# The report reads a file by its plain name where that is present, else by its first compressed
+# name present (.gz, then .zst): that name, if any.
+list_present_form() {
+    local suffix
+    for suffix in "" .gz .zst; do
+        if present "$1$suffix"; then
+            printf '%s\0' "$1$suffix"
+            return
+        fi
+    done
+}
+
 # Hidden folders too: the report lists every entry.
 shopt -s nullglob dotglob
 for entry in "$prefix"*; do
-    if present "$entry/my_test_comp_loss.txt"; then
-        printf '%s\0' "$entry/my_test_comp_loss.txt"
-    fi
+    list_present_form "$entry/my_test_comp_loss.txt"
 done
 for file in my_test_comp_loss.txt my_test_comp_max_loss.txt; do
-    if present "$prefix$file"; then
-        printf '%s\0' "$prefix$file"
-    fi
+    list_present_form "$prefix$file"
 done

@@ -148,6 +148,27 @@ with tempfile.TemporaryDirectory() as folder:
     check(before + before == before, "a tally added to itself changes")
     raises(ValueError, lambda: cs.Tally.from_json("{}"), "a document that is not a tally")
 
+    # A document may hold counts that no reading gives: a summary that would sum them past what
+    # 64 bits hold raises the command's message rather than wrap.
+    def huge(path, records):
+        document = json.loads(cs.tally([family[0]]).to_json())
+        file = document["files"][0]
+        file["path"], file["records"] = path, records
+        for field in file["fields"].values():
+            field["values"] = [{"value": 2, "records": records, "good": records // 2,
+                                "bad": records // 4, "first_record": 1, "first_line": 1}]
+        return cs.Tally.from_json(json.dumps(document))
+
+    alone = huge("alone.txt", 2 ** 62)
+    twice = huge("one.txt", 2 ** 55 + 1) + huge("two.txt", 2 ** 55 + 1)
+    for run, what in ((lambda: alone.rank("generation"), "rank of 2^62 records"),
+                      (lambda: alone.outcome("alone.txt", trials=1), "outcome of 2^62 records"),
+                      (lambda: twice.rank("generation"), "rank of twice 2^55 + 1 records")):
+        error = raises(cs.ComparisonFileError, run, what)
+        check(error is None or str(error).endswith(
+            ": more records in the tallies than a run counts (over 72057594037927936 in all)"),
+              f"{what}: {error}")
+
     # Where the command stops, the summary raises its message.
     broken = folder / "broken.txt"
     broken.write_text(pathlib.Path(family[0]).read_text() + "1 2 3 4 8 6 0 => 1 2\n")

@@ -185,6 +185,9 @@ def main():
         make_folder(os.path.join(work, "results folder"), families, 3000)
         shutil.copytree(os.path.join(work, "results folder"), os.path.join(work, "broken results"))
         break_file(os.path.join(work, "broken results", "K Means25", "my_test_comp_loss.txt"), 1200)
+        # A run kept compressed, which the page reads by its compressed name.
+        subprocess.run(["gzip", "-n", os.path.join(work, "broken results", "EM5",
+                                                   "my_test_comp_loss.txt")], check=True)
         os.makedirs(os.path.join(work, "outcomes only"))
         for name in ("my_test_comp_loss.txt", "my_test_comp_max_loss.txt"):
             shutil.copy(os.path.join(work, "results folder", name),
