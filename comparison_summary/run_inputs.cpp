@@ -40,7 +40,15 @@ std::optional<InputFailure> changed(const std::string& path, const FileTally& ta
         return InputFailure{path, 0, "standard input cannot be checked against its tally"};
     }
     const std::optional<FileIdentity> now = fileIdentity(path);
-    if (now == tally.identity) {
+    // The device is not compared: a file system that the nodes of a cluster share (NFS, say) has
+    // a device number of each node's own, given as it was mounted there, so that the node that
+    // checks a tally made on another would take every file for another one. The inode is the
+    // file system's own and the same on every node.
+    const auto sameFile = [](const FileIdentity& a, const FileIdentity& b) {
+        return a.size == b.size && a.modifiedNanoseconds == b.modifiedNanoseconds &&
+               a.inode == b.inode;
+    };
+    if (now && tally.identity ? sameFile(*now, *tally.identity) : now == tally.identity) {
         return std::nullopt;
     }
     if (!now) {
@@ -57,7 +65,7 @@ std::optional<InputFailure> changed(const std::string& path, const FileTally& ta
     } else if (now->modifiedNanoseconds != then.modifiedNanoseconds) {
         what += " modified since";
     } else {
-        what += " another file (device or inode)";
+        what += " another file (inode)";
     }
     return InputFailure{path, 0, what};
 }

@@ -348,6 +348,22 @@ def check_failures(directory):
     verified = run(["--from", "good.json", "--verify", "outcome", "good.txt"], directory)
     direct = run(["outcome", "good.txt"], directory)
     same_run(direct, verified, "--verify of an unchanged file")
+    # The file as another node of a cluster sees it, on a file system they share: the device
+    # number is that node's own, the inode the same. Another inode is another file.
+    with open(os.path.join(directory, "good.json"), encoding="utf-8") as document:
+        good = json.load(document)
+    for key, same in (("device", True), ("inode", False)):
+        moved = json.loads(json.dumps(good))
+        for entry in moved["files"]:
+            entry["identity"][key] += 1
+        write(directory, "moved.json", json.dumps(moved))
+        elsewhere = run(["--from", "moved.json", "--verify", "outcome", "good.txt"], directory)
+        if same:
+            same_run(direct, elsewhere, "--verify of a tally made where the device differs")
+        else:
+            check(elsewhere.returncode == 255 and elsewhere.stderr ==
+                  b"comparison_summary: good.txt: changed since it was tallied: another file "
+                  b"(inode)\n", f"--verify of a tally of another inode: {elsewhere}")
     with open(os.path.join(directory, "good.txt"), "a", encoding="utf-8") as good:
         good.write(record([1, 2, 3, 1, 2, 0, 1]) + "\n")
     changed = run(["--from", "good.json", "--verify", "outcome", "good.txt"], directory)
