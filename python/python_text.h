@@ -6,10 +6,16 @@
 
 #include <string>
 
-// A path given as str, bytes or os.PathLike, as the bytes that open() is handed.
+// A path given as str, bytes or os.PathLike, as the bytes that open() is handed. A NUL byte
+// would end the path there, and another file be read: a ValueError, as Python's open() gives.
 inline std::string pathArgument(const pybind11::handle& path) {
     const pybind11::object bytes = pybind11::module_::import("os").attr("fsencode")(path);
-    return bytes.cast<std::string>();
+    std::string text = bytes.cast<std::string>();
+    if (text.find('\0') != std::string::npos) {
+        throw pybind11::value_error("embedded null byte in the path " +
+                                    std::string(pybind11::repr(path)));
+    }
+    return text;
 }
 
 // Bytes from the file system (a path, a message that quotes a file) as str: undecodable bytes

@@ -197,6 +197,14 @@ with tempfile.TemporaryDirectory() as folder:
             check(False, f"{arguments}: no {error.__name__}")
         except error:
             pass
+    # A path with a NUL byte names no file: open() would stop at the NUL and read another one.
+    for path in (str(tricky) + "\0.gz", os.fsencode(tricky) + b"\0.gz"):
+        for read in (cs.read_records, cs.iter_records):
+            try:
+                read(path)
+                check(False, f"{read.__name__}({path!r}): no ValueError")
+            except ValueError as error:
+                check("null" in str(error), f"{read.__name__}({path!r}): {error}")
     try:
         cs.iter_records(tricky, chunk_records=0)
         check(False, "chunk_records=0: no ValueError")

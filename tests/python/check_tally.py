@@ -176,6 +176,10 @@ with tempfile.TemporaryDirectory() as folder:
     raises(ValueError, lambda: tally.outcome(family[0], seed=3), "a seed for rand()")
     raises(ValueError, lambda: tally.outcome(family[0], generator="lcg"), "an unknown generator")
     raises(ValueError, lambda: cs.tally(paths, jobs=0), "no jobs")
+    for path in (family[0] + "\0.gz", [family[0], family[1] + "\0"], pathlib.Path(family[0] + "\0")):
+        raises(ValueError, lambda: cs.tally(path), f"tally of {path!r}")
+    raises(ValueError, lambda: tally.outcome(family[0] + "\0"), "outcome of a path with a NUL")
+
     check("comparison_summary rank" in (cs.Tally.rank.__doc__ or ""), "rank has no docstring")
 
 sys.exit(checks.report())
