@@ -28,3 +28,10 @@ inline pybind11::str osText(const std::string& text) {
     }
     return pybind11::reinterpret_steal<pybind11::str>(decoded);
 }
+
+// Raises the Python exception `type` with `message`, which may quote a path: pybind11's own
+// exceptions take UTF-8 text, and would lose the whole message to one stray byte of a path.
+[[noreturn]] inline void raiseWithOsText(PyObject* type, const std::string& message) {
+    PyErr_SetObject(type, osText(message).ptr());
+    throw pybind11::error_already_set();
+}
