@@ -16,6 +16,7 @@
 
 #include "file_error.h"
 #include "file_parts.h"
+#include "interruptible_work.h"
 #include "read_in_parts.h"
 
 namespace py = pybind11;
@@ -160,11 +161,14 @@ void RecordColumns::copyBatch(std::int64_t records) {
     count_ += records;
 }
 
-std::int64_t RecordColumns::fill(std::int64_t limit) {
+std::int64_t RecordColumns::fill(std::int64_t limit, const std::atomic<bool>* stop) {
     batch_.resize(batchRecords);
     const std::int64_t wanted = limit == noLimit ? noLimit : count_ + limit;
     reserve(std::max<std::int64_t>(1, std::min(wanted, sizeHint_ / shortestRecordBytes + 1)));
-    while (count_ < wanted && file_ != nullptr) {
+    const auto stopped = [stop] {
+        return stop != nullptr && stop->load(std::memory_order_relaxed);
+    };
+    while (count_ < wanted && file_ != nullptr && !stopped()) {
         const std::int64_t room = std::min(batchRecords, wanted - count_);
         std::int64_t read = 0;
         while (read < room && readRecord(*file_, batch_[static_cast<std::size_t>(read)])) {
@@ -240,13 +244,17 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
     std::unique_ptr<RecordColumns> whole;
     std::vector<std::unique_ptr<RecordColumns>> later;
     std::optional<InputFailure> failure;
-    {
-        py::gil_scoped_release released;
+    runInterruptibly([&](const std::atomic<bool>& stop) {
         const std::vector<FilePart> parts = planFileParts(paths, jobs, partBytesFromEnvironment());
         const auto readPart = [&](const std::string& name, const OpenInput& open) {
             auto columns = std::make_unique<RecordColumns>(open(name.c_str(), choice.set), choice,
                                                            regularFileSize(name));
-            columns->fill(noLimit);
+            columns->fill(noLimit, &stop);
+            if (stop) {
+                // The part's file reports where it ended as it closes: here, while the bounds
+                // it reports to are still there.
+                columns = std::make_unique<RecordColumns>(nullptr, choice, 0);
+            }
             return columns;
         };
         const auto joinPart = [&](const FilePart&, std::unique_ptr<RecordColumns>& part,
@@ -260,10 +268,10 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
         };
         readInParts<std::unique_ptr<RecordColumns>>(paths, parts, jobs, openQuietly, readPart,
                                                     joinPart);
-        if (!failure && !later.empty()) {
+        if (!failure && !later.empty() && !stop) {
             whole->append(later, jobs);
         }
-    }
+    });
     if (failure) {
         throw ComparisonFileFailure{*failure};
     }
@@ -278,13 +286,13 @@ RecordChunks::RecordChunks(const std::string& path, FieldChoice choice, std::int
 }
 
 py::dict RecordChunks::next() {
-    {
-        py::gil_scoped_release released;
+    // A chunk that Ctrl-C cut short keeps its records, and the next call completes it.
+    runInterruptibly([this](const std::atomic<bool>& stop) {
         const std::lock_guard<std::mutex> lock(reading_);
         if (!columns_->atEnd()) {
-            columns_->fill(chunkRecords_);
+            columns_->fill(chunkRecords_ - columns_->count(), &stop);
         }
-    }
+    });
     if (const auto& failure = columns_->failure()) {
         throw ComparisonFileFailure{*failure};
     }

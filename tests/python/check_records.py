@@ -9,9 +9,12 @@ usage: check_records.py SCAN_BITS MAKE_COMPARISON_FILE COMPARISON_SUMMARY
 import os
 import pathlib
 import pickle
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 import numpy
 
@@ -126,6 +129,48 @@ def check_failure(path, what, expected_line):
         check(message == f"comparison_summary: {error}", f"{what}: iterated, {error}")
 
 
+def check_interrupt(folder, read, what):
+    """Ctrl-C stops a reading that goes on: its input, a pipe, is written for ten seconds and
+    more, and SIGINT comes once the reading has begun. KeyboardInterrupt must come while the
+    writer still writes, not once it is done."""
+    fifo = folder / "interrupted.fifo"
+    os.mkfifo(fifo)
+    record = b"1 2 3 4 8 6 0 => 1 2 3\n" * 2000
+    state = {"began": threading.Event(), "stop": threading.Event(), "done": False}
+
+    def write():
+        try:
+            with open(fifo, "wb") as pipe:
+                for _ in range(10000):
+                    if state["stop"].is_set():
+                        break
+                    pipe.write(record)
+                    pipe.flush()
+                    state["began"].set()
+                    time.sleep(0.001)
+                else:
+                    state["done"] = True
+        except BrokenPipeError:
+            pass
+
+    def interrupt():
+        state["began"].wait()
+        time.sleep(0.2)
+        os.kill(os.getpid(), signal.SIGINT)
+
+    writer = threading.Thread(target=write)
+    writer.start()
+    threading.Thread(target=interrupt, daemon=True).start()
+    try:
+        read(fifo)
+        check(False, f"{what}: read to the end without a KeyboardInterrupt")
+    except KeyboardInterrupt:
+        check(not state["done"], f"{what}: KeyboardInterrupt only once the input had ended")
+    state["stop"].set()
+    writer.join()
+    fifo.unlink()
+
+
 with tempfile.TemporaryDirectory() as folder:
     folder = pathlib.Path(folder)
     # Small parts, so that the generated files are read in many.
@@ -210,6 +255,25 @@ with tempfile.TemporaryDirectory() as folder:
         check(False, "chunk_records=0: no ValueError")
     except ValueError:
         pass
+    # Ctrl-C during a long reading, of the whole file or of a chunk.
+    check_interrupt(folder, lambda path: cs.read_records(path, jobs=1), "read_records")
+    check_interrupt(folder, lambda path: cs.read_records(path, fields=["scale"]),
+                    "read_records of one field")
+    check_interrupt(folder, lambda path: list(cs.iter_records(path, chunk_records=10**9)),
+                    "iter_records")
+    # And of a file read in parts: the parts in reading stop and close, wherever SIGINT comes.
+    parted = folder / "parted.txt"
+    subprocess.run([make_file, "--records", "1000000", "--seed", "8", str(parted)], check=True)
+    for delay in (0.0, 0.01, 0.03, 0.1):
+        timer = threading.Timer(delay, os.kill, (os.getpid(), signal.SIGINT))
+        try:
+            timer.start()
+            cs.read_records(parted, jobs=4)
+            time.sleep(1)  # where the reading was quicker, the interrupt comes here
+            check(False, f"SIGINT after {delay} s: no KeyboardInterrupt")
+        except KeyboardInterrupt:
+            pass
+        timer.join()
     check(issubclass(cs.ComparisonFileError, Exception), "ComparisonFileError is an Exception")
     check("fscanf" in (cs.read_records.__doc__ or ""), "read_records has no docstring")
 
