@@ -99,6 +99,10 @@ FieldChoice chooseFields(const py::object& names) {
         throw py::type_error("fields: a list of field names, not one name");
     }
     for (const py::handle name : names) {
+        if (!py::isinstance<py::str>(name)) {
+            throw py::type_error("fields: a field name is a str, not " +
+                                 std::string(py::repr(name)));
+        }
         const int k = fieldNamed(name.cast<std::string>());
         if (choice.set & (1u << k)) {
             throw py::value_error("field '" + std::string(recordFields[k].name) +

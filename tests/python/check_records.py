@@ -235,6 +235,8 @@ with tempfile.TemporaryDirectory() as folder:
         (dict(fields=["scale", "scale"]), ValueError),
         (dict(fields=[]), ValueError),
         (dict(fields="scale"), TypeError),
+        (dict(fields=["scale", 4]), TypeError),
+        (dict(fields=[b"scale"]), TypeError),
         (dict(jobs=0), ValueError),
     ]:
         try:
