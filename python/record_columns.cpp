@@ -290,9 +290,15 @@ RecordChunks::RecordChunks(const std::string& path, FieldChoice choice, std::int
 }
 
 py::dict RecordChunks::next() {
+    // One call at a time, from the reading to the arrays handed out, which take the columns' memory
+    // over: waited for without the interpreter, which the thread whose turn it is needs.
+    std::unique_lock<std::mutex> turn(reading_, std::defer_lock);
+    {
+        py::gil_scoped_release released;
+        turn.lock();
+    }
     // A chunk that Ctrl-C cut short keeps its records, and the next call completes it.
     runInterruptibly([this](const std::atomic<bool>& stop) {
-        const std::lock_guard<std::mutex> lock(reading_);
         if (!columns_->atEnd()) {
             columns_->fill(chunkRecords_ - columns_->count(), &stop);
         }

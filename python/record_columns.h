@@ -85,5 +85,5 @@ class RecordChunks {
   private:
     std::unique_ptr<RecordColumns> columns_;
     std::int64_t chunkRecords_;
-    std::mutex reading_;  // two threads reading one iterator take turns
+    std::mutex reading_;  // two threads calling next() take turns
 };

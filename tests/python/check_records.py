@@ -257,6 +257,26 @@ with tempfile.TemporaryDirectory() as folder:
         check(False, "chunk_records=0: no ValueError")
     except ValueError:
         pass
+    # One iterator drained by four threads at once: each chunk is whole, and together they are
+    # the file's records, each once.
+    shared = folder / "shared.txt"
+    subprocess.run([make_file, "--records", "300000", "--seed", "6", str(shared)], check=True)
+    whole = cs.read_records(shared, fields=["param1", "firstLoss"])
+    for _ in range(5):
+        chunks = []
+        iterator = cs.iter_records(shared, fields=["param1", "firstLoss"], chunk_records=20000)
+        threads = [threading.Thread(target=lambda: chunks.extend(iterator)) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        sizes = sorted(len(c["param1"]) for c in chunks)
+        check(sizes == [20000] * 15, f"four threads on one iterator: chunks of {sizes[:4]}...")
+        for name in ("param1", "firstLoss"):
+            joined = numpy.concatenate([c[name] for c in chunks] or [whole[name][:0]])
+            check(numpy.array_equal(numpy.sort(joined), numpy.sort(whole[name])),
+                  f"four threads on one iterator: other {name} values than the file's")
+
     # Ctrl-C during a long reading, of the whole file or of a chunk.
     check_interrupt(folder, lambda path: cs.read_records(path, jobs=1), "read_records")
     check_interrupt(folder, lambda path: cs.read_records(path, fields=["scale"]),
