@@ -14,6 +14,7 @@
 #include <new>
 #include <thread>
 
+#include "compressed_input.h"
 #include "file_error.h"
 #include "file_parts.h"
 #include "interruptible_work.h"
@@ -78,10 +79,6 @@ void askForLargePages(char* values, std::size_t bytes) {
     (void)values;
     (void)bytes;
 #endif
-}
-
-std::unique_ptr<ComparisonFile> openQuietly(const char* path, FieldSet used) {
-    return openComparisonFileQuietly(path, used);
 }
 
 }  // namespace
@@ -270,8 +267,8 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
             (whole == nullptr ? whole : later.emplace_back()) = std::move(part);
             return true;
         };
-        readInParts<std::unique_ptr<RecordColumns>>(paths, parts, jobs, openQuietly, readPart,
-                                                    joinPart);
+        readInParts<std::unique_ptr<RecordColumns>>(paths, parts, jobs, openComparisonInput,
+                                                    readPart, joinPart);
         if (!failure && !later.empty() && !stop) {
             whole->append(later, jobs);
         }
@@ -284,9 +281,14 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
 
 RecordChunks::RecordChunks(const std::string& path, FieldChoice choice, std::int64_t chunkRecords)
     : chunkRecords_(chunkRecords) {
-    const FieldSet used = choice.set;
-    columns_ = std::make_unique<RecordColumns>(openQuietly(path.c_str(), used), std::move(choice),
-                                               regularFileSize(path));
+    // Opening waits for the first bytes, on a pipe for its writer, who may need the interpreter.
+    std::unique_ptr<ComparisonFile> file;
+    {
+        py::gil_scoped_release released;
+        file = openComparisonInput(path.c_str(), choice.set);
+    }
+    columns_ =
+        std::make_unique<RecordColumns>(std::move(file), std::move(choice), regularFileSize(path));
 }
 
 py::dict RecordChunks::next() {

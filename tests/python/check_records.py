@@ -200,6 +200,20 @@ with tempfile.TemporaryDirectory() as folder:
         check(same_arrays(cs.read_records(os.fsencode(path), fields=("scale",)),
                           {"scale": whole["scale"]}), "a path as bytes")
 
+    # Compressed files read as the text they hold, as the command and tally() read them, their
+    # failures in the command's words.
+    plain = folder / "varied.txt"
+    for tool, suffix in (("gzip", ".gz"), ("zstd", ".zst")):
+        packed = folder / ("varied.txt" + suffix)
+        subprocess.run([tool, "-q", "-k", "-f", str(plain)], check=True)
+        check(same_arrays(cs.read_records(packed), cs.read_records(plain)),
+              f"{packed.name}: other records than the plain file's")
+        chunks = list(cs.iter_records(packed, chunk_records=7000))
+        check([len(c["scale"]) for c in chunks] == [7000, 7000, 6000],
+              f"{packed.name}: chunks of {[len(c['scale']) for c in chunks]}")
+        cut = folder / ("cut.txt" + suffix)
+        cut.write_bytes(packed.read_bytes()[:3000])
+        check_failure(cut, f"a cut {tool} stream", 0)
     empty = folder / "empty.txt"
     empty.write_bytes(b" \n\t\n")
     arrays = cs.read_records(empty)
