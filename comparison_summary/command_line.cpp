@@ -281,6 +281,7 @@ struct TallyArguments {
     CLI::Option* familyOption = nullptr;
     CLI::Option* rootOption = nullptr;
     CLI::Option* fileOption = nullptr;
+    CLI::Option* outputOption = nullptr;
 };
 
 void readTally(const CLI::App& tally, const TallyArguments& given, Request& request) {
@@ -326,6 +327,10 @@ void readTally(const CLI::App& tally, const TallyArguments& given, Request& requ
     if (request.inputs.empty() && request.tallyInputs.empty()) {
         throw UsageError{"tally needs --family NAME, files to read or --from TALLY.json"};
     }
+    // An empty -o (a variable that is not set) is a mistake, not standard output.
+    if (given.outputOption->count() > 0 && request.tallyOutput.empty()) {
+        throw UsageError{"-o: the path is empty"};
+    }
     if (request.tallyOutput == "-") {
         request.tallyOutput.clear();
     }
@@ -334,6 +339,9 @@ void readTally(const CLI::App& tally, const TallyArguments& given, Request& requ
 // The cache subcommand: what to do, and the cache, given or from the environment.
 void readCache(const std::string& action, const std::vector<std::string>& files, Request& request) {
     request.subcommand = Subcommand::cache;
+    if (request.format != Format::text) {
+        throw UsageError{"cache prints its counts as text; --format does not apply"};
+    }
     if (action.empty()) {
         throw UsageError{"cache needs an ACTION (stats or prune) and the cache FILE"};
     }
@@ -442,7 +450,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     t.familyOption = tally->add_option("--family", t.families)->allow_extra_args(false);
     t.rootOption = tally->add_option("--root", t.roots)->allow_extra_args(false);
     t.fileOption = tally->add_option("FILE", t.files);
-    tally->add_option("-o", request.tallyOutput)->allow_extra_args(false);
+    t.outputOption = tally->add_option("-o", request.tallyOutput)->allow_extra_args(false);
 
     CLI::App* cache = app.add_subcommand("cache");
     cache->set_help_flag();

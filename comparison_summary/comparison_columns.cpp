@@ -18,7 +18,8 @@ Cell position(double value) {
 
 const std::vector<Column<ComparisonSummary>> comparisonColumns = {
     {"field", [](const ComparisonSummary& c) { return Cell(c.field); }},
-    {"delta", [](const ComparisonSummary& c) { return Cell(c.delta); }},
+    // Widened from its single-precision setting, so narrowing it back is exact.
+    {"delta", [](const ComparisonSummary& c) { return Cell(static_cast<float>(c.delta)); }},
     {"title_a", [](const ComparisonSummary& c) { return Cell(c.a.title); }},
     {"records_a", [](const ComparisonSummary& c) { return count(c.a.recordCount); }},
     {"title_b", [](const ComparisonSummary& c) { return Cell(c.b.title); }},

@@ -281,6 +281,7 @@ int testOutcomes(const Request& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdClosedStandardDescriptors();
     CommandLine line = readCommandLine(argc, argv);
     switch (line.action) {
         case CommandLine::Action::help:

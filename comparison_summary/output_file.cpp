@@ -30,15 +30,28 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A link is followed to the file it names, so that the link stays a link; one that leads nowhere
-// is written through, as there is nothing to keep.
-std::string resolvedTarget(const std::string& path) {
+// A link is followed to the file it names, so that the link stays a link; one to a file not made
+// yet leads to where that file is made. A loop of links is replaced, as there is nothing to keep.
+std::string resolvedTarget(const std::string& path, int hops = 0) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
         return path;
     }
     char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+    if (::realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    // As many links as the system follows in one path.
+    if (errno != ENOENT || hops == 40) {
+        return path;
+    }
+    std::string next(PATH_MAX, '\0');
+    const ssize_t size = ::readlink(path.c_str(), next.data(), next.size());
+    if (size <= 0) {
+        return path;
+    }
+    next.resize(static_cast<std::size_t>(size));
+    return resolvedTarget(next.front() == '/' ? next : folderOf(path) + "/" + next, hops + 1);
 }
 
 // The permissions a file made by open() would get: those of the file replaced, if there is one.
@@ -70,7 +83,16 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         }
         return;
     }
-    std::string pattern = folderOf(target_) + "/." + nameOf(target_) + ".XXXXXX";
+    // Replacing a file needs only its folder's permission, so a file the user may not write (a
+    // read-only one, or another's) would go unseen: it is refused as writing to it would be.
+    if (exists && ::access(target_.c_str(), W_OK) != 0) {
+        failure_ = reason("cannot write: ", errno);
+        return;
+    }
+    // The name is cut short where it would make the temporary's too long for the folder (255
+    // bytes): the temporary needs only to be unique, which mkostemp() sees to.
+    const std::string name = nameOf(target_).substr(0, 200);
+    std::string pattern = folderOf(target_) + "/." + name + ".XXXXXX";
     descriptor_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor_ < 0) {
         failure_ = reason("cannot write: ", errno);
@@ -163,6 +185,20 @@ std::optional<std::string> inputReplacedBy(const std::string& output,
         }
     }
     return std::nullopt;
+}
+
+void holdClosedStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free number: this one, as the ones below it are open by now.
+        const int held = ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != descriptor) {
+            ::dup2(held, descriptor);
+            ::close(held);
+        }
+    }
 }
 
 bool hasExtension(const std::string& path, const std::vector<std::string>& extensions) {

@@ -18,6 +18,7 @@ struct OutputFailure {
 // The output named `path`: "-" is standard output. A regular file (or a new one) is written to a
 // temporary file in the same folder, which replaces it only at commit(); anything else that
 // exists already (a terminal, /dev/null, a pipe) is written in place, as it cannot be replaced.
+// A file that the user may not write is not replaced either: that is a failure.
 class OutputFile {
   public:
     explicit OutputFile(std::string path);
@@ -55,6 +56,12 @@ std::optional<OutputFailure> writeWholeFile(const std::string& path, const std::
 // standard input, and an output of "-" replaces nothing.
 std::optional<std::string> inputReplacedBy(const std::string& output,
                                            const std::vector<std::string>& inputs);
+
+// Holds each of standard input, output and error that the caller closed on /dev/null, opened the
+// other way round, so that no file the program opens takes its number (a chart opened as
+// descriptor 1 would get the report too), and reading or writing it still fails as on the closed
+// one, "Bad file descriptor". Called first thing.
+void holdClosedStandardDescriptors();
 
 // Whether `path` ends in one of `extensions` (".svg"), in any case.
 bool hasExtension(const std::string& path, const std::vector<std::string>& extensions);

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "quoted_path.h"
 #include "run_failure.h"
 #include "tally_cache.h"
 
@@ -21,7 +22,7 @@ int runCache(const char* program, const Request& request) {
         }
     } catch (const CacheError& error) {
         std::fprintf(stderr, "%s: %s: cannot use the cache: %s\n", program,
-                     request.cachePath.c_str(), error.what());
+                     quotedPath(request.cachePath).c_str(), error.what());
         return failureStatus;
     }
     return finishOutput(program);

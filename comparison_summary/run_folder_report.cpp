@@ -301,8 +301,23 @@ int runFolderReport(const char* program, const Request& request) {
         return failureStatus;
     }
 
-    if (const auto input = pageOverInput(request.reportOutput, contents)) {
-        return printUsageError(program, *input);
+    // The other folder is listed first too, so that a page that would replace one of its files
+    // is refused before anything is read or written (a cache made).
+    FolderContents other;
+    const std::string against = quotedPath(request.againstDirectory);
+    if (!request.againstDirectory.empty()) {
+        try {
+            other = findFolderContents(request.againstDirectory);
+        } catch (const std::filesystem::filesystem_error& error) {
+            std::fprintf(stderr, "%s: %s: cannot list: %s\n", program, against.c_str(),
+                         error.code().message().c_str());
+            return failureStatus;
+        }
+    }
+    for (const FolderContents* folder : {&contents, &other}) {
+        if (const auto input = pageOverInput(request.reportOutput, *folder)) {
+            return printUsageError(program, *input);
+        }
     }
 
     FolderReport report;
@@ -337,18 +352,6 @@ int runFolderReport(const char* program, const Request& request) {
         }
     }
     if (!request.againstDirectory.empty()) {
-        const std::string against = quotedPath(request.againstDirectory);
-        FolderContents other;
-        try {
-            other = findFolderContents(request.againstDirectory);
-        } catch (const std::filesystem::filesystem_error& error) {
-            std::fprintf(stderr, "%s: %s: cannot list: %s\n", program, against.c_str(),
-                         error.code().message().c_str());
-            return failureStatus;
-        }
-        if (const auto input = pageOverInput(request.reportOutput, other)) {
-            return printUsageError(program, *input);
-        }
         // Only the families both folders hold are read from the other one.
         std::vector<FamilyReport> otherFamilies;
         std::vector<std::string> onlyInB;

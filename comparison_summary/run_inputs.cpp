@@ -11,6 +11,7 @@
 
 #include "compressed_input.h"
 #include "file_parts.h"
+#include "quoted_path.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ RunInputs::~RunInputs() {
 
 void RunInputs::dropCache(const CacheError& error) const {
     std::fprintf(stderr, "%s: %s: cannot use the cache: %s\n", commandName,
-                 request_.cachePath.c_str(), error.what());
+                 quotedPath(request_.cachePath).c_str(), error.what());
     cache_.reset();
 }
 

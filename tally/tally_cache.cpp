@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "quoted_path.h"
 #include "tally_bytes.h"
 
 namespace {
@@ -43,12 +44,19 @@ std::uint32_t bigEndian32(const unsigned char* bytes) {
 
 Header readHeader(const std::string& path) {
     Header header;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting for a writer, should the path be a pipe.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENOENT) {
             return header;
         }
         throw CacheError(systemError("cannot open"));
+    }
+    // SQLite would make its journal beside a device (/dev/null-journal) and wait on a pipe.
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw CacheError("not a regular file (left as it is)");
     }
     unsigned char bytes[100];
     std::size_t got = 0;
@@ -413,7 +421,8 @@ std::optional<FileTally> TallyCache::find(const std::string& key, const FileStam
     const std::int64_t checksum = sqlite3_column_int64(select_, 7);
     sqlite3_reset(select_);
     if (checksumOf(key, stored, readNanoseconds, bytes) != checksum) {
-        throw CacheError("the entry of " + key + " is damaged; --cache-rebuild starts it anew");
+        throw CacheError("the entry of " + quotedPath(key) +
+                         " is damaged; --cache-rebuild starts it anew");
     }
     if (stamp.identity.modifiedNanoseconds >= readNanoseconds - racyNanoseconds) {
         return std::nullopt;  // read too soon after it was written: read again
@@ -425,7 +434,7 @@ std::optional<FileTally> TallyCache::find(const std::string& key, const FileStam
         }
         return tally;
     } catch (const std::runtime_error& error) {
-        throw CacheError("the entry of " + key + " is damaged (" + error.what() +
+        throw CacheError("the entry of " + quotedPath(key) + " is damaged (" + error.what() +
                          "); --cache-rebuild starts it anew");
     }
 }

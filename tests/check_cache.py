@@ -418,6 +418,33 @@ def check_unusable(directory):
     same_run(direct, run(["--cache", "no-folder/c.db"] + command, directory), "no folder",
              line("no-folder/c.db", "unable to open database file"))
 
+    # Not a regular file: a pipe is not waited on, and nothing is made beside it.
+    os.mkfifo(os.path.join(directory, "pipe.db"))
+    for arguments in (["--cache", "pipe.db"] + command,
+                      ["--cache", "pipe.db", "--cache-rebuild"] + command):
+        try:
+            found = program_runner.capture(summary, arguments, directory, None, UNSET, timeout=60)
+        except subprocess.TimeoutExpired:
+            check(False, f"{arguments}: the run waits on the pipe")
+            continue
+        same_run(direct, found, f"{arguments}", line("pipe.db", "not a regular file (left as it is)"))
+    try:
+        found = program_runner.capture(summary, ["cache", "stats", "pipe.db"], directory, None,
+                                       UNSET, timeout=60)
+        check(found.returncode == 255 and found.stdout == b"" and found.stderr ==
+              line("pipe.db", "not a regular file (left as it is)"), f"cache stats pipe.db: {found}")
+    except subprocess.TimeoutExpired:
+        check(False, "cache stats pipe.db: the run waits on the pipe")
+    check(sorted(name for name in os.listdir(directory) if name.startswith("pipe.db")) ==
+          ["pipe.db"], "files made beside the pipe")
+
+    # A name with a line feed is shown quoted, as in every diagnostic, so that it stays one line.
+    same_run(direct, run(["--cache", "no\nfolder/c.db"] + command, directory), "a line feed",
+             line('"no\\nfolder/c.db"', "unable to open database file"))
+    found = run(["cache", "stats", "no\nfolder/c.db"], directory)
+    check(found.returncode == 255 and found.stderr == line('"no\\nfolder/c.db"', "no cache there"),
+          f"cache stats of a name with a line feed: {found}")
+
 
 def check_commands(directory):
     cache = os.path.join(directory, "commands.db")

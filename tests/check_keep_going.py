@@ -155,4 +155,21 @@ with tempfile.TemporaryDirectory() as work:
     check(document["failures"] == [], "nothing fails: json")
     check(list(document)[-1] == "failures", "json: failures after the levels")
 
+    # A file left out whose name holds a line feed and an escape: in text, one line for it, the
+    # path shown as on standard error, so that the list can be read a line a file and no byte of
+    # the name reaches the terminal.
+    odd = os.path.join(work, "odd")
+    copy_family(examples, "EM", odd)
+    name = "bad\n\x1b[31m.txt"
+    with open(os.path.join(odd, name), "w", encoding="utf-8") as bad:
+        bad.write("1 2 3\n")
+    for subcommand in (["rank", "--field", "generation"], ["outcome"]):
+        found = run(subcommand + ["--keep-going", "--quiet", path_of("EM2"), name], odd)
+        said = [line for line in found.stderr.decode().splitlines()
+                if line.startswith("comparison_summary: ")]
+        listed = found.stdout.decode().split("Files left out: ")[1].splitlines()
+        check(found.returncode == 255 and len(said) == 1 and
+              listed == ["1", said[0][len("comparison_summary: "):]] and "\x1b" not in listed[1],
+              f"{subcommand[0]}: a name with a line feed left out: {listed}, on stderr {said}")
+
 sys.exit(checks.report())

@@ -168,7 +168,8 @@ def run_json(arguments, cwd):
 def check_comparison(document, sides, name):
     """`sides`: for A and B, {level: (records, good, position or None)}."""
     check(document["command"] == "compare", f"{name}: command {document['command']!r}")
-    check(document["delta"] == DELTA, f"{name}: delta {document['delta']!r}")
+    # The single-precision setting as its shortest text, as rank's documents write it.
+    check(document["delta"] == 0.01, f"{name}: delta {document['delta']!r}")
     levels = sorted(set(sides[0]) | set(sides[1]))
     check([entry["level"] for entry in document["levels"]] == levels,
           f"{name}: levels {[entry['level'] for entry in document['levels']]}, expected {levels}")
@@ -260,6 +261,7 @@ with tempfile.TemporaryDirectory() as scratch:
           f"CSV kinds {[row['kind'] for row in rows]}")
     check(rows[0]["side"] == "a" and rows[1]["side"] == "b" and rows[1]["path"] == "b.txt",
           f"CSV file rows {rows[:2]}")
+    check(rows[2]["delta"] == "0.01", f"CSV delta {rows[2]['delta']!r}")
     for row, entry in zip(rows[3:], document["levels"]):
         for key, value in entry.items():
             cell = row[key]

@@ -48,7 +48,9 @@ const UsageCase usageCases[] = {
     {"cache sweep c.db", "cache: unknown action 'sweep' (stats or prune)"},
     {"cache stats", "cache stats needs the cache FILE (or COMPARISON_SUMMARY_CACHE)"},
     {"cache prune a.db b.db", "cache prune takes one cache file"},
+    {"--format json cache stats c.db", "cache prints its counts as text; --format does not apply"},
     {"--cache '' outcome", "--cache: the path is empty"},
+    {"tally f.txt -o ''", "-o: the path is empty"},
     {"--cache-rebuild outcome",
      "--cache-rebuild starts a cache anew; there is none (--cache FILE or "
      "COMPARISON_SUMMARY_CACHE)"},

@@ -150,9 +150,11 @@ TEST(Outputs, AReplacedFileKeepsItsPlace) {
     ::chmod((dir.path() + "/kept.svg").c_str(), 0604);
     dir.write("charts/linked.svg", "old");
     fs::create_symlink("charts/linked.svg", dir.path() + "/link.svg");
+    // A link to a chart not made yet: the chart is made where it leads.
+    fs::create_symlink("charts/later.svg", dir.path() + "/dangling.svg");
     const std::string rank = programCommand(summaryCommand) + " rank --quiet --family EM --root " +
                              quoted(examples) + " --field balance --plot ";
-    for (const char* chart : {"kept.svg", "new.svg", "link.svg"}) {
+    for (const char* chart : {"kept.svg", "new.svg", "link.svg", "dangling.svg"}) {
         SCOPED_TRACE(chart);
         const ProgramRun run = runShell(dir.path(), "umask 027 && " + rank + chart);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -165,8 +167,53 @@ TEST(Outputs, AReplacedFileKeepsItsPlace) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_TRUE(fs::is_symlink(dir.path() + "/link.svg"));
     EXPECT_EQ(readWholeFile(dir.path() + "/charts/linked.svg").find("<svg "), 39u);
+    EXPECT_TRUE(fs::is_symlink(dir.path() + "/dangling.svg"));
+    EXPECT_EQ(readWholeFile(dir.path() + "/charts/later.svg").find("<svg "), 39u);
     EXPECT_EQ(namesIn(dir.path()),
-              (std::set<std::string>{"charts", "kept.svg", "link.svg", "new.svg"}));
+              (std::set<std::string>{"charts", "dangling.svg", "kept.svg", "link.svg", "new.svg"}));
+    EXPECT_EQ(namesIn(dir.path() + "/charts"), (std::set<std::string>{"later.svg", "linked.svg"}));
+}
+
+// A file that the user may not write (read-only, or another's) is not replaced behind its back
+// though its folder can be written: the run fails as a write to it would, and the file stays as
+// it was. Run as root, the programs run as nobody, whom the permissions bind.
+TEST(Outputs, NeverOverAFileThatCannotBeWritten) {
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "run as root without setpriv to drop the privileges";
+    }
+    ScratchDirectory dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string as =
+        ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string command = as + programCommand(summaryCommand) + " ";
+    // nobody may be kept out of the build's folder or of the examples.
+    if (!as.empty() &&
+        runShell(dir.path(), command + "-C " + quoted(examples) + " --version").status != 0) {
+        GTEST_SKIP() << "nobody cannot run the program or read the examples here";
+    }
+    const std::string family = " --family EM --root " + quoted(examples) + " ";
+    struct Case {
+        std::string name;
+        std::string arguments;
+    } cases[] = {
+        {"chart.svg", "rank --quiet --field balance" + family + "--plot chart.svg"},
+        {"page.html", "report " + quoted(examples) + " -o page.html"},
+        {"tally.json", "tally --quiet" + family + "-o tally.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        dir.write(c.name, "theirs");
+        ::chmod((dir.path() + "/" + c.name).c_str(), 0444);
+        const std::set<std::string> before = namesIn(dir.path());
+        const ProgramRun run = runShell(dir.path(), command + c.arguments);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_NE(
+            run.err.find("comparison_summary: " + c.name + ": cannot write: Permission denied\n"),
+            std::string::npos)
+            << run.err;
+        EXPECT_EQ(readWholeFile(dir.path() + "/" + c.name), "theirs");
+        EXPECT_EQ(namesIn(dir.path()), before);
+    }
 }
 
 // An output that is an input under another name (a symbolic or a hard link) is refused as well:
@@ -194,6 +241,9 @@ TEST(Outputs, NeverOverAnInputByAnotherName) {
         {"report -o page.html", "-o page.html would replace the input my_test_comp_loss.txt"},
         {"report -o b.html --against B",
          "-o b.html would replace the input B/EM2/my_test_comp_loss.txt"},
+        // Found before anything is read or written: no cache is made.
+        {"--cache c.db report -o b.html --against B",
+         "-o b.html would replace the input B/EM2/my_test_comp_loss.txt"},
         {"report -o chart.svg", "-o chart.svg: the page's file name must end in .html or .htm"},
     };
     for (const Case& c : cases) {
@@ -206,6 +256,34 @@ TEST(Outputs, NeverOverAnInputByAnotherName) {
         EXPECT_EQ(readWholeFile(dir.path() + "/my_test_comp_loss.txt"), records);
         EXPECT_EQ(namesIn(dir.path()), before);
     }
+}
+
+// With standard output closed, the chart does not take its descriptor, and with it the report:
+// the chart is the one a run with standard output open writes, and the report's write fails.
+TEST(Outputs, AClosedStandardOutputTakesNoFile) {
+    ScratchDirectory dir;
+    const std::string rank =
+        "rank --quiet --family EM --root " + quoted(examples) + " --field balance --plot ";
+    const ProgramRun open = runProgram(summaryCommand, dir.path(), rank + "open.svg");
+    ASSERT_EQ(open.status, 0) << open.err;
+    const ProgramRun closed =
+        runShell(dir.path(), programCommand(summaryCommand) + " " + rank + "closed.svg >&-");
+    EXPECT_EQ(closed.status, 255);
+    EXPECT_EQ(closed.err,
+              "comparison_summary: standard output: write error: Bad file descriptor\n");
+    EXPECT_EQ(readWholeFile(dir.path() + "/closed.svg"), readWholeFile(dir.path() + "/open.svg"));
+}
+
+// A name as long as a folder holds (255 bytes) is written, its temporary file named shorter.
+TEST(Outputs, TheLongestNameIsWritten) {
+    ScratchDirectory dir;
+    const std::string chart = std::string(251, 'c') + ".svg";
+    const ProgramRun run = runProgram(
+        summaryCommand, dir.path(),
+        "rank --quiet --family EM --root " + quoted(examples) + " --field balance --plot " + chart);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readWholeFile(dir.path() + "/" + chart).find("<svg "), 39u);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{chart});
 }
 
 // -o - is standard output, the page that -o FILE.html writes.
