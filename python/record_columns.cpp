@@ -14,8 +14,10 @@
 #include <new>
 #include <thread>
 
+#include "compressed_input.h"
 #include "file_error.h"
 #include "file_parts.h"
+#include "interruptible_work.h"
 #include "read_in_parts.h"
 
 namespace py = pybind11;
@@ -79,10 +81,6 @@ void askForLargePages(char* values, std::size_t bytes) {
 #endif
 }
 
-std::unique_ptr<ComparisonFile> openQuietly(const char* path, FieldSet used) {
-    return openComparisonFileQuietly(path, used);
-}
-
 }  // namespace
 
 FieldChoice chooseFields(const py::object& names) {
@@ -98,6 +96,10 @@ FieldChoice chooseFields(const py::object& names) {
         throw py::type_error("fields: a list of field names, not one name");
     }
     for (const py::handle name : names) {
+        if (!py::isinstance<py::str>(name)) {
+            throw py::type_error("fields: a field name is a str, not " +
+                                 std::string(py::repr(name)));
+        }
         const int k = fieldNamed(name.cast<std::string>());
         if (choice.set & (1u << k)) {
             throw py::value_error("field '" + std::string(recordFields[k].name) +
@@ -160,11 +162,14 @@ void RecordColumns::copyBatch(std::int64_t records) {
     count_ += records;
 }
 
-std::int64_t RecordColumns::fill(std::int64_t limit) {
+std::int64_t RecordColumns::fill(std::int64_t limit, const std::atomic<bool>* stop) {
     batch_.resize(batchRecords);
     const std::int64_t wanted = limit == noLimit ? noLimit : count_ + limit;
     reserve(std::max<std::int64_t>(1, std::min(wanted, sizeHint_ / shortestRecordBytes + 1)));
-    while (count_ < wanted && file_ != nullptr) {
+    const auto stopped = [stop] {
+        return stop != nullptr && stop->load(std::memory_order_relaxed);
+    };
+    while (count_ < wanted && file_ != nullptr && !stopped()) {
         const std::int64_t room = std::min(batchRecords, wanted - count_);
         std::int64_t read = 0;
         while (read < room && readRecord(*file_, batch_[static_cast<std::size_t>(read)])) {
@@ -240,13 +245,17 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
     std::unique_ptr<RecordColumns> whole;
     std::vector<std::unique_ptr<RecordColumns>> later;
     std::optional<InputFailure> failure;
-    {
-        py::gil_scoped_release released;
+    runInterruptibly([&](const std::atomic<bool>& stop) {
         const std::vector<FilePart> parts = planFileParts(paths, jobs, partBytesFromEnvironment());
         const auto readPart = [&](const std::string& name, const OpenInput& open) {
             auto columns = std::make_unique<RecordColumns>(open(name.c_str(), choice.set), choice,
                                                            regularFileSize(name));
-            columns->fill(noLimit);
+            columns->fill(noLimit, &stop);
+            if (stop) {
+                // The part's file reports where it ended as it closes: here, while the bounds
+                // it reports to are still there.
+                columns = std::make_unique<RecordColumns>(nullptr, choice, 0);
+            }
             return columns;
         };
         const auto joinPart = [&](const FilePart&, std::unique_ptr<RecordColumns>& part,
@@ -258,12 +267,12 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
             (whole == nullptr ? whole : later.emplace_back()) = std::move(part);
             return true;
         };
-        readInParts<std::unique_ptr<RecordColumns>>(paths, parts, jobs, openQuietly, readPart,
-                                                    joinPart);
-        if (!failure && !later.empty()) {
+        readInParts<std::unique_ptr<RecordColumns>>(paths, parts, jobs, openComparisonInput,
+                                                    readPart, joinPart);
+        if (!failure && !later.empty() && !stop) {
             whole->append(later, jobs);
         }
-    }
+    });
     if (failure) {
         throw ComparisonFileFailure{*failure};
     }
@@ -272,19 +281,30 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
 
 RecordChunks::RecordChunks(const std::string& path, FieldChoice choice, std::int64_t chunkRecords)
     : chunkRecords_(chunkRecords) {
-    const FieldSet used = choice.set;
-    columns_ = std::make_unique<RecordColumns>(openQuietly(path.c_str(), used), std::move(choice),
-                                               regularFileSize(path));
+    // Opening waits for the first bytes, on a pipe for its writer, who may need the interpreter.
+    std::unique_ptr<ComparisonFile> file;
+    {
+        py::gil_scoped_release released;
+        file = openComparisonInput(path.c_str(), choice.set);
+    }
+    columns_ =
+        std::make_unique<RecordColumns>(std::move(file), std::move(choice), regularFileSize(path));
 }
 
 py::dict RecordChunks::next() {
+    // One call at a time, from the reading to the arrays handed out, which take the columns' memory
+    // over: waited for without the interpreter, which the thread whose turn it is needs.
+    std::unique_lock<std::mutex> turn(reading_, std::defer_lock);
     {
         py::gil_scoped_release released;
-        const std::lock_guard<std::mutex> lock(reading_);
-        if (!columns_->atEnd()) {
-            columns_->fill(chunkRecords_);
-        }
+        turn.lock();
     }
+    // A chunk that Ctrl-C cut short keeps its records, and the next call completes it.
+    runInterruptibly([this](const std::atomic<bool>& stop) {
+        if (!columns_->atEnd()) {
+            columns_->fill(chunkRecords_ - columns_->count(), &stop);
+        }
+    });
     if (const auto& failure = columns_->failure()) {
         throw ComparisonFileFailure{*failure};
     }

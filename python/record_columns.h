@@ -4,6 +4,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,8 +36,9 @@ class RecordColumns {
     RecordColumns& operator=(const RecordColumns&) = delete;
 
     // Reads up to `limit` more records after those held. Returns the records now held. At the end
-    // of the input, or at a failure, the file is closed.
-    std::int64_t fill(std::int64_t limit);
+    // of the input, or at a failure, the file is closed. Ends early, the file left open, once
+    // `stop` (where given) is set.
+    std::int64_t fill(std::int64_t limit, const std::atomic<bool>* stop = nullptr);
     bool atEnd() const { return file_ == nullptr; }
     const std::optional<InputFailure>& failure() const { return failure_; }
     std::int64_t count() const { return count_; }
@@ -83,5 +85,5 @@ class RecordChunks {
   private:
     std::unique_ptr<RecordColumns> columns_;
     std::int64_t chunkRecords_;
-    std::mutex reading_;  // two threads reading one iterator take turns
+    std::mutex reading_;  // two threads calling next() take turns
 };

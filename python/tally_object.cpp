@@ -6,6 +6,7 @@
 #include "file_error.h"
 #include "jobs_argument.h"
 #include "level_fields.h"
+#include "python_text.h"
 #include "run_inputs.h"
 #include "summary_frames.h"
 #include "tally_answers.h"
@@ -66,7 +67,7 @@ TallyObject TallyObject::ofFiles(const std::vector<std::string>& paths, std::opt
     for (FileTally& file : tallies.files) {
         // A file named twice is tallied once; read twice, it must read the same.
         if (const auto conflict = tally.files_.add(std::move(file))) {
-            throw py::value_error(messageOf(*conflict));
+            raiseWithOsText(PyExc_ValueError, messageOf(*conflict));
         }
     }
     return tally;
@@ -75,7 +76,7 @@ TallyObject TallyObject::ofFiles(const std::vector<std::string>& paths, std::opt
 TallyObject TallyObject::fromJson(const std::string& text) {
     TallyObject tally;
     if (const auto failure = readTallyDocument("tally document", text, tally.files_)) {
-        throw py::value_error(messageOf(*failure));
+        raiseWithOsText(PyExc_ValueError, messageOf(*failure));
     }
     return tally;
 }
@@ -88,7 +89,7 @@ TallyObject TallyObject::merged(const TallyObject& other) const {
     TallyObject sum = *this;
     for (const FileTally& file : other.files_.files()) {
         if (const auto conflict = sum.files_.add(file)) {
-            throw py::value_error(messageOf(*conflict));
+            raiseWithOsText(PyExc_ValueError, messageOf(*conflict));
         }
     }
     return sum;
@@ -124,7 +125,7 @@ py::object TallyObject::outcome(const std::string& path, int trials,
                                 const Generator& generator) const {
     const FileTally* const file = files_.find(path);
     if (file == nullptr) {
-        throw py::key_error("no tally of " + path);
+        raiseWithOsText(PyExc_KeyError, "no tally of " + path);
     }
     if (trials < 1) {
         throw py::value_error("trials: expected a number of configurations from 1 up");

@@ -276,4 +276,37 @@ with tempfile.TemporaryDirectory() as scratch:
     check(len(level_lines) == 2 + 5 and level_lines[0].startswith("| level | records_a |"),
           f"Markdown levels {level_lines}")
 
+    # A table beyond the exact test's reach (more than 2^32 - 2 records in one level) has no
+    # p-value; Holm's adjustment of the other levels needs it, so none has one either, rather
+    # than one over fewer tests. The counts come from a tally document, as --from reads it.
+    def value(level, records, good):
+        return {"value": level, "records": records, "good": good, "bad": records - good,
+                "first_record": 1, "first_line": 1}
+
+    def tallied(path, levels):
+        records = sum(r for r, g in levels)
+        good = sum(g for r, g in levels)
+        one = {"too_many_values": None, "values": [value(0, records, good)]}
+        fields = {name: one for name in ("param1", "param2", "balance", "param6",
+                                         "initialisation")}
+        fields["generation"] = {"too_many_values": None,
+                                "values": [value(k, r, g) for k, (r, g) in enumerate(levels)]}
+        fields["scale"] = {"too_many_values": None, "values": [value(8, records, good)]}
+        order = ("param1", "param2", "generation", "balance", "scale", "param6", "initialisation")
+        return {"path": path, "identity": None, "records": records, "failure": None,
+                "fields": {name: fields[name] for name in order}}
+
+    huge = 2 ** 32
+    with open(os.path.join(scratch, "huge.json"), "w") as out:
+        json.dump({"format": "comparison-tally", "version": 1,
+                   "files": [tallied("A.txt", [(huge, huge // 2), (10, 5), (20, 4)]),
+                             tallied("B.txt", [(huge, huge // 2 + 5), (10, 0), (20, 3)])]}, out)
+    document = run_json(["compare", "--from", "huge.json", "--field", "generation", "--levels",
+                         "3", "--a", "A.txt", "--b", "B.txt"], scratch)
+    levels = document["levels"]
+    check(levels[0]["p_value"] is None and levels[1]["p_value"] is not None,
+          f"compare of {huge} records: p-values {[entry['p_value'] for entry in levels]}")
+    check(all(entry["p_holm"] is None for entry in levels),
+          f"compare of {huge} records: Holm's p {[entry['p_holm'] for entry in levels]}")
+
 sys.exit(checks.report("ok"))

@@ -129,6 +129,25 @@ TEST(ClopperPearson, EachEndLeavesHalfTheErrorProbability) {
     }
 }
 
+// Counts past 2^53 are not whole numbers in double: the count of records that are not Good is
+// formed before the conversion, so that it never rounds to 0 (which the quantiles reject). Such
+// counts come from a tally document, which may claim up to 2^63 - 1 records.
+TEST(ClopperPearson, CountsBeyondDoublesIntegers) {
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    for (const std::int64_t n : {(std::int64_t{1} << 53) + 1, std::int64_t{1} << 62, largest}) {
+        for (const std::int64_t notGood : {1, 2, 3, 1000}) {
+            SCOPED_TRACE(std::to_string(n - notGood) + "/" + std::to_string(n));
+            ShareInterval interval;
+            EXPECT_NO_THROW(interval = clopperPearson(n - notGood, n));
+            // The mirror of `notGood` Good records, whose small count is exact in double.
+            const ShareInterval mirrored = clopperPearson(notGood, n);
+            EXPECT_NEAR(interval.low, 1 - mirrored.high, 1e-15);
+            EXPECT_NEAR(interval.high, 1 - mirrored.low, 1e-15);
+            EXPECT_LE(interval.low, interval.high);
+        }
+    }
+}
+
 TEST(ClopperPearson, NoIntervalWithoutRecords) {
     for (const auto& [good, records] :
          std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {-1, 5}, {6, 5}}) {

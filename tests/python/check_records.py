@@ -9,9 +9,12 @@ usage: check_records.py SCAN_BITS MAKE_COMPARISON_FILE COMPARISON_SUMMARY
 import os
 import pathlib
 import pickle
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 import numpy
 
@@ -126,6 +129,48 @@ def check_failure(path, what, expected_line):
         check(message == f"comparison_summary: {error}", f"{what}: iterated, {error}")
 
 
+def check_interrupt(folder, read, what):
+    """Ctrl-C stops a reading that goes on: its input, a pipe, is written for ten seconds and
+    more, and SIGINT comes once the reading has begun. KeyboardInterrupt must come while the
+    writer still writes, not once it is done."""
+    fifo = folder / "interrupted.fifo"
+    os.mkfifo(fifo)
+    record = b"1 2 3 4 8 6 0 => 1 2 3\n" * 2000
+    state = {"began": threading.Event(), "stop": threading.Event(), "done": False}
+
+    def write():
+        try:
+            with open(fifo, "wb") as pipe:
+                for _ in range(10000):
+                    if state["stop"].is_set():
+                        break
+                    pipe.write(record)
+                    pipe.flush()
+                    state["began"].set()
+                    time.sleep(0.001)
+                else:
+                    state["done"] = True
+        except BrokenPipeError:
+            pass
+
+    def interrupt():
+        state["began"].wait()
+        time.sleep(0.2)
+        os.kill(os.getpid(), signal.SIGINT)
+
+    writer = threading.Thread(target=write)
+    writer.start()
+    threading.Thread(target=interrupt, daemon=True).start()
+    try:
+        read(fifo)
+        check(False, f"{what}: read to the end without a KeyboardInterrupt")
+    except KeyboardInterrupt:
+        check(not state["done"], f"{what}: KeyboardInterrupt only once the input had ended")
+    state["stop"].set()
+    writer.join()
+    fifo.unlink()
+
+
 with tempfile.TemporaryDirectory() as folder:
     folder = pathlib.Path(folder)
     # Small parts, so that the generated files are read in many.
@@ -155,6 +200,20 @@ with tempfile.TemporaryDirectory() as folder:
         check(same_arrays(cs.read_records(os.fsencode(path), fields=("scale",)),
                           {"scale": whole["scale"]}), "a path as bytes")
 
+    # Compressed files read as the text they hold, as the command and tally() read them, their
+    # failures in the command's words.
+    plain = folder / "varied.txt"
+    for tool, suffix in (("gzip", ".gz"), ("zstd", ".zst")):
+        packed = folder / ("varied.txt" + suffix)
+        subprocess.run([tool, "-q", "-k", "-f", str(plain)], check=True)
+        check(same_arrays(cs.read_records(packed), cs.read_records(plain)),
+              f"{packed.name}: other records than the plain file's")
+        chunks = list(cs.iter_records(packed, chunk_records=7000))
+        check([len(c["scale"]) for c in chunks] == [7000, 7000, 6000],
+              f"{packed.name}: chunks of {[len(c['scale']) for c in chunks]}")
+        cut = folder / ("cut.txt" + suffix)
+        cut.write_bytes(packed.read_bytes()[:3000])
+        check_failure(cut, f"a cut {tool} stream", 0)
     empty = folder / "empty.txt"
     empty.write_bytes(b" \n\t\n")
     arrays = cs.read_records(empty)
@@ -190,6 +249,8 @@ with tempfile.TemporaryDirectory() as folder:
         (dict(fields=["scale", "scale"]), ValueError),
         (dict(fields=[]), ValueError),
         (dict(fields="scale"), TypeError),
+        (dict(fields=["scale", 4]), TypeError),
+        (dict(fields=[b"scale"]), TypeError),
         (dict(jobs=0), ValueError),
     ]:
         try:
@@ -197,11 +258,58 @@ with tempfile.TemporaryDirectory() as folder:
             check(False, f"{arguments}: no {error.__name__}")
         except error:
             pass
+    # A path with a NUL byte names no file: open() would stop at the NUL and read another one.
+    for path in (str(tricky) + "\0.gz", os.fsencode(tricky) + b"\0.gz"):
+        for read in (cs.read_records, cs.iter_records):
+            try:
+                read(path)
+                check(False, f"{read.__name__}({path!r}): no ValueError")
+            except ValueError as error:
+                check("null" in str(error), f"{read.__name__}({path!r}): {error}")
     try:
         cs.iter_records(tricky, chunk_records=0)
         check(False, "chunk_records=0: no ValueError")
     except ValueError:
         pass
+    # One iterator drained by four threads at once: each chunk is whole, and together they are
+    # the file's records, each once.
+    shared = folder / "shared.txt"
+    subprocess.run([make_file, "--records", "300000", "--seed", "6", str(shared)], check=True)
+    whole = cs.read_records(shared, fields=["param1", "firstLoss"])
+    for _ in range(5):
+        chunks = []
+        iterator = cs.iter_records(shared, fields=["param1", "firstLoss"], chunk_records=20000)
+        threads = [threading.Thread(target=lambda: chunks.extend(iterator)) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        sizes = sorted(len(c["param1"]) for c in chunks)
+        check(sizes == [20000] * 15, f"four threads on one iterator: chunks of {sizes[:4]}...")
+        for name in ("param1", "firstLoss"):
+            joined = numpy.concatenate([c[name] for c in chunks] or [whole[name][:0]])
+            check(numpy.array_equal(numpy.sort(joined), numpy.sort(whole[name])),
+                  f"four threads on one iterator: other {name} values than the file's")
+
+    # Ctrl-C during a long reading, of the whole file or of a chunk.
+    check_interrupt(folder, lambda path: cs.read_records(path, jobs=1), "read_records")
+    check_interrupt(folder, lambda path: cs.read_records(path, fields=["scale"]),
+                    "read_records of one field")
+    check_interrupt(folder, lambda path: list(cs.iter_records(path, chunk_records=10**9)),
+                    "iter_records")
+    # And of a file read in parts: the parts in reading stop and close, wherever SIGINT comes.
+    parted = folder / "parted.txt"
+    subprocess.run([make_file, "--records", "1000000", "--seed", "8", str(parted)], check=True)
+    for delay in (0.0, 0.01, 0.03, 0.1):
+        timer = threading.Timer(delay, os.kill, (os.getpid(), signal.SIGINT))
+        try:
+            timer.start()
+            cs.read_records(parted, jobs=4)
+            time.sleep(1)  # where the reading was quicker, the interrupt comes here
+            check(False, f"SIGINT after {delay} s: no KeyboardInterrupt")
+        except KeyboardInterrupt:
+            pass
+        timer.join()
     check(issubclass(cs.ComparisonFileError, Exception), "ComparisonFileError is an Exception")
     check("fscanf" in (cs.read_records.__doc__ or ""), "read_records has no docstring")
 

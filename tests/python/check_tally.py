@@ -7,6 +7,7 @@ usage: check_tally.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE EXAMPLES_DIR
 """
 import json
 import math
+import os
 import pathlib
 import pickle
 import shutil
@@ -197,6 +198,23 @@ with tempfile.TemporaryDirectory() as folder:
     raises(ValueError, lambda: tally.outcome(family[0], seed=3), "a seed for rand()")
     raises(ValueError, lambda: tally.outcome(family[0], generator="lcg"), "an unknown generator")
     raises(ValueError, lambda: cs.tally(paths, jobs=0), "no jobs")
+    for path in (family[0] + "\0.gz", [family[0], family[1] + "\0"],
+                 pathlib.Path(family[0] + "\0")):
+        raises(ValueError, lambda: cs.tally(path), f"tally of {path!r}")
+    raises(ValueError, lambda: tally.outcome(family[0] + "\0"), "outcome of a path with a NUL")
+
+    # A path that is not UTF-8 in an error's message, as os.fsdecode() gives it.
+    odd = os.fsencode(folder) + b"/odd-\xff.txt"
+    shutil.copyfile(family[0], odd)
+    before = cs.tally(odd)
+    with open(odd, "ab") as file:
+        file.write(b"1 2 3 4 8 6 0 => 1 2 3\n")
+    error = raises(ValueError, lambda: before + cs.tally(odd), "merging two tallies of an odd path")
+    check(error is None or os.fsdecode(odd) in str(error),
+          f"the conflict names the odd path: {error!r}")
+    error = raises(KeyError, lambda: tally.outcome(odd), "outcome of an odd path not tallied")
+    check(error is None or os.fsdecode(odd) in error.args[0],
+          f"the KeyError names the odd path: {error!r}")
     check("comparison_summary rank" in (cs.Tally.rank.__doc__ or ""), "rank has no docstring")
 
 sys.exit(checks.report())

@@ -1,0 +1,62 @@
+// Work in C++ that Ctrl-C stops, as it stops Python's own: the interpreter runs its signal
+// handlers only in the thread that holds it, between Python's steps, so a long reading with the
+// interpreter released would otherwise go on to its end before KeyboardInterrupt came.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+// Runs `work(stop)` in a thread of its own while the calling thread looks for a signal a few
+// times a second. Where a handler raises (KeyboardInterrupt for SIGINT), `stop` is set, the work
+// is waited for, and the handler's exception is raised: the work must look at `stop` often and
+// then end soon, with nothing of the interpreter's touched. An exception of the work's own is
+// thrown again here. The caller holds the interpreter.
+template <typename Work>
+void runInterruptibly(Work work) {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    std::exception_ptr failure;
+    std::thread thread([&] {
+        try {
+            work(stop);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        ended.notify_one();
+    });
+    bool interrupted = false;
+    for (;;) {
+        {
+            pybind11::gil_scoped_release released;
+            std::unique_lock<std::mutex> lock(mutex);
+            if (ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished; })) {
+                break;
+            }
+        }
+        if (PyErr_CheckSignals() != 0) {
+            interrupted = true;
+            stop = true;
+            break;
+        }
+    }
+    {
+        pybind11::gil_scoped_release released;
+        thread.join();
+    }
+    if (interrupted) {
+        throw pybind11::error_already_set();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
