@@ -130,6 +130,12 @@ void OutputFile::write(const char* data, std::size_t size) {
 
 std::optional<OutputFailure> OutputFile::finish() {
     if (descriptor_ >= 0 && descriptor_ != STDOUT_FILENO) {
+        // On the disk before it takes the old file's place: renamed while its blocks were still
+        // only in memory, a crash could leave an empty file where the old one was, on some file
+        // systems.
+        if (!temporary_.empty() && failure_.empty() && ::fsync(descriptor_) != 0) {
+            failure_ = reason("write error: ", errno);
+        }
         // Some file systems report a failed write only at the close.
         if (::close(descriptor_) != 0 && failure_.empty()) {
             failure_ = reason("write error: ", errno);
