@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 
 #include "work_counters.h"
 
@@ -31,7 +32,14 @@ BackgroundDecoding::BackgroundDecoding(int descriptor, bool owned, std::string c
     for (Block& block : blocks_) {
         block.text = std::make_unique<char[]>(blockSize);
     }
-    thread_ = std::thread([this] { decodeAll(); });
+    try {
+        thread_ = std::thread([this] { decodeAll(); });
+    } catch (const std::system_error& error) {
+        // No thread for the decoding (the limits of the process leave no room for one): the file
+        // fails as a read error would, rather than the program.
+        finished_ = true;
+        failure_ = "cannot start decoding: " + error.code().message();
+    }
 }
 
 BackgroundDecoding::~BackgroundDecoding() {
@@ -40,7 +48,9 @@ BackgroundDecoding::~BackgroundDecoding() {
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
     if (owned_) {
         ::close(descriptor_);
     }

@@ -12,6 +12,7 @@ import gzip
 import json
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -236,6 +237,28 @@ try:
                       f"{what}: expected {text_bytes} bytes of text: {err!r}")
             elif match is not None:
                 check(int(match.group(3)) <= 2 * len(big), f"{what}: {err!r}")
+
+    # Where the process may start no thread (each would take a stack beyond what is left), the
+    # decoding cannot begin: a failure of the file, never an abort. Checked only where the limit
+    # does keep a thread from starting.
+    hard_stack = resource.getrlimit(resource.RLIMIT_STACK)[1]
+    huge = 1 << 40 if hard_stack == resource.RLIM_INFINITY else min(1 << 40, hard_stack)
+
+    def huge_stack():
+        resource.setrlimit(resource.RLIMIT_STACK, (huge, hard_stack))
+
+    thread_probe = subprocess.run(
+        [sys.executable, "-c", "import threading; threading.Thread(target=int).start()"],
+        preexec_fn=huge_stack, capture_output=True)
+    if thread_probe.returncode != 0:
+        write(stream_dir, "run.txt", gz)
+        result = program_runner.run(summary, ["--jobs", "1", "rank", "--field", "generation",
+                                              "run.txt"], cwd=stream_dir, capture_output=True,
+                                    preexec_fn=huge_stack)
+        check(result.returncode == 255 and result.stdout.endswith(b"Problem: stopping\n") and
+              re.fullmatch(rb"comparison_summary: run\.txt: cannot start decoding: [^\n]+\n",
+                           result.stderr) is not None,
+              f"no thread for the decoding: {result.returncode} {result.stderr[-300:]!r}")
 
     # The fixed programs read the bytes as they are: a compressed file is a record amiss on its
     # first line, and a compressed file beside a missing plain one is not looked for.
