@@ -59,6 +59,9 @@ class GzipDecoder : public StreamDecoder {
                 start();
                 atMemberEnd_ = false;
             }
+            if (const char* reason = headerFlagsAmiss(buffers)) {
+                return reason;
+            }
             state_->next_in = const_cast<std::uint8_t*>(buffers.input);
             state_->avail_in = piece(buffers.inputSize);
             state_->next_out = reinterpret_cast<std::uint8_t*>(buffers.output);
@@ -71,6 +74,7 @@ class GzipDecoder : public StreamDecoder {
             const std::size_t made = outputBefore - state_->avail_out;
             buffers.input += used;
             buffers.inputSize -= used;
+            memberBytes_ += used;
             buffers.output += made;
             buffers.outputSize -= made;
             if (status < 0 || status == ISAL_NEED_DICT) {
@@ -87,13 +91,28 @@ class GzipDecoder : public StreamDecoder {
     bool atMemberEnd() const override { return atMemberEnd_; }
 
   private:
+    // The flags of the member's header (its fourth byte), where it is among the input: a flag
+    // that gzip does not define may announce a field that igzip, which ignores such flags, would
+    // take for compressed data; gunzip refuses the member, and so does this.
+    const char* headerFlagsAmiss(const DecoderBuffers& buffers) const {
+        constexpr std::size_t flagsAt = 3;
+        constexpr unsigned char reservedFlags = 0xe0;
+        if (memberBytes_ <= flagsAt && flagsAt - memberBytes_ < buffers.inputSize &&
+            (buffers.input[flagsAt - memberBytes_] & reservedFlags) != 0) {
+            return "reserved flags set in the gzip header";
+        }
+        return nullptr;
+    }
+
     void start() {
+        memberBytes_ = 0;
         isal_inflate_init(state_.get());
         state_->crc_flag = ISAL_GZIP;  // the header, and the trailer's check sum and length
     }
 
     std::unique_ptr<inflate_state> state_;
     bool atMemberEnd_ = false;
+    std::size_t memberBytes_ = 0;  // of the member's input taken by igzip so far
 };
 
 }  // namespace

@@ -199,6 +199,8 @@ try:
     boundary = big.index(b"\n", len(big) // 2) + 1
     damaged = bytearray(gz)
     damaged[2] = 9  # a compression method that is not deflate
+    reserved = bytearray(gz)
+    reserved[3] |= 0x20  # a header flag that no gzip defines: a field unknown to us may follow
     flipped = bytearray(zs)
     flipped[len(zs) // 2] ^= 0x55
     streams = [
@@ -207,6 +209,9 @@ try:
          boundary),
         ("gzip cut mid-record", gz[:len(gz) // 2], ": truncated gzip", None),
         ("gzip with a damaged header", bytes(damaged), ": damaged gzip", 0),
+        ("gzip with a reserved header flag", bytes(reserved), ": damaged gzip", 0),
+        ("gzip, a second member with a reserved header flag", gz + bytes(reserved),
+         ": damaged gzip", len(big)),
         ("gzip followed by bytes of no member", gz + b"trailing", ": damaged gzip", len(big)),
         ("gzip, a truncated second member", gz + gzip_members(big)[:100], ": truncated gzip",
          None),
