@@ -1,5 +1,8 @@
 #include "background_decoding.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +21,13 @@ constexpr std::size_t blockCount = 4;
 constexpr std::size_t blockSize = 256 * 1024;
 constexpr std::size_t inputSize = 128 * 1024;
 
+// Whether a read of the descriptor may wait for a writer (a pipe, a terminal): a regular file's
+// never does, and needs no descriptor more to be woken from it.
+bool mayWaitLong(int descriptor) {
+    struct stat status {};
+    return ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 BackgroundDecoding::BackgroundDecoding(int descriptor, bool owned, std::string consumed,
@@ -28,7 +38,8 @@ BackgroundDecoding::BackgroundDecoding(int descriptor, bool owned, std::string c
       consumed_(std::move(consumed)),
       compression_(compression),
       decoder_(std::move(decoder)),
-      blocks_(blockCount) {
+      blocks_(blockCount),
+      wake_(mayWaitLong(descriptor) ? ::eventfd(0, EFD_CLOEXEC) : -1) {
     for (Block& block : blocks_) {
         block.text = std::make_unique<char[]>(blockSize);
     }
@@ -48,12 +59,32 @@ BackgroundDecoding::~BackgroundDecoding() {
         stopping_ = true;
     }
     changed_.notify_all();
+    if (wake_ >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(wake_, &one, sizeof one);
+    }
     if (thread_.joinable()) {
         thread_.join();
+    }
+    if (wake_ >= 0) {
+        ::close(wake_);
     }
     if (owned_) {
         ::close(descriptor_);
     }
+}
+
+// Waits until the descriptor has bytes (or its end) to read; false if the reader has let go
+// first. A pipe's writer may keep it open long after the reader has its answer: the wait ends
+// then, not when the writer closes it.
+bool BackgroundDecoding::awaitInput() {
+    pollfd watched[2] = {{descriptor_, POLLIN, 0}, {wake_, POLLIN, 0}};  // -1 is left out
+    while (::poll(watched, 2, -1) < 0) {
+        if (errno != EINTR) {
+            return true;  // the read says what is wrong
+        }
+    }
+    return watched[1].revents == 0;
 }
 
 // Waits for room in the ring and passes `block` on; false if the reader has let go.
@@ -92,6 +123,9 @@ void BackgroundDecoding::decodeAll() {
     for (;;) {
         if (inputHeld == 0 && !inputEnded) {
             next = input.get();
+            if (!awaitInput()) {
+                return;
+            }
             const ssize_t got = ::read(descriptor_, input.get(), inputSize);
             if (got < 0 && errno == EINTR) {
                 continue;

@@ -36,6 +36,7 @@ class BackgroundDecoding : public InputSource {
     };
 
     void decodeAll();
+    bool awaitInput();
     bool handOver(Block& block);
     std::string readFailure(int error) const;
 
@@ -56,5 +57,8 @@ class BackgroundDecoding : public InputSource {
     std::string failure_;        // why the text ended short, or ""
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    // An event that the reader signals as it lets go, for the thread that waits on a pipe; -1 for
+    // a regular file, or where none could be made.
+    int wake_;
     std::thread thread_;
 };

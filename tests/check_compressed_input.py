@@ -243,6 +243,29 @@ try:
             elif match is not None:
                 check(int(match.group(3)) <= 2 * len(big), f"{what}: {err!r}")
 
+    # A stream on a pipe that its writer keeps open: once the reader has its answer (here a
+    # record amiss on line 2), the run ends; it does not wait for the writer to close the pipe.
+    # The text is longer than the reader's buffer, which it fills before it looks at the records.
+    amiss = b"\n".join([lines[0], lines[1].replace(b"=>", b"=", 1)] + lines[2:] * 6)
+    for what, packed in (("gzip", gzip_members(amiss)), ("zstd", zstd_frames(amiss))):
+        reading, writing = os.pipe()
+        process = subprocess.Popen(program_runner.command_line(
+            summary, ["--jobs", "1", "rank", "--field", "generation", "-"]), stdin=reading,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        os.close(reading)
+        os.write(writing, packed)
+        try:
+            out, err = process.communicate(timeout=30)
+            check(process.returncode == 255 and err.startswith(b"comparison_summary: -:2: "),
+                  f"{what} on an open pipe: {process.returncode} {err!r}")
+        except subprocess.TimeoutExpired:
+            check(False, f"{what} on an open pipe: still waiting for the pipe's end")
+            os.close(writing)
+            writing = None
+            process.communicate()
+        if writing is not None:
+            os.close(writing)
+
     # Where the process may start no thread (each would take a stack beyond what is left), the
     # decoding cannot begin: a failure of the file, never an abort. Checked only where the limit
     # does keep a thread from starting.
