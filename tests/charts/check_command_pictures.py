@@ -46,6 +46,7 @@ def ranking_summary(document):
         "title": document["title"],
         "field": document["field"],
         "recordCount": document["records"],
+        "files": len(document["files"]),
         "halfWidth": document["half_width"],
         "delta": document["delta"],
         "ranked": [{"level": level["level"], "records": level["records"], "good": level["good"],
@@ -355,6 +356,20 @@ def main():
                 examples, "outcome")
         attempt("outcome --plot two files", check_outcome_plots, work,
                 ["my_test_comp_loss.txt", "my_test_comp_max_loss.txt"], examples, "outcome")
+        # Records of other scale values: read, skipped, and said so beside the bars.
+        skipping = os.path.join(generated, "skipping.txt")
+        shutil.copy(os.path.join(generated, "Gen2", "my_test_comp_loss.txt"), skipping)
+        append(skipping, "1 1 1 1 3 1 1 => 1 2 3\n1 1 1 1 64 1 1 => 2 1 3\n")
+        attempt("outcome --plot skipped records", check_outcome_plots, work, [skipping], generated,
+                "outcome")
+        # A single level of a single record: each count said in the singular.
+        single = os.path.join(generated, "single.txt")
+        with open(single, "w") as f:
+            f.write("1 1 0 0 2 1 0 => 2 1 3\n")
+        attempt("rank --plot one level", check_rank_plot, work,
+                ["rank", "--field", "generation", "--levels", "1", single], generated, "single")
+        attempt("outcome --plot one record", check_outcome_plots, work, [single], generated,
+                "outcome")
         attempt("report of a folder", check_report, work)
         attempt("report edges", check_report_edges, work)
     return 1 if problems else 0
