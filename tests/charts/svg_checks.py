@@ -192,6 +192,10 @@ def check_ranking(svg, summary):
         check_shown_title(svg, title)
 
     ranked = summary["ranked"]
+    subtitle = [text_of(e) for e in find_class(svg, "text", "subtitle")]
+    expected = (f"{counted(len(ranked), 'level')}, {counted(summary['recordCount'], 'record')} "
+                f"in {counted(summary['files'], 'file')}")
+    expect(subtitle == [expected], f"subtitle {subtitle}, expected {expected!r}")
     rows = find_class(svg, "g", "level")
     positions = [int(row.get("data-position")) for row in rows]
     expect(positions == shown_positions(ranked), f"positions shown {positions[:3]}...")
