@@ -242,6 +242,9 @@ int testOutcomes(const Request& request) {
     // cleared: the same bytes.
     const bool metered = workCounters().watched;
     std::vector<OutcomeSummary> files;
+    const std::vector<std::string> numberedCharts =
+        outcomePlotPaths(request.plotPath, paths.size());
+    std::vector<std::string> charts;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (text && i > 0) {
             notice(i);
@@ -249,6 +252,7 @@ int testOutcomes(const Request& request) {
         if (!tested[i]) {
             continue;
         }
+        charts.push_back(numberedCharts[i]);
         files.push_back(untouchedOutcomeSummary(paths[i], tallies[i],
                                                 text && !metered ? stdout : nullptr, request.trials,
                                                 request.jobs, request.generator));
@@ -264,7 +268,7 @@ int testOutcomes(const Request& request) {
     }
     meter->stop();
     if (!request.plotPath.empty()) {
-        if (const auto failure = writeOutcomePlots(request.plotPath, files)) {
+        if (const auto failure = writeOutcomePlots(charts, files)) {
             stop(request, *failure);
         }
     }

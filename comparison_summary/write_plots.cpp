@@ -33,9 +33,8 @@ std::vector<std::string> outcomePlotPaths(const std::string& path, std::size_t c
     return paths;
 }
 
-std::optional<OutputFailure> writeOutcomePlots(const std::string& path,
+std::optional<OutputFailure> writeOutcomePlots(const std::vector<std::string>& paths,
                                                const std::vector<OutcomeSummary>& files) {
-    const std::vector<std::string> paths = outcomePlotPaths(path, files.size());
     std::vector<std::unique_ptr<OutputFile>> charts;
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::ostringstream svg;

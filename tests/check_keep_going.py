@@ -126,9 +126,18 @@ with tempfile.TemporaryDirectory() as work:
             # The outcome test of each file: the good files' tests, then the list.
             paths = [path_of(f) for f in FAMILY]
             tested = [path_of(f) for f in FAMILY if f not in outcome_failing]
-            outcome = run(["outcome", "--keep-going", "--format", "json", "--quiet"] + source +
-                          paths, folder)
+            charts = os.path.join(folder, "charts")
+            os.makedirs(charts, exist_ok=True)
+            outcome = run(["outcome", "--keep-going", "--format", "json", "--quiet", "--plot",
+                           os.path.join(charts, "c.svg")] + source + paths, folder)
             check(outcome.returncode == 255, f"{name} outcome: status {outcome.returncode}")
+            # The chart of the n-th file is c-n.svg, also after a file left out, which has none.
+            drawn = {f"c-{n}.svg": paths[n - 1] for n in range(1, len(paths) + 1)
+                     if paths[n - 1] in tested}
+            check(set(os.listdir(charts)) == set(drawn), f"{name} outcome: charts {drawn}")
+            for chart, path in drawn.items():
+                with open(os.path.join(charts, chart), encoding="utf-8") as svg:
+                    check(path in svg.read(), f"{name} outcome: {chart} is not the chart of {path}")
             parsed = json.loads(outcome.stdout)
             check([f["path"] for f in parsed["files"]] == tested, f"{name} outcome: files")
             check(len(parsed["failures"]) == len(outcome_failing), f"{name} outcome: failures")

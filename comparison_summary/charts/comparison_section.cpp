@@ -4,6 +4,7 @@
 #include <string>
 
 #include "markup_text.h"
+#include "quoted_path.h"
 
 namespace {
 
@@ -20,10 +21,12 @@ std::string position(double value) {
     return std::isnan(value) ? std::string("n/a") : std::to_string(static_cast<long>(value));
 }
 
+// Names of families and folders as the rest of the page shows them: quoted where a byte of them
+// is not printable UTF-8, so that no two names show alike.
 std::string familyList(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) {
-        text += (text.empty() ? "" : ", ") + name;
+        text += (text.empty() ? "" : ", ") + quotedPath(name);
     }
     return text;
 }
@@ -50,9 +53,9 @@ void writeComparisonTable(std::ostream& out, const ComparisonSummary& comparison
 
 void writeComparisonSection(std::ostream& out, const FolderComparison& comparison) {
     out << "<section class=\"comparison\">\n<h2>Compared with "
-        << escapeMarkup(comparison.directoryB) << "</h2>\n"
-        << "<p>A is " << escapeMarkup(comparison.directoryA) << ", B is "
-        << escapeMarkup(comparison.directoryB)
+        << escapeMarkup(quotedPath(comparison.directoryB)) << "</h2>\n"
+        << "<p>A is " << escapeMarkup(quotedPath(comparison.directoryA)) << ", B is "
+        << escapeMarkup(quotedPath(comparison.directoryB))
         << ". Per level: the difference of the Good shares B \xE2\x88\x92 A with Newcombe's "
            "interval at confidence 1 \xE2\x88\x92 delta, Fisher's exact test (two-sided) and "
            "Holm's adjustment over the levels with records in both, and the level's position "
@@ -67,8 +70,8 @@ void writeComparisonSection(std::ostream& out, const FolderComparison& compariso
         out << "<p>No family is in both folders.</p>\n";
     }
     for (const FamilyComparison& family : comparison.families) {
-        out << "<section class=\"family-comparison\">\n<h3>Family " << escapeMarkup(family.name)
-            << "</h3>\n";
+        out << "<section class=\"family-comparison\">\n<h3>Family "
+            << escapeMarkup(quotedPath(family.name)) << "</h3>\n";
         for (const FieldComparison& field : family.fields) {
             out << "<h4>" << escapeMarkup(field.field) << "</h4>\n";
             if (!field.comparison) {

@@ -53,7 +53,8 @@ void writeRankingTable(std::ostream& out, const RankingSummary& ranking) {
     // A long ranking's table is folded away: its chart is condensed, and the table is there for
     // whoever wants every level.
     out << "<details" << (levels <= rankingMaxRows ? " open=\"open\"" : "") << "><summary>Table of "
-        << formatCount(static_cast<std::int64_t>(levels)) << " levels</summary>\n"
+        << formatCount(static_cast<std::int64_t>(levels)) << (levels == 1 ? " level" : " levels")
+        << "</summary>\n"
         << "<table class=\"ranking\">\n<thead><tr><th>Pos</th><th>level</th><th>good</th>"
            "<th>records</th><th>share %</th><th>exact low %</th><th>exact high %</th>"
            "<th>Hoeffding \xC2\xB1 %</th></tr></thead>\n<tbody>\n";

@@ -8,12 +8,15 @@
 namespace {
 
 // Length of the UTF-8 sequence that starts at text[i], or 0 where the bytes there are not one or
-// its character is not one XML takes.
+// its character is not one that XML and HTML both take.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
     const Utf8Character character = utf8CharacterAt(text, i);
-    // U+FFFE and U+FFFF are not XML characters either.
-    const bool nonCharacter = character.value == 0xFFFE || character.value == 0xFFFF;
-    return nonCharacter ? 0 : character.length;
+    const std::uint32_t value = character.value;
+    // U+FFFE and U+FFFF are not XML characters; an HTML parser also reports the C1 controls and
+    // the noncharacters of every plane (U+FDD0 to U+FDEF, and the last two of each plane).
+    const bool c1Control = value >= 0x80 && value <= 0x9F;
+    const bool nonCharacter = (value >= 0xFDD0 && value <= 0xFDEF) || (value & 0xFFFEu) == 0xFFFEu;
+    return c1Control || nonCharacter ? 0 : character.length;
 }
 
 constexpr const char* replacementCharacter = "\xEF\xBF\xBD";

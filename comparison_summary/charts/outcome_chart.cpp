@@ -86,9 +86,15 @@ void writeOutcomeChart(std::ostream& out, const OutcomeSummary& outcome,
     beginChart(out, options, chartWidth, height, title);
     writeChartText(out, "title", labelLeft, 26, shortenText(title, titleCharacters),
                    " font-size=\"16\" font-weight=\"bold\"");
-    writeChartText(
-        out, "subtitle", labelLeft, 46,
-        formatCount(outcome.file.records) + " records; shares of Good, Bad and Id per scale value");
+    // The records skipped are among those read but in no bar: said, so that the bars add up.
+    std::string subtitle =
+        formatCount(outcome.file.records) + (outcome.file.records == 1 ? " record" : " records");
+    if (outcome.skipped > 0) {
+        subtitle +=
+            ", " + formatCount(outcome.skipped) + " skipped (scale value none of 2, 4, 8, 16, 32)";
+    }
+    writeChartText(out, "subtitle", labelLeft, 46,
+                   subtitle + "; shares of Good, Bad and Id per scale value");
 
     // The legend: each outcome's swatch, with its fill as in the bars.
     const struct {

@@ -122,8 +122,10 @@ void writeRankingChart(std::ostream& out, const RankingSummary& ranking,
     beginChart(out, options, chartWidth, height, title);
     writeChartText(out, "title", labelLeft, 26, shortenText(title, titleCharacters),
                    " font-size=\"16\" font-weight=\"bold\"");
-    std::string subtitle = formatCount(static_cast<std::int64_t>(levels)) + " levels, " +
-                           formatCount(ranking.recordCount) + " records in " +
+    std::string subtitle = formatCount(static_cast<std::int64_t>(levels)) +
+                           (levels == 1 ? " level, " : " levels, ") +
+                           formatCount(ranking.recordCount) +
+                           (ranking.recordCount == 1 ? " record in " : " records in ") +
                            formatCount(static_cast<std::int64_t>(ranking.files.size())) +
                            (ranking.files.size() == 1 ? " file" : " files");
     writeChartText(out, "subtitle", labelLeft, 46, subtitle);

@@ -46,6 +46,7 @@ def ranking_summary(document):
         "title": document["title"],
         "field": document["field"],
         "recordCount": document["records"],
+        "files": len(document["files"]),
         "halfWidth": document["half_width"],
         "delta": document["delta"],
         "ranked": [{"level": level["level"], "records": level["records"], "good": level["good"],
@@ -289,6 +290,21 @@ def check_report_edges(work):
     expect(paths[-2:] == ["my_test_comp_loss.txt", "my_test_comp_max_loss.txt"],
            f"outcome files: {paths[-2:]}")
 
+    # A ranking of one level: its table and its chart count it in the singular.
+    single = os.path.join(work, "single")
+    for size in ("2", "5", "25", "50"):
+        os.makedirs(os.path.join(single, f"One{size}"))
+        with open(os.path.join(single, f"One{size}", "my_test_comp_loss.txt"), "w") as f:
+            f.write("1 1 0 0 2 1 0 => 2 1 3\n")
+    result = run(["report", single, "--fields", "scale,generation", "--quiet"])
+    expect(result.returncode == 0, f"report of one level: {result.returncode} {result.stderr!r}")
+    root = ET.fromstring(result.stdout)
+    tables = [svg_checks.text_of(e) for e in root.iter() if svg_checks.local(e.tag) == "summary"]
+    expect(tables == ["Table of 1 level", "Table of 5 levels"], f"report of one level: {tables}")
+    subtitles = [svg_checks.text_of(e) for e in svg_checks.find_class(root, "text", "subtitle")]
+    expect(subtitles == ["1 level, 4 records in 4 files", "5 levels, 4 records in 4 files"],
+           f"report of one level: {subtitles}")
+
     empty = os.path.join(work, "empty")
     os.makedirs(os.path.join(empty, "EM2"))
     cases = [
@@ -355,6 +371,20 @@ def main():
                 examples, "outcome")
         attempt("outcome --plot two files", check_outcome_plots, work,
                 ["my_test_comp_loss.txt", "my_test_comp_max_loss.txt"], examples, "outcome")
+        # Records of other scale values: read, skipped, and said so beside the bars.
+        skipping = os.path.join(generated, "skipping.txt")
+        shutil.copy(os.path.join(generated, "Gen2", "my_test_comp_loss.txt"), skipping)
+        append(skipping, "1 1 1 1 3 1 1 => 1 2 3\n1 1 1 1 64 1 1 => 2 1 3\n")
+        attempt("outcome --plot skipped records", check_outcome_plots, work, [skipping], generated,
+                "outcome")
+        # A single level of a single record: each count said in the singular.
+        single = os.path.join(generated, "single.txt")
+        with open(single, "w") as f:
+            f.write("1 1 0 0 2 1 0 => 2 1 3\n")
+        attempt("rank --plot one level", check_rank_plot, work,
+                ["rank", "--field", "generation", "--levels", "1", single], generated, "single")
+        attempt("outcome --plot one record", check_outcome_plots, work, [single], generated,
+                "outcome")
         attempt("report of a folder", check_report, work)
         attempt("report edges", check_report_edges, work)
     return 1 if problems else 0

@@ -59,6 +59,12 @@ with tempfile.TemporaryDirectory() as scratch:
             os.makedirs(os.path.join(folder_b, f"{family}{size}"))
             shutil.copy(os.path.join(examples, f"{source}{size}", "my_test_comp_loss.txt"),
                         os.path.join(folder_b, f"{family}{size}"))
+    # A family in both whose name holds a tab: named as every other part of the page names it.
+    for folder in (folder_a, folder_b):
+        for size in ("2", "5", "25", "50"):
+            os.makedirs(os.path.join(folder, f"Odd\t{size}"))
+            shutil.copy(os.path.join(examples, f"EM{size}", "my_test_comp_loss.txt"),
+                        os.path.join(folder, f"Odd\t{size}"))
     with open(os.path.join(folder_b, "HMeans25", "my_test_comp_loss.txt"), "a") as broken:
         broken.write("1 2 3 1 8 0 1 -> 1 2 3\n")
 
@@ -80,9 +86,8 @@ with tempfile.TemporaryDirectory() as scratch:
     check("Only in B: Solo." in texts, f"families of B only: {texts}")
     families = [s for s in section.iter(f"{XHTML}section") if s.get("class") == "family-comparison"]
     check(["".join(s.find(f"{XHTML}h3").itertext()) for s in families] ==
-          ["Family EM", "Family HMeans"], "the families compared")
-    for family in families:
-        name = "".join(family.find(f"{XHTML}h3").itertext())[len("Family "):]
+          ["Family EM", "Family HMeans", 'Family "Odd\\t"'], "the families compared")
+    for family, name in zip(families, ("EM", "HMeans", "Odd\t")):
         children = list(family)
         for field in ("generation", "balance", "initialisation"):
             heading = next(i for i, e in enumerate(children)

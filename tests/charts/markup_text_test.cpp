@@ -17,6 +17,13 @@ struct EscapeCase {
 
 TEST(EscapeMarkup, TurnsMarkupAndForbiddenBytesIntoText) {
     const std::string replacement = "\xEF\xBF\xBD";
+    const auto times = [&](int n) {
+        std::string text;
+        for (int k = 0; k < n; ++k) {
+            text += replacement;
+        }
+        return text;
+    };
     const EscapeCase cases[] = {
         {"EM", "EM"},
         {"a<b&\"c'", "a&lt;b&amp;&quot;c&#39;"},
@@ -36,6 +43,14 @@ TEST(EscapeMarkup, TurnsMarkupAndForbiddenBytesIntoText) {
         {"beyond \xF4\x90\x80\x80",
          "beyond " + replacement + replacement + replacement + replacement},
         {"continuation \x80 alone", "continuation " + replacement + " alone"},
+        // Characters an HTML parser reports as errors although they are valid UTF-8: the C1
+        // controls and the noncharacters of every plane, each byte replaced as above.
+        {"c1 \xC2\x80 \xC2\x85 \xC2\x9F", "c1 " + times(2) + " " + times(2) + " " + times(2)},
+        {"nonchar \xEF\xB7\x90 \xEF\xB7\xAF \xEF\xBF\xBE",
+         "nonchar " + times(3) + " " + times(3) + " " + times(3)},
+        {"planes \xF0\x9F\xBF\xBE \xF4\x8F\xBF\xBF", "planes " + times(4) + " " + times(4)},
+        {"kept \xC2\xA0 \xEF\xB7\x8F \xEF\xB7\xB0 \xEF\xBF\xBD \xF0\x9F\xBF\xBD",
+         "kept \xC2\xA0 \xEF\xB7\x8F \xEF\xB7\xB0 \xEF\xBF\xBD \xF0\x9F\xBF\xBD"},
     };
     for (const EscapeCase& c : cases) {
         EXPECT_EQ(escapeMarkup(c.raw), c.escaped) << c.raw;

@@ -171,6 +171,11 @@ def check_shown_title(svg, title, limit=110):
 # not UTF-8.
 EVERY_BYTE = b"bytes" + bytes(range(256)) + b"\xE2\x82 \xC0\xBC \xED\xA0\x80 end"
 
+def counted(count, noun):
+    """"1 level", "2 levels": a count and what it counts."""
+    return f"{count:,} {noun}" + ("" if count == 1 else "s")
+
+
 def check_ranking(svg, summary):
     check_self_contained(svg)
     check_no_overlap(svg)
@@ -187,6 +192,10 @@ def check_ranking(svg, summary):
         check_shown_title(svg, title)
 
     ranked = summary["ranked"]
+    subtitle = [text_of(e) for e in find_class(svg, "text", "subtitle")]
+    expected = (f"{counted(len(ranked), 'level')}, {counted(summary['recordCount'], 'record')} "
+                f"in {counted(summary['files'], 'file')}")
+    expect(subtitle == [expected], f"subtitle {subtitle}, expected {expected!r}")
     rows = find_class(svg, "g", "level")
     positions = [int(row.get("data-position")) for row in rows]
     expect(positions == shown_positions(ranked), f"positions shown {positions[:3]}...")
@@ -333,6 +342,13 @@ def check_outcome(svg, summary):
     titles = [e for e in svg if local(e.tag) == "title"]
     expect(len(titles) == 1 and text_of(titles[0]) == title, f"title {title!r}")
     check_shown_title(svg, title)
+
+    subtitle = [text_of(e) for e in find_class(svg, "text", "subtitle")]
+    expected = counted(summary["records"], "record")
+    if summary["skipped"] > 0:
+        expected += (f", {summary['skipped']:,} skipped (scale value none of 2, 4, 8, 16, 32)")
+    expected += "; shares of Good, Bad and Id per scale value"
+    expect(subtitle == [expected], f"subtitle {subtitle}, expected {expected!r}")
 
     rows = find_class(svg, "g", "scale")
     expect([int(r.get("data-scale")) for r in rows] == [s["scale"] for s in summary["scales"]],
