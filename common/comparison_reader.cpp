@@ -157,9 +157,16 @@ void ComparisonFile::sizeBufferForDescriptor() {
 }
 
 ComparisonFile::ComparisonFile(std::string path, FieldSet used, std::int64_t start,
-                               std::int64_t stop)
+                               std::int64_t stop, std::uint64_t device, std::uint64_t inode)
     : ComparisonFile(std::move(path), used) {
     if (failed_) {
+        return;
+    }
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0 || static_cast<std::uint64_t>(status.st_dev) != device ||
+        static_cast<std::uint64_t>(status.st_ino) != inode) {
+        fail("replaced while read: another file is at this path now");
+        failureLine_ = 0;
         return;
     }
     if (::lseek(descriptor_, static_cast<off_t>(start), SEEK_SET) < 0) {

@@ -219,7 +219,11 @@ class ComparisonFile {
     // line numbers count from 1 there. Reads the records that begin before byte `stop`; the last
     // of them may run past it. readRecord() returns false, with no failure, at a record that would
     // begin at `stop` or after it. This is how one file is read in parts at the same time.
-    ComparisonFile(std::string path, FieldSet used, std::int64_t start, std::int64_t stop);
+    // `device` and `inode` are those of the file the parts were cut from: another file found at
+    // the path (one renamed over it since) fails, as its parts and those of the first would join
+    // into the records of neither.
+    ComparisonFile(std::string path, FieldSet used, std::int64_t start, std::int64_t stop,
+                   std::uint64_t device, std::uint64_t inode);
     ~ComparisonFile();
     ComparisonFile(const ComparisonFile&) = delete;
     ComparisonFile& operator=(const ComparisonFile&) = delete;

@@ -97,6 +97,8 @@ std::vector<FilePart> partsAt(const std::string& path, std::size_t file,
         part.whole = false;
         part.firstOfFile = k == 0;
         part.lastOfFile = k + 1 == starts.size();
+        part.device = static_cast<std::uint64_t>(status.st_dev);
+        part.inode = static_cast<std::uint64_t>(status.st_ino);
         parts.push_back(part);
     }
     return parts;

@@ -18,6 +18,9 @@ struct FilePart {
     bool whole = true;       // the file read as it is, not in parts: a pipe, standard input...
     bool firstOfFile = true;
     bool lastOfFile = true;
+    // The file the parts were cut from, which each part must find at the path.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 // Files at most this large are read whole: below it, a part's start costs more than it saves.

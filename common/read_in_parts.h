@@ -43,7 +43,8 @@ inline OpenInput openerOfPart(const FilePart& part, std::int64_t start, const Op
     return [&part, start, &open, &bounds](const char* path, FieldSet used) {
         std::unique_ptr<ComparisonFile> file =
             part.whole ? open(path, used)
-                       : std::make_unique<ComparisonFile>(path, used, start, part.stop);
+                       : std::make_unique<ComparisonFile>(path, used, start, part.stop, part.device,
+                                                          part.inode);
         if (!part.whole && file->skipToRecord()) {
             bounds.firstOffset = file->offset();
             bounds.firstLine = file->line();

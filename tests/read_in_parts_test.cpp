@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -248,6 +249,39 @@ TEST(ReadInParts, TalliesAreThoseOfOneSequentialRead) {
                 return;
             }
         }
+    }
+}
+
+// A file renamed over the path after its parts were planned (as a tool that writes a new
+// version beside the old and renames it does) is not read as parts of two files joined: the
+// reading fails at the path, with no line, whichever part finds the other file first.
+TEST(ReadInParts, AFileReplacedAfterThePlanFails) {
+    ScratchDirectory scratch;
+    const std::string record = "1 2 3 1 2 0 1 => 2 1 1\n";
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += record;
+    }
+    const std::string path = scratch.write("run.txt", text);
+    const std::string newer = scratch.write("newer.txt", text);
+    for (const std::vector<std::int64_t>& points :
+         std::vector<std::vector<std::int64_t>>{{1}, {230, 460, 690}}) {
+        SCOPED_TRACE(describe("40 records", points));
+        const std::vector<FilePart> parts = partsAt(path, 0, points);
+        ASSERT_EQ(std::rename(newer.c_str(), path.c_str()), 0);
+        Reading reading;
+        readInParts<std::optional<InputFailure>>(
+            {path}, parts, 3, openComparisonFileQuietly,
+            [](const std::string& partPath, const OpenInput& open) {
+                return readRecordsAndLines(*open(partPath.c_str(), fields::all)).failure;
+            },
+            [&](const FilePart&, const std::optional<InputFailure>& failure, long) {
+                reading.failure = failure;
+                return !failure;
+            });
+        EXPECT_EQ(shown(reading.failure),
+                  path + ":0: replaced while read: another file is at this path now");
+        scratch.write("newer.txt", text);
     }
 }
 
