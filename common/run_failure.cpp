@@ -7,14 +7,14 @@
 
 #include "quoted_path.h"
 
+std::string diagnosticText(const std::string& path, long line, const std::string& what) {
+    const std::string shown = quotedPath(path);
+    return line > 0 ? shown + ":" + std::to_string(line) + ": " + what : shown + ": " + what;
+}
+
 void printFailure(const char* program, const std::string& path, long line,
                   const std::string& what) {
-    const std::string shown = quotedPath(path);
-    if (line > 0) {
-        std::fprintf(stderr, "%s: %s:%ld: %s\n", program, shown.c_str(), line, what.c_str());
-    } else {
-        std::fprintf(stderr, "%s: %s: %s\n", program, shown.c_str(), what.c_str());
-    }
+    std::fprintf(stderr, "%s: %s\n", program, diagnosticText(path, line, what).c_str());
 }
 
 void stopRun(const char* program, const std::string& path, long line, const std::string& what,

@@ -13,6 +13,10 @@
 // Status of a run that stopped on a failure, as the shell sees it.
 inline constexpr int failureStatus = 255;
 
+// "path:line: what" (no line where `line` is 0), the path shown as quotedPath() shows it: the
+// diagnostic without the program's name, also for a report's list of the files left out.
+std::string diagnosticText(const std::string& path, long line, const std::string& what);
+
 // Prints the diagnostic line "program: path:line: what" (no line where `line` is 0) on standard
 // error, for a failure that ends the run or one that the run reports and goes on past.
 void printFailure(const char* program, const std::string& path, long line, const std::string& what);

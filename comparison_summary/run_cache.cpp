@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "quoted_path.h"
 #include "run_failure.h"
 #include "tally_cache.h"
 
@@ -21,8 +20,8 @@ int runCache(const char* program, const Request& request) {
                         stats.entries, stats.bytes, stats.gone, stats.changed);
         }
     } catch (const CacheError& error) {
-        std::fprintf(stderr, "%s: %s: cannot use the cache: %s\n", program,
-                     quotedPath(request.cachePath).c_str(), error.what());
+        printFailure(program, request.cachePath, 0,
+                     std::string("cannot use the cache: ") + error.what());
         return failureStatus;
     }
     return finishOutput(program);

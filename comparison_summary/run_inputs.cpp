@@ -11,7 +11,7 @@
 
 #include "compressed_input.h"
 #include "file_parts.h"
-#include "quoted_path.h"
+#include "run_failure.h"
 
 namespace {
 
@@ -126,8 +126,8 @@ RunInputs::~RunInputs() {
 }
 
 void RunInputs::dropCache(const CacheError& error) const {
-    std::fprintf(stderr, "%s: %s: cannot use the cache: %s\n", commandName,
-                 quotedPath(request_.cachePath).c_str(), error.what());
+    printFailure(commandName, request_.cachePath, 0,
+                 std::string("cannot use the cache: ") + error.what());
     cache_.reset();
 }
 

@@ -1,4 +1,4 @@
-#include "quoted_path.h"
+#include "run_failure.h"
 #include "writers.h"
 
 void writeRanking(Format format, std::FILE* out, const RankingSummary& summary, LeftOut leftOut) {
@@ -46,12 +46,7 @@ void writeRankings(Format format, std::FILE* out, const std::vector<RankingSumma
 void writeLeftOutText(std::FILE* out, const std::vector<FileFailure>& leftOut) {
     std::fprintf(out, "Files left out: %zu\n", leftOut.size());
     for (const FileFailure& failure : leftOut) {
-        const std::string path = quotedPath(failure.path);
-        if (failure.line > 0) {
-            std::fprintf(out, "%s:%ld: %s\n", path.c_str(), failure.line, failure.what.c_str());
-        } else {
-            std::fprintf(out, "%s: %s\n", path.c_str(), failure.what.c_str());
-        }
+        std::fprintf(out, "%s\n", diagnosticText(failure.path, failure.line, failure.what).c_str());
     }
 }
 

@@ -78,7 +78,7 @@ BackgroundDecoding::~BackgroundDecoding() {
 // first. A pipe's writer may keep it open long after the reader has its answer: the wait ends
 // then, not when the writer closes it.
 bool BackgroundDecoding::awaitInput() {
-    pollfd watched[2] = {{descriptor_, POLLIN, 0}, {wake_, POLLIN, 0}};  // -1 is left out
+    pollfd watched[2] = {{descriptor_, POLLIN, 0}, {wake_, POLLIN, 0}};
     while (::poll(watched, 2, -1) < 0) {
         if (errno != EINTR) {
             return true;  // the read says what is wrong
@@ -123,7 +123,8 @@ void BackgroundDecoding::decodeAll() {
     for (;;) {
         if (inputHeld == 0 && !inputEnded) {
             next = input.get();
-            if (!awaitInput()) {
+            // A regular file's read never waits, and has no event to be woken by.
+            if (wake_ >= 0 && !awaitInput()) {
                 return;
             }
             const ssize_t got = ::read(descriptor_, input.get(), inputSize);
