@@ -38,7 +38,8 @@ import comparison_summary as cs
 case = sys.argv[1]
 if case == "read_records":
     columns = cs.read_records("my_test_comp_loss.txt", jobs=4)
-    print(len(columns["scale"]), hashlib.sha256(b"".join(c.tobytes() for c in columns.values())).hexdigest())
+    values = b"".join(column.tobytes() for column in columns.values())
+    print(len(columns["scale"]), hashlib.sha256(values).hexdigest())
 elif case == "iter_records":
     for chunk in cs.iter_records("my_test_comp_max_loss.txt", chunk_records=150):
         print(len(chunk["scale"]), hashlib.sha256(chunk["firstLoss"].tobytes()).hexdigest())
