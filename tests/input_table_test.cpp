@@ -60,7 +60,7 @@ struct InputCase {
     std::function<void(const ScratchDirectory& dir, const Program& program)> prepare;
     std::string arguments;  // given to our program, never to the reference
     bool unprivileged = false;
-    // Standard error of our program for the program, with the diagnostic of a failure.
+    // What the program prints on standard error: nothing, or the diagnostic of its failure.
     std::function<std::string(const Program&)> err;
 };
 
@@ -94,8 +94,8 @@ std::string generated(const std::string& layout, int records, int seed) {
     return made[seed] = readWholeFile(target);
 }
 
-// The command that runs `command` as a user who owns none of the files, where the tests run as
-// root (who may read any file); as it is elsewhere.
+// `command` run as a user who owns none of the files where the tests run as root, who may read
+// any file; elsewhere `command` as it is.
 std::string withoutPrivileges(const std::string& command) {
     return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " + command
                             : command;
@@ -145,7 +145,8 @@ std::vector<InputCase> inputCases() {
         // Files many times as long as one read, in the layout with every spelling.
         {"SeveralReadsPerFile",
          [](const std::string& path) {
-             return generated("exotic", 25000, 31 + static_cast<int>(path.size()));
+             return generated("exotic", 25000,
+                              31 + 4 * static_cast<int>(path.size()) + positionInFamily(path));
          },
          nullptr, "", false, noError},
         // The last path of every program is a character device that holds nothing.
@@ -161,7 +162,12 @@ std::vector<InputCase> inputCases() {
         {"Unreadable",
          [](const std::string& path) { return validRecords(static_cast<int>(path.size())); },
          [](const ScratchDirectory& dir, const Program& program) {
+             // Only the file is closed to the user: the folders on the way stay open.
              ::chmod(dir.path().c_str(), 0755);
+             for (const std::string& path : program.paths) {
+                 const std::string folder = dir.path() + "/" + path.substr(0, path.rfind('/') + 1);
+                 ::chmod(folder.c_str(), 0755);
+             }
              ::chmod((dir.path() + "/" + program.paths.back()).c_str(), 0);
          },
          "", true,
