@@ -1,20 +1,16 @@
 #include "two_proportions.h"
 
 #include <algorithm>
-#include <boost/math/distributions/hypergeometric.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <cmath>
 #include <limits>
 #include <map>
 
+#include "hypergeometric_probability.h"
+
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-// In double throughout: promoting to long double would make the cross builds' software quad
-// precision the cost of every probability, for digits the tolerance below does not need.
-using Policy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
-using Hypergeometric = boost::math::hypergeometric_distribution<double, Policy>;
 
 // Two probabilities this close, relative to the larger, are the same probability computed by
 // different roundings.
@@ -24,7 +20,7 @@ constexpr double relativeTolerance = 1e-7;
 // counts outside its support taken as 0 instead of an error.
 //
 // Boost.Math computes each probability exactly to a few units in the last place, by prime
-// factorisation for tables of up to 104,729 records, which takes a millisecond and more. So a
+// factorisation for tables of up to 104,723 records, which takes thousands of steps. So a
 // probability is computed once and kept, the search for the far tail's edge starts from an
 // estimate by log-gamma and checks only where it lands, and the tails are summed from the
 // probabilities at hand, in the order and by the recurrence that Boost.Math's own cdf uses, so
@@ -37,9 +33,7 @@ class TopLeftCount {
           column_(column),
           total_(total),
           lowest_(std::max<std::int64_t>(0, column - (total - rowA))),
-          highest_(std::min(rowA, column)),
-          distribution_(static_cast<unsigned>(rowA), static_cast<unsigned>(column),
-                        static_cast<unsigned>(total)) {}
+          highest_(std::min(rowA, column)) {}
 
     std::int64_t lowest() const { return lowest_; }
     std::int64_t highest() const { return highest_; }
@@ -52,7 +46,9 @@ class TopLeftCount {
         if (known != pmf_.end()) {
             return known->second;
         }
-        const double p = boost::math::pdf(distribution_, static_cast<unsigned>(x));
+        const double p = hypergeometricProbability(
+            static_cast<unsigned>(x), static_cast<unsigned>(rowA_), static_cast<unsigned>(column_),
+            static_cast<unsigned>(total_));
         pmf_.emplace(x, p);
         return p;
     }
@@ -127,7 +123,6 @@ class TopLeftCount {
     std::int64_t total_;
     std::int64_t lowest_;
     std::int64_t highest_;
-    Hypergeometric distribution_;
     std::map<std::int64_t, double> pmf_;
 };
 
