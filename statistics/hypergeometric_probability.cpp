@@ -101,24 +101,25 @@ double primeFactorised(unsigned x, unsigned r, unsigned n, unsigned total) {
         }
     }
     // i walks the partial products of 1 or more, j those below 1, each from the last.
-    const auto none = static_cast<std::ptrdiff_t>(-1);
-    const auto below = [&partial, none](std::ptrdiff_t k, bool atLeastOne) {
+    constexpr std::ptrdiff_t none = -1;
+    // The last at k or before it of the kind asked, or none.
+    const auto nearestFrom = [&partial](std::ptrdiff_t k, bool atLeastOne) {
         while (k != none && (partial[static_cast<std::size_t>(k)] >= 1) != atLeastOne) {
             --k;
         }
         return k;
     };
-    std::ptrdiff_t i = below(static_cast<std::ptrdiff_t>(partial.size()) - 1, true);
-    std::ptrdiff_t j = below(static_cast<std::ptrdiff_t>(partial.size()) - 1, false);
+    std::ptrdiff_t i = nearestFrom(static_cast<std::ptrdiff_t>(partial.size()) - 1, true);
+    std::ptrdiff_t j = nearestFrom(static_cast<std::ptrdiff_t>(partial.size()) - 1, false);
     double product = 1;
     while (i != none || j != none) {
         while (i != none && (product <= 1 || j == none)) {
             product *= partial[static_cast<std::size_t>(i)];
-            i = below(i - 1, true);
+            i = nearestFrom(i - 1, true);
         }
         while (j != none && (product >= 1 || i == none)) {
             product *= partial[static_cast<std::size_t>(j)];
-            j = below(j - 1, false);
+            j = nearestFrom(j - 1, false);
         }
     }
     return product;
