@@ -14,6 +14,7 @@
 #include "command_line.h"
 #include "compressed_input.h"
 #include "draw_source.h"
+#include "left_out_files.h"
 #include "opening_notice.h"
 #include "output_file.h"
 #include "progress_meter.h"
@@ -90,48 +91,11 @@ std::unique_ptr<ProgressMeter> meterOf(const Request& request) {
                       request.tallyInputs.empty() ? request.inputs : std::vector<std::string>());
 }
 
-void sayFailure(const InputFailure& failure) {
-    printFailure(program, failure.path, failure.line, failure.what);
-}
-
-// The files a run with --keep-going leaves out: each said on standard error as it is found, as
-// a run that stops says its one failure, and kept for the report.
-class LeftOutFiles {
-  public:
-    LeftOutFiles(const Request& request, ProgressMeter& meter)
-        : keepGoing_(request.keepGoing), meter_(meter) {}
-
-    // Whether the run goes on past `failure`.
-    bool goOnAfter(const InputFailure& failure) {
-        if (!keepGoing_) {
-            return false;
-        }
-        meter_.hold([&] { sayFailure(failure); });
-        failures_.push_back({failure.path, failure.line, failure.what});
-        return true;
-    }
-    bool any() const { return !failures_.empty(); }
-    // For the writers: null without --keep-going.
-    LeftOut forWriters() const { return keepGoing_ ? &failures_ : nullptr; }
-    void writeText() const {
-        if (keepGoing_) {
-            writeLeftOutText(stdout, failures_);
-        }
-    }
-    // The status of a run that wrote its report: 255 where a file was left out.
-    int status(int written) const { return any() ? failureStatus : written; }
-
-  private:
-    bool keepGoing_;
-    ProgressMeter& meter_;
-    std::vector<FileFailure> failures_;
-};
-
 int rank(const Request& request) {
     const std::vector<LevelField>& levels = request.fields;
     std::FILE* const notices = noticeStream(request);
     const std::unique_ptr<ProgressMeter> meter = meterOf(request);
-    LeftOutFiles leftOut(request, *meter);
+    LeftOutFiles leftOut(request.keepGoing, *meter);
     TallyProgress progress;
     progress.reached = [&](std::size_t i) {
         meter->hold([&] { printOpeningNotice(notices, request.inputs[i]); });
@@ -202,7 +166,7 @@ int testOutcomes(const Request& request) {
     std::FILE* const notices = noticeStream(request);
     const std::vector<std::string>& paths = request.inputs;
     const std::unique_ptr<ProgressMeter> meter = meterOf(request);
-    LeftOutFiles leftOut(request, *meter);
+    LeftOutFiles leftOut(request.keepGoing, *meter);
     const auto notice = [&](std::size_t i) {
         meter->hold([&] { printOpeningNotice(notices, paths[i]); });
     };
