@@ -54,14 +54,67 @@ std::string folderProblem(const std::string& path) {
     return ::access(path.c_str(), X_OK) == 0 ? "" : std::strerror(errno);
 }
 
-// The first of the outputs given by `words` (as "--plot") that would overwrite an input, said as
-// a usage error; "" if none would.
-std::string outputsOverInputs(const std::string& words, const std::vector<std::string>& outputs,
-                              const std::vector<std::string>& inputs) {
-    for (const std::string& output : outputs) {
-        if (const auto input = inputReplacedBy(output, inputs)) {
-            return words + " " + quotedPath(output) + " would replace the input " +
+// A file the run writes, and the words of the command line that name it ("--plot").
+struct Output {
+    std::string words;
+    std::string path;
+};
+
+std::vector<Output> outputsOf(const Request& request) {
+    std::vector<Output> outputs;
+    if (!request.plotPath.empty()) {
+        const std::vector<std::string> charts =
+            request.subcommand == Subcommand::outcome
+                ? outcomePlotPaths(request.plotPath, request.inputs.size())
+                : std::vector<std::string>{request.plotPath};
+        for (const std::string& chart : charts) {
+            outputs.push_back({"--plot", chart});
+        }
+    }
+    for (const std::string* path : {&request.reportOutput, &request.tallyOutput}) {
+        if (!path->empty()) {
+            outputs.push_back({"-o", *path});
+        }
+    }
+    return outputs;
+}
+
+// What is wrong with where the run writes, said as a usage error, or "": an output that would
+// replace an input, the cache, another output or standard output's file, and a cache that is an
+// input or standard output's file. The cache is written as the run ends, the outputs after it,
+// so either would take the other's place. (The page's inputs are known once its folder is
+// listed: runFolderReport() checks them.)
+std::string outputProblem(const Request& request) {
+    const std::vector<Output> outputs = outputsOf(request);
+    const std::string& cache = request.cachePath;
+    const bool cached = usesCache(request);
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const std::string named = outputs[k].words + " " + quotedPath(outputs[k].path);
+        // A tally document may replace one of --from, read whole by then; never a file it tallies.
+        if (const auto input = inputReplacedBy(outputs[k].path, request.inputs)) {
+            return named + " would replace the input " + quotedPath(*input);
+        }
+        if (cached && sameFile(outputs[k].path, cache)) {
+            return named + " would replace the cache " + quotedPath(cache);
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            if (sameFile(outputs[k].path, outputs[j].path)) {
+                return named + " would replace the chart " + quotedPath(outputs[j].path);
+            }
+        }
+        if (isStandardOutput(outputs[k].path)) {
+            return named + " would replace standard output";
+        }
+    }
+    if (cached) {
+        std::vector<std::string> inputs = request.inputs;
+        inputs.insert(inputs.end(), request.inputsB.begin(), request.inputsB.end());
+        if (const auto input = inputReplacedBy(cache, inputs)) {
+            return "the cache " + quotedPath(cache) + " would replace the input " +
                    quotedPath(*input);
+        }
+        if (isStandardOutput(cache)) {
+            return "the cache " + quotedPath(cache) + " would replace standard output";
         }
     }
     return "";
@@ -283,22 +336,9 @@ int main(int argc, char** argv) {
             return usageError(folder.words + ": " + problem);
         }
     }
-    if (!request.plotPath.empty()) {
-        const std::vector<std::string> charts =
-            request.subcommand == Subcommand::outcome
-                ? outcomePlotPaths(request.plotPath, request.inputs.size())
-                : std::vector<std::string>{request.plotPath};
-        const std::string problem = outputsOverInputs("--plot", charts, request.inputs);
-        if (!problem.empty()) {
-            return usageError(problem);
-        }
-    }
-    // A tally document may replace one of --from, read whole by then; never a file it tallies.
-    if (!request.tallyOutput.empty()) {
-        const std::string problem = outputsOverInputs("-o", {request.tallyOutput}, request.inputs);
-        if (!problem.empty()) {
-            return usageError(problem);
-        }
+    const std::string problem = outputProblem(request);
+    if (!problem.empty()) {
+        return usageError(problem);
     }
     switch (request.subcommand) {
         case Subcommand::rank:
