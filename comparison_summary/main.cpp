@@ -80,10 +80,10 @@ std::vector<Output> outputsOf(const Request& request) {
 }
 
 // What is wrong with where the run writes, said as a usage error, or "": an output that would
-// replace an input, the cache, another output or standard output's file, and a cache that is an
-// input or standard output's file. The cache is written as the run ends, the outputs after it,
-// so either would take the other's place. (The page's inputs are known once its folder is
-// listed: runFolderReport() checks them.)
+// replace an input, the cache or another output, a chart that would replace standard output's
+// file, and a cache that is an input or standard output's file. The cache is written as the run
+// ends, the outputs after it, so either would take the other's place. (The page's inputs are known
+// once its folder is listed: runFolderReport() checks them.)
 std::string outputProblem(const Request& request) {
     const std::vector<Output> outputs = outputsOf(request);
     const std::string& cache = request.cachePath;
@@ -102,7 +102,9 @@ std::string outputProblem(const Request& request) {
                 return named + " would replace the chart " + quotedPath(outputs[j].path);
             }
         }
-        if (isStandardOutput(outputs[k].path)) {
+        // A chart is the one output beside a report on standard output: a page or a tally
+        // document of -o is all that its run writes.
+        if (outputs[k].words == "--plot" && isStandardOutput(outputs[k].path)) {
             return named + " would replace standard output";
         }
     }

@@ -322,6 +322,11 @@ TEST(Outputs, TheCacheIsNoOutputAndNoInputAndNoOutputIsAnother) {
         EXPECT_EQ(namesIn(dir.path()), before);
         EXPECT_EQ(namesIn(dir.path() + "/sub"), std::set<std::string>{".keep"});
     }
+    // A page of -o is all its run writes: standard output's file may be the page's.
+    const ProgramRun page =
+        runShell(dir.path(), programCommand(summaryCommand) + " report -o p.html > p.html");
+    EXPECT_EQ(page.status, 0) << page.err;
+    EXPECT_NE(readWholeFile(dir.path() + "/p.html").find("</html>"), std::string::npos);
     // With --from nothing is cached, so a cache by the name of an output is no mistake.
     const ProgramRun tally =
         runProgram(summaryCommand, dir.path(), "tally --quiet my_test_comp_loss.txt -o t.json");
