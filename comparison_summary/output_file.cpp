@@ -218,16 +218,16 @@ std::optional<std::string> inputReplacedBy(const std::string& output,
     struct stat written {};
     const bool there = ::stat(output.c_str(), &written) == 0;
     // Only a regular file can be lost this way: a device or a pipe is written, not replaced.
-    if (there && !S_ISREG(written.st_mode)) {
-        return std::nullopt;
-    }
+    const bool comparable = !there || S_ISREG(written.st_mode);
     for (const std::string& input : inputs) {
         if (input == output) {
             return input;
         }
         struct stat read {};
-        if (input == "-" ? there && ::fstat(STDIN_FILENO, &read) == 0 && sameInode(read, written)
-                         : sameFile(output, input)) {
+        const bool same =
+            input == "-" ? there && ::fstat(STDIN_FILENO, &read) == 0 && sameInode(read, written)
+                         : sameFile(output, input);
+        if (comparable && same) {
             return input;
         }
     }
