@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -129,12 +130,17 @@ std::vector<FilePart> planFileParts(const std::vector<std::string>& paths, int j
     return parts;
 }
 
-std::int64_t partBytesFromEnvironment() {
-    const char* const text = std::getenv("COMPARISON_SUMMARY_PART_BYTES");
+std::optional<std::int64_t> partBytesFromEnvironment() {
+    const char* const text = std::getenv(partBytesVariable);
     if (text == nullptr || *text == '\0') {
         return defaultPartBytes;
     }
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    return *end == '\0' && value >= 1 ? value : defaultPartBytes;
+    const char* const end = text + std::strlen(text);
+    std::int64_t value = 0;
+    // Digits alone: from_chars takes no space and no plus sign, and says so where it overflows.
+    const auto read = std::from_chars(text, end, value);
+    if (*text < '0' || *text > '9' || read.ec != std::errc() || read.ptr != end || value < 1) {
+        return std::nullopt;
+    }
+    return value;
 }

@@ -12,6 +12,7 @@
 #include "compare_command_line.h"
 #include "comparison_record.h"
 #include "family_paths.h"
+#include "file_parts.h"
 #include "level_fields.h"
 #include "output_file.h"
 #include "quoted_path.h"
@@ -40,10 +41,12 @@ Format formatNamed(const std::string& name) {
         unknownChoice("--format", "format", name, {"text", "csv", "json", "markdown"})};
 }
 
-LevelField levelField(const std::string& name, const std::string& levels, bool levelsGiven) {
+// `option` is the option that names the field: --field, or the page's --fields.
+LevelField levelField(const std::string& name, const std::string& levels, bool levelsGiven,
+                      const char* option = "--field") {
     std::optional<LevelField> level = levelFieldNamed(name);
     if (!level) {
-        throw UsageError{unknownChoice("--field", "field", name, levelFieldNames())};
+        throw UsageError{unknownChoice(option, "field", name, levelFieldNames())};
     }
     if (levelsGiven && !readLevelCount(levels, *level)) {
         throw UsageError{"--levels: expected a level count from 1 to " +
@@ -56,9 +59,11 @@ LevelField levelField(const std::string& name, const std::string& levels, bool l
 }
 
 // --field A,B,... or all (every field, in the record's order), or report --fields. Where several
-// fields are ranked, one with no level count of its own takes --levels, else the levels seen.
+// fields are ranked, one with no level count of its own takes --levels, else the levels seen; so
+// does the page's one field, as the page has no --levels to give it one.
 std::vector<LevelField> levelFields(const std::string& names, const std::string& levels,
                                     bool levelsGiven, const char* option) {
+    const bool page = std::string(option) == "--fields";
     std::vector<std::string> listed;
     if (names == "all") {
         listed = levelFieldNames();
@@ -73,7 +78,7 @@ std::vector<LevelField> levelFields(const std::string& names, const std::string&
             start = comma + 1;
         }
     }
-    if (listed.size() == 1) {
+    if (listed.size() == 1 && !page) {
         return {levelField(listed.front(), levels, levelsGiven)};
     }
     std::vector<LevelField> chosen;
@@ -88,8 +93,8 @@ std::vector<LevelField> levelFields(const std::string& names, const std::string&
         }
         const std::optional<LevelField> named = levelFieldNamed(name);
         const bool ownCount = named && named->levelCount > 0;
-        chosen.push_back(
-            levelField(name, levelsGiven || ownCount ? levels : "seen", levelsGiven || !ownCount));
+        chosen.push_back(levelField(name, levelsGiven || ownCount ? levels : "seen",
+                                    levelsGiven || !ownCount, option));
     }
     return chosen;
 }
@@ -459,9 +464,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     cache->add_option("ACTION", cacheAction);
     cache->add_option("FILE", cacheFiles);
 
+    const std::vector<std::string> words = commandWords(app, argc, argv);
     try {
         try {
-            app.parse(argc, argv);
+            app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
         } catch (const CLI::CallForHelp&) {
             line.action = CommandLine::Action::help;
             return line;
@@ -469,8 +475,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             line.action = CommandLine::Action::version;
             return line;
         } catch (const CLI::ParseError& error) {
-            throw UsageError{
-                describeMistake(app, std::vector<std::string>(argv + 1, argv + argc), error)};
+            throw UsageError{describeMistake(app, words, error)};
         }
         request.format = formatNamed(format);
         if (progress && noProgress) {
@@ -482,6 +487,11 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             request.progress = MeterChoice::off;
         }
         request.jobs = readJobs(jobsOption, jobs);
+        if (!partBytesFromEnvironment()) {
+            throw UsageError{std::string(partBytesVariable) +
+                             ": expected a whole number of bytes from 1, found '" +
+                             std::getenv(partBytesVariable) + "'"};
+        }
         if (cacheOption->count() > 0 && request.cachePath.empty()) {
             throw UsageError{"--cache: the path is empty"};
         }

@@ -157,6 +157,22 @@ const UsageCase usageCases[] = {
     {"outcome --generator mt19937 --seed 1x",
      "--seed: expected a seed from 0 to 4294967295, found '1x'"},
     {"rank --field generation --family EM --generator mt19937", "rank does not take --generator"},
+    // "--name=" gives the empty value, as "--name ''" does, and never takes the next word for it.
+    {"--cache= outcome", "--cache: the path is empty"},
+    {"--jobs= outcome", "--jobs: expected a number of jobs from 1 to 4096, found ''"},
+    {"outcome --trials= EM2/my_test_comp_loss.txt",
+     "--trials: expected a number of configurations from 1 to 2147483647, found ''"},
+    {"outcome --plot= EM2/my_test_comp_loss.txt",
+     "--plot : the chart's file name must end in .svg"},
+    {"outcome --generator=mt19937 --seed= EM2/my_test_comp_loss.txt",
+     "--seed: expected a seed from 0 to 4294967295, found ''"},
+    {"rank --field generation --family EM --root= EM2",
+     "rank reads either --family or files, not both"},
+    {"report --fields ''",
+     "--fields: unknown field '' (param1, param2, generation, balance, scale, param6 or "
+     "initialisation)"},
+    {"report --fields generation,balanse",
+     "--fields: unknown field 'balanse'; did you mean 'balance'?"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) {
@@ -200,6 +216,48 @@ TEST(ComparisonSummaryCommand, HelpAndVersion) {
     const ProgramRun version = summary(dir, "--version");
     EXPECT_EQ(version.out.rfind("comparison_summary ", 0), 0u);
     EXPECT_EQ(version.status, 0);
+}
+
+// A variable of the environment that the run reads and that holds no value it takes is a mistake
+// in the command, said with the variable's name, never a setting silently put aside.
+TEST(ComparisonSummaryCommand, PartSizeOfTheEnvironment) {
+    ScratchDirectory dir;
+    dir.write("f.txt", record(1, 1, true) + record(2, 0, false) + record(3, 1, true));
+    const std::string plain = summary(dir, "outcome --quiet --jobs 1 f.txt").out;
+    for (const char* value : {"abc", "0", "-5", "+5", " 5", "5k", "0x10", "99999999999999999999"}) {
+        SCOPED_TRACE(value);
+        const ProgramRun run = runShell(
+            dir.path(), std::string("COMPARISON_SUMMARY_PART_BYTES='") + value + "' exec " +
+                            programCommand(summaryCommand) + " outcome --quiet --jobs 2 f.txt");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("comparison_summary: COMPARISON_SUMMARY_PART_BYTES: "
+                                       "expected a whole number of bytes from 1, found '") +
+                               value + "'; see comparison_summary --help\n");
+        EXPECT_EQ(run.status, 2);
+    }
+    for (const char* value : {"", "1", "20", "0020"}) {
+        SCOPED_TRACE(value);
+        const ProgramRun run = runShell(
+            dir.path(), std::string("COMPARISON_SUMMARY_PART_BYTES='") + value + "' exec " +
+                            programCommand(summaryCommand) + " outcome --quiet --jobs 2 f.txt");
+        EXPECT_EQ(run.out, plain);
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+}
+
+// "--against=" is the empty value, as "--against ''" is (no comparison): the folder after it is
+// the one the page is of, not the one it is compared with.
+TEST(ComparisonSummaryCommand, EmptyValueAfterEquals) {
+    ScratchDirectory dir;
+    for (const char* family :
+         {"EM2", "EM5", "EM25", "EM50", "B/EM2", "B/EM5", "B/EM25", "B/EM50"}) {
+        dir.write(std::string(family) + "/my_test_comp_loss.txt",
+                  record(1, 1, true) + record(2, family[0] == 'B' ? 2 : 0, false));
+    }
+    const ProgramRun spaced = summary(dir, "report --quiet --against '' B");
+    ASSERT_EQ(spaced.status, 0) << spaced.err;
+    EXPECT_TRUE(summary(dir, "report --quiet --against= B").out == spaced.out);
+    EXPECT_FALSE(summary(dir, "report --quiet . --against B").out == spaced.out);
 }
 
 TEST(ComparisonSummaryCommand, AutomaticLevelsAndAnyField) {

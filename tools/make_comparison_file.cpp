@@ -116,14 +116,14 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seedText)->allow_extra_args(false);
     app.add_option("--layout", layoutName)->allow_extra_args(false);
     app.add_option("PATH", paths);
+    const std::vector<std::string> words = commandWords(app, argc, argv);
     try {
-        app.parse(argc, argv);
+        app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
     } catch (const CLI::CallForHelp&) {
         const auto failure = writeWholeFile("-", usageText);
         return failure ? writeFailure(*failure) : 0;
     } catch (const CLI::ParseError& error) {
-        return usageError(
-            describeMistake(app, std::vector<std::string>(argv + 1, argv + argc), error));
+        return usageError(describeMistake(app, words, error));
     }
     unsigned long long records = 0;
     unsigned long long seed = 0;
