@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "compression_format.h"
+#include "whole_number.h"
 
 namespace {
 
@@ -135,12 +136,10 @@ std::optional<std::int64_t> partBytesFromEnvironment() {
     if (text == nullptr || *text == '\0') {
         return defaultPartBytes;
     }
-    const char* const end = text + std::strlen(text);
-    std::int64_t value = 0;
-    // Digits alone: from_chars takes no space and no plus sign, and says so where it overflows.
-    const auto read = std::from_chars(text, end, value);
-    if (*text < '0' || *text > '9' || read.ec != std::errc() || read.ptr != end || value < 1) {
+    const std::optional<std::uint64_t> value =
+        wholeNumber(text, std::numeric_limits<std::int64_t>::max());
+    if (!value || *value < 1) {
         return std::nullopt;
     }
-    return value;
+    return static_cast<std::int64_t>(*value);
 }

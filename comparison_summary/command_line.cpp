@@ -17,6 +17,7 @@
 #include "output_file.h"
 #include "quoted_path.h"
 #include "usage_errors.h"
+#include "whole_number.h"
 
 namespace {
 
@@ -146,11 +147,8 @@ void readRank(const RankArguments& given, Request& request) {
 
 // --trials: a whole number of configurations from 1 up.
 int readTrials(const std::string& text) {
-    const bool digits =
-        !text.empty() && text.size() <= 10 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const long long count = digits ? std::stoll(text) : 0;
-    if (count < 1 || count > std::numeric_limits<int>::max()) {
+    const std::uint64_t count = wholeNumber(text, std::numeric_limits<int>::max()).value_or(0);
+    if (count < 1) {
         throw UsageError{"--trials: expected a number of configurations from 1 to " +
                          std::to_string(std::numeric_limits<int>::max()) + ", found '" + text +
                          "'"};
@@ -174,16 +172,14 @@ Generator readGenerator(const CLI::Option* generatorOption, const std::string& n
         if (generator.kind != GeneratorKind::mt19937) {
             throw UsageError{"--seed is for --generator mt19937: rand() is never seeded"};
         }
-        const bool digits =
-            !seed.empty() && seed.size() <= 10 &&
-            std::all_of(seed.begin(), seed.end(), [](char c) { return c >= '0' && c <= '9'; });
-        const unsigned long long value = digits ? std::stoull(seed) : 0;
-        if (!digits || value > std::numeric_limits<std::uint32_t>::max()) {
+        const std::optional<std::uint64_t> value =
+            wholeNumber(seed, std::numeric_limits<std::uint32_t>::max());
+        if (!value) {
             throw UsageError{"--seed: expected a seed from 0 to " +
                              std::to_string(std::numeric_limits<std::uint32_t>::max()) +
                              ", found '" + seed + "'"};
         }
-        generator.seed = static_cast<std::uint32_t>(value);
+        generator.seed = static_cast<std::uint32_t>(*value);
     }
     return generator;
 }
@@ -216,11 +212,8 @@ int readJobs(const CLI::Option* option, const std::string& text) {
     if (option->count() == 0) {
         return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     }
-    const bool digits =
-        !text.empty() && text.size() <= 6 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const long count = digits ? std::stol(text) : 0;
-    if (count < 1 || count > maxJobs) {
+    const std::uint64_t count = wholeNumber(text, maxJobs).value_or(0);
+    if (count < 1) {
         throw UsageError{"--jobs: expected a number of jobs from 1 to " + std::to_string(maxJobs) +
                          ", found '" + text + "'"};
     }

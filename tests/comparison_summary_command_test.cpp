@@ -143,6 +143,9 @@ const UsageCase usageCases[] = {
     {"outcome --jobs -2", "--jobs: expected a number of jobs from 1 to 4096, found '-2'"},
     {"outcome --jobs many", "--jobs: expected a number of jobs from 1 to 4096, found 'many'"},
     {"outcome --jobs 4097", "--jobs: expected a number of jobs from 1 to 4096, found '4097'"},
+    {"outcome --jobs 00000004097",
+     "--jobs: expected a number of jobs from 1 to 4096, found '00000004097'"},
+    {"outcome --jobs 2.0", "--jobs: expected a number of jobs from 1 to 4096, found '2.0'"},
     {"outcome --jobs", "--jobs needs a value"},
     {"--jobs", "--jobs needs a value"},
     {"outcome --generator lcg", "--generator: unknown generator 'lcg' (rand or mt19937)"},
@@ -258,6 +261,31 @@ TEST(ComparisonSummaryCommand, EmptyValueAfterEquals) {
     ASSERT_EQ(spaced.status, 0) << spaced.err;
     EXPECT_TRUE(summary(dir, "report --quiet --against= B").out == spaced.out);
     EXPECT_FALSE(summary(dir, "report --quiet . --against B").out == spaced.out);
+}
+
+// A count is its decimal digits, leading zeros and all, as a script's "%08d" writes it.
+TEST(ComparisonSummaryCommand, NumbersWithLeadingZeros) {
+    ScratchDirectory dir;
+    dir.write("f.txt", record(1, 1, true) + record(2, 0, false) + record(3, 4, true, 2));
+    const struct {
+        const char* padded;
+        const char* plain;
+    } cases[] = {
+        {"outcome --jobs 000000002 f.txt", "outcome --jobs 2 f.txt"},
+        {"outcome --trials 00000000514 f.txt", "outcome f.txt"},
+        {"outcome --trials 000000000007 f.txt", "outcome --trials 7 f.txt"},
+        {"outcome --generator mt19937 --seed 000000000007 f.txt",
+         "outcome --generator mt19937 --seed 7 f.txt"},
+        {"rank --field generation --levels 00000006 f.txt",
+         "rank --field generation --levels 6 f.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.padded);
+        const ProgramRun padded = summary(dir, c.padded);
+        EXPECT_EQ(padded.err, "");
+        EXPECT_EQ(padded.status, 0);
+        EXPECT_EQ(padded.out, summary(dir, c.plain).out);
+    }
 }
 
 TEST(ComparisonSummaryCommand, AutomaticLevelsAndAnyField) {
