@@ -381,6 +381,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     app.set_version_flag("--version", COMPARISON_SUMMARY_VERSION);
     // The common options may also follow the subcommand.
     app.fallthrough();
+    // One subcommand a run: else CLI11 takes a later word that names one ("outcome a.txt report")
+    // for a second subcommand, and the file of that name would not be read.
+    app.require_subcommand(0, 1);
     // Options and arguments of the type DIR are folders, checked before the run (collectFolders).
     const CLI::Option* changeDirectory =
         app.add_option("-C", request.directories)->allow_extra_args(false)->type_name("DIR");

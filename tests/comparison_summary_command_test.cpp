@@ -73,6 +73,7 @@ const UsageCase usageCases[] = {
     {"--trials 5 outcome", "--trials goes after outcome"},
     {"report --detail", "report does not take --detail"},
     {"report . EM2", "unexpected argument 'EM2': report takes one DIR"},
+    {"report . outcome", "unexpected argument 'outcome': report takes one DIR"},
     {"report no-such-folder", "report no-such-folder: No such file or directory"},
     {"report EM2/my_test_comp_loss.txt", "report EM2/my_test_comp_loss.txt: Not a directory"},
     {"rank --field generation --family EM --root no-such-folder",
@@ -261,6 +262,25 @@ TEST(ComparisonSummaryCommand, EmptyValueAfterEquals) {
     ASSERT_EQ(spaced.status, 0) << spaced.err;
     EXPECT_TRUE(summary(dir, "report --quiet --against= B").out == spaced.out);
     EXPECT_FALSE(summary(dir, "report --quiet . --against B").out == spaced.out);
+}
+
+// One subcommand a run: after it, a word that names another is a file, as any other word is.
+TEST(ComparisonSummaryCommand, FileNamedAsASubcommand) {
+    ScratchDirectory dir;
+    dir.write("f.txt", record(1, 1, true) + record(2, 0, false, 2));
+    for (const char* name : {"rank", "outcome", "report", "compare", "tally", "cache"}) {
+        SCOPED_TRACE(name);
+        dir.write(name, record(1, 1, false) + record(2, 0, true, 32) + record(3, 2, true));
+        for (const char* command :
+             {"outcome --quiet", "rank --field generation --quiet", "tally"}) {
+            for (const char* before : {"", "f.txt "}) {
+                SCOPED_TRACE(std::string(command) + " " + before);
+                const ProgramRun run = summary(dir, std::string(command) + " " + before + name);
+                EXPECT_EQ(run.status, 0) << run.err;
+                EXPECT_EQ(run.out, summary(dir, std::string(command) + " -- " + before + name).out);
+            }
+        }
+    }
 }
 
 // A count is its decimal digits, leading zeros and all, as a script's "%08d" writes it.
