@@ -362,6 +362,14 @@ void readCache(const std::string& action, const std::vector<std::string>& files,
     }
 }
 
+// CLI11 hands the words after a "--" to the parent app once every argument of the subcommand has
+// the fewest values it takes, and the parent has no argument for them: "outcome a.txt -- -b.txt"
+// would be refused. An argument that takes a value and never gets one, as the FILE... or DIR...
+// before it takes every word, keeps them in the subcommand.
+void keepWordsAfterDashes(CLI::App& subcommand) {
+    subcommand.add_option("AFTER_DASHES")->expected(1);
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
@@ -452,6 +460,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     t.rootOption = tally->add_option("--root", t.roots)->allow_extra_args(false);
     t.fileOption = tally->add_option("FILE", t.files);
     t.outputOption = tally->add_option("-o", request.tallyOutput)->allow_extra_args(false);
+
+    for (CLI::App* words : {rank, outcome, compare, tally}) {
+        keepWordsAfterDashes(*words);
+    }
 
     CLI::App* cache = app.add_subcommand("cache");
     cache->set_help_flag();

@@ -283,6 +283,41 @@ TEST(ComparisonSummaryCommand, FileNamedAsASubcommand) {
     }
 }
 
+// "--" ends the options wherever it comes, also after a file: the words after it are files, a
+// name that begins with "-" too.
+TEST(ComparisonSummaryCommand, DashesAfterAFile) {
+    ScratchDirectory dir;
+    dir.write("f.txt", record(1, 1, true) + record(2, 0, false, 2));
+    dir.write("-g.txt", record(1, 1, false) + record(2, 0, true, 32) + record(3, 2, true));
+    for (const char* family :
+         {"a/EM2", "a/EM5", "a/EM25", "a/EM50", "-b/EM2", "-b/EM5", "-b/EM25", "-b/EM50"}) {
+        dir.write(std::string(family) + "/my_test_comp_loss.txt", record(1, 1, family[0] == 'a'));
+    }
+    const struct {
+        const char* command;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"outcome --quiet", "f.txt", "-g.txt"},
+        {"outcome --quiet", "f.txt f.txt", "-g.txt f.txt"},
+        {"rank --field generation --quiet", "f.txt", "-g.txt"},
+        {"tally", "f.txt", "-g.txt"},
+        {"tally --family EM --root a", "f.txt", "-g.txt"},
+        {"compare --field generation --quiet --family EM", "a", "-b"},
+    };
+    for (const auto& c : cases) {
+        const std::string words = std::string(c.command) + " -- " + c.before + " " + c.after;
+        SCOPED_TRACE(words);
+        const ProgramRun dashesFirst = summary(dir, words);
+        ASSERT_EQ(dashesFirst.status, 0) << dashesFirst.err;
+        const ProgramRun run =
+            summary(dir, std::string(c.command) + " " + c.before + " -- " + c.after);
+        EXPECT_EQ(run.err, dashesFirst.err);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, dashesFirst.out);
+    }
+}
+
 // A count is its decimal digits, leading zeros and all, as a script's "%08d" writes it.
 TEST(ComparisonSummaryCommand, NumbersWithLeadingZeros) {
     ScratchDirectory dir;
