@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "command_line_mistakes.h"
 #include "compare_command_line.h"
@@ -340,6 +341,16 @@ void readCache(const std::string& action, const std::vector<std::string>& files,
     if (request.format != Format::text) {
         throw UsageError{"cache prints its counts as text; --format does not apply"};
     }
+    // Common options that would change nothing here: said, not put aside.
+    const std::pair<bool, const char*> unused[] = {{!request.tallyInputs.empty(), "--from"},
+                                                   {request.verify, "--verify"},
+                                                   {request.cacheRebuild, "--cache-rebuild"},
+                                                   {request.keepGoing, "--keep-going"}};
+    for (const auto& [given, option] : unused) {
+        if (given) {
+            throw UsageError{std::string("cache does not take ") + option};
+        }
+    }
     if (action.empty()) {
         throw UsageError{"cache needs an ACTION (stats or prune) and the cache FILE"};
     }
@@ -525,6 +536,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         } else if (compare->parsed()) {
             if (compareArguments.fieldOption->count() == 0) {
                 throw UsageError{"compare needs --field NAME"};
+            }
+            // A comparison of the sets that read to the end would not be the one asked for.
+            if (request.keepGoing) {
+                throw UsageError{"compare does not take --keep-going"};
             }
             request.level = levelField(compareArguments.field, compareArguments.levels,
                                        compareArguments.levelsOption->count() > 0);

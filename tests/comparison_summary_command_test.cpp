@@ -49,6 +49,13 @@ const UsageCase usageCases[] = {
     {"cache stats", "cache stats needs the cache FILE (or COMPARISON_SUMMARY_CACHE)"},
     {"cache prune a.db b.db", "cache prune takes one cache file"},
     {"--format json cache stats c.db", "cache prints its counts as text; --format does not apply"},
+    // A common option that the subcommand would put aside unsaid.
+    {"--from t.json cache stats c.db", "cache does not take --from"},
+    {"cache stats c.db --verify", "cache does not take --verify"},
+    {"--cache-rebuild cache prune c.db", "cache does not take --cache-rebuild"},
+    {"--keep-going cache stats c.db", "cache does not take --keep-going"},
+    {"compare --keep-going --field generation --a x.txt --b y.txt",
+     "compare does not take --keep-going"},
     {"--cache '' outcome", "--cache: the path is empty"},
     {"tally f.txt -o ''", "-o: the path is empty"},
     {"--cache-rebuild outcome",
