@@ -226,7 +226,7 @@ std::vector<std::string> commandWords(const CLI::App& app, int argc, const char*
             word[1] == '-' ? word.substr(0, word.find('=')) : word.substr(0, 2);
         const CLI::Option* option = optionAnywhere(app, name);
         const bool takesValue = option != nullptr && !isFlag(*option);
-        if (takesValue && word.size() == name.size() + 1 && word.back() == '=') {
+        if (takesValue && word[1] == '-' && word == name + "=") {
             words.push_back(name);
             words.push_back("");
             continue;
