@@ -20,6 +20,7 @@
 #include "interruptible_work.h"
 #include "jobs_argument.h"
 #include "read_in_parts.h"
+#include "started_threads.h"
 
 namespace py = pybind11;
 
@@ -209,10 +210,9 @@ void RecordColumns::append(const std::vector<std::unique_ptr<RecordColumns>>& pa
             }
         }
     };
-    std::vector<std::thread> threads;
-    for (int t = 1; t < std::min<int>(jobs, static_cast<int>(parts.size())); ++t) {
-        threads.emplace_back(copy);
-    }
+    const int helpers = std::min<int>(jobs, static_cast<int>(parts.size())) - 1;
+    std::vector<std::thread> threads =
+        startThreads(static_cast<std::size_t>(std::max(helpers, 0)), copy);
     copy();
     for (std::thread& thread : threads) {
         thread.join();
