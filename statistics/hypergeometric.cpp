@@ -164,8 +164,8 @@ long double Hypergeometric::summedTail(std::int64_t from, int towards) const {
     return sum;
 }
 
-// A tail whose terms fall slowly from a mode at least 4096 standard deviations wide: the sum by
-// the Euler-Maclaurin formula, from the integral of the probability continued by the gamma
+// A tail whose terms fall slowly, of a distribution whose standard deviation is 4096 or more: the
+// sum by the Euler-Maclaurin formula, from the integral of the probability continued by the gamma
 // function, F(u) = P[X = from + towards u] / P[X = from]:
 //     sum over j >= 0 of F(j) = ∫ F + 1/2 − F'(0)/12 + F'''(0)/720 − F^(5)(0)/30240 + R,
 //     |R| <= ∫ |F^(6)| / 30240.
@@ -173,10 +173,10 @@ long double Hypergeometric::summedTail(std::int64_t from, int towards) const {
 // and h'' = −1/V with V >= 2^24, and where F carries its weight h' stays within a few standard
 // deviations' worth, |h'| < 2^-10 + 3 / sqrt(V) < 2^-9: so |R| < 2^-54 / 30240 of the sum, below
 // 1e-20. The third and higher derivatives of h are sums of 2 / n^2 and smaller over the cells,
-// below 2^-47, and would move the sum by less than 1e-17 of a sum of more than 4096: left out.
+// below 2^-47, and would add less than 1e-17 to a sum of more than 1000: left out.
 // The integral is taken on panels over each of which ln F falls by about 4 or less, 15-point
 // Gauss-Legendre on each, until ln F is below −64; ln F being concave, what lies beyond is at most
-// F u / |ln F| there, under 1e-25 of the sum. That is at most about 20 panels.
+// F u / |ln F| there, under 1e-25 of the sum. That is about 16 panels.
 long double Hypergeometric::integratedTail(std::int64_t from, int towards) const {
     const auto first = static_cast<long double>(from);
     const auto second = static_cast<long double>(rowA_ - from);
@@ -227,8 +227,8 @@ long double Hypergeometric::integratedTail(std::int64_t from, int towards) const
 }
 
 long double Hypergeometric::tail(std::int64_t from, int towards) const {
-    // The four counts of the first ratio: all at least 2^24 and the ratio above e^-(2^-10) is
-    // what a sum of terms would take too long for (see summedTail()).
+    // Integrated where V = 1 / Σ 1/n over the four counts n of the first ratio is 2^24 or more
+    // and that ratio is above e^-(2^-10): the sums summedTail() could take too long for.
     const std::int64_t fourth = total_ - rowA_ - column_ + from;
     const std::int64_t counts[4] = {
         towards > 0 ? column_ - from : from, towards > 0 ? rowA_ - from : fourth,
