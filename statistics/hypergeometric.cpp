@@ -137,7 +137,7 @@ long double Hypergeometric::ratio(std::int64_t x, int towards) const {
 // t r / (1 − r), and the sum stops where that is at most `leftOut` of the sum so far.
 //
 // How long that takes (ε = leftOut, ln(1/ε) = 46): where the first ratio r0 is at most e^-μ,
-// μ = 2^-10, the j-th term is at most r0^j and every r / (1 − r) at most 1 / (1 − r0) < 1 / μ, so
+// μ = 2^-10, the j-th term is at most r0^j and every r / (1 − r) at most 1 / (1 − r0) ≈ 1 / μ, so
 // the sum stops within (46 + ln(1/μ)) / μ ≈ 54,000 terms. Otherwise, where the four counts n_i of
 // the first ratio have V = 1 / Σ 1/n_i < 2^24: j steps on, each count has moved the ratio's log
 // down by at least ln(1 + j / n_i) ≥ j / (n_i + j), so for j up to the smallest count it has
