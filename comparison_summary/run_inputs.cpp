@@ -104,7 +104,7 @@ RunInputs::RunInputs(const Request& request) : request_(request) {
         }
     }
     // Tallies taken from documents are not read, so the cache has nothing to give them.
-    if (!fromTallies() && !request.cachePath.empty()) {
+    if (usesCache(request)) {
         try {
             cache_ = std::make_unique<TallyCache>(
                 request.cachePath,
@@ -154,9 +154,11 @@ std::vector<FileTally> RunInputs::read(const std::vector<std::string>& paths,
     if (request_.jobs == 1) {
         return tallyFiles(paths, needs, openInput, progress);
     }
+    // A part size that is no whole number was refused before the run (readCommandLine()).
+    const std::int64_t partBytes = partBytesFromEnvironment().value_or(defaultPartBytes);
     return tallyFilesInParts(paths, needs, openInput,
-                             planFileParts(paths, request_.jobs, partBytesFromEnvironment()),
-                             request_.jobs, progress);
+                             planFileParts(paths, request_.jobs, partBytes), request_.jobs,
+                             progress);
 }
 
 // The files the cache holds as they are now are taken from it; the others are read as they would

@@ -18,6 +18,7 @@
 #include "file_error.h"
 #include "file_parts.h"
 #include "interruptible_work.h"
+#include "jobs_argument.h"
 #include "read_in_parts.h"
 #include "started_threads.h"
 
@@ -245,8 +246,9 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
     std::unique_ptr<RecordColumns> whole;
     std::vector<std::unique_ptr<RecordColumns>> later;
     std::optional<InputFailure> failure;
+    const std::int64_t partBytes = partBytesOrRefuse();
     runInterruptibly([&](const std::atomic<bool>& stop) {
-        const std::vector<FilePart> parts = planFileParts(paths, jobs, partBytesFromEnvironment());
+        const std::vector<FilePart> parts = planFileParts(paths, jobs, partBytes);
         const auto readPart = [&](const std::string& name, const OpenInput& open) {
             auto columns = std::make_unique<RecordColumns>(open(name.c_str(), choice.set), choice,
                                                            regularFileSize(name));

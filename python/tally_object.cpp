@@ -54,6 +54,7 @@ TallyObject TallyObject::ofFiles(const std::vector<std::string>& paths, std::opt
     Request request;
     request.subcommand = Subcommand::tally;
     request.jobs = jobsOrCores(jobs);
+    partBytesOrRefuse();
     request.inputs = paths;
     InputTallies tallies;
     {
