@@ -192,7 +192,9 @@ FileTally tallyFile(const std::string& path, const TallyNeeds& needs, const Open
     FileTally tally;
     tally.path = path;
     const std::vector<int> indices = integerFieldsOf(needs.fields);
+    // Reserved, so that the counters (some 10 KB each) are made in place and never moved.
     std::vector<ValueCounter> counters;
+    counters.reserve(indices.size());
     for (const int k : indices) {
         counters.emplace_back(k == scaleField);
     }
