@@ -55,12 +55,14 @@ RankingSummary rankingSummary(const std::string& title, const LevelField& level,
 
 namespace {
 
-// propWith(), with the configurations counted for the meter. While a meter shows them, they are
-// drawn in blocks of about four million draws, one after the other from the same source: the
-// same draws, so the same fraction.
-double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRatio, int trials) {
+// propWith(), with the configurations counted for the meter. While a meter shows them, or a stop
+// may be requested, they are drawn in blocks of about four million draws, one after the other
+// from the same source: the same draws, so the same fraction. A stop is looked at before each
+// block.
+double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRatio, int trials,
+                   const StopRequest* stop) {
     WorkCounters& counters = workCounters();
-    if (!counters.watched.load(std::memory_order_relaxed) || trials < 1) {
+    if ((!counters.watched.load(std::memory_order_relaxed) && stop == nullptr) || trials < 1) {
         const double fraction = propWith(draws, drawCount, observedRatio, trials);
         countWork(counters.trials, trials);
         return fraction;
@@ -70,6 +72,9 @@ double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRat
         std::max<std::int64_t>(64, (std::int64_t{1} << 22) / std::max<std::int64_t>(drawCount, 1));
     int counted = 0;
     for (int done = 0; done < trials;) {
+        if (stop != nullptr && stop->requested()) {
+            return notComputed;
+        }
         const int count = static_cast<int>(std::min<std::int64_t>(perBlock, trials - done));
         counted += draws.countFavourable(drawCount, count, observedRatio);
         done += count;
@@ -79,7 +84,8 @@ double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRat
 }
 
 // One scale value's figures, its simulated fraction drawn from `draws`.
-ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, DrawSource& draws) {
+ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, DrawSource& draws,
+                          const StopRequest* stop) {
     ScaleSummary scale;
     scale.scale = scaleValues[s];
     scale.total = counts.total;
@@ -91,7 +97,7 @@ ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, DrawSourc
     scale.idPercent = percentage(counts.id, counts.total);
     scale.observedRatio = observedRatio(counts);
     scale.trials = trials;
-    scale.fraction = countedProp(draws, counts.total, scale.observedRatio, trials);
+    scale.fraction = countedProp(draws, counts.total, scale.observedRatio, trials, stop);
     scale.exactProbability = favourableProbability(counts.total, scale.observedRatio);
     scale.standardError = simulatedFractionStandardError(scale.exactProbability, trials);
     scale.standardErrors =
@@ -140,7 +146,7 @@ std::int64_t skippedRecords(const OutcomeTally& tally) {
 
 OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTally& tally,
                                        std::FILE* text, int trials, int jobs,
-                                       const Generator& generator) {
+                                       const Generator& generator, const StopRequest* stop) {
     OutcomeSummary summary;
     summary.file = {path, tally.recordCount};
     summary.skipped = skippedRecords(tally);
@@ -152,7 +158,7 @@ OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTal
             sources.back() == nullptr ? untouchedDraws() : nullptr;
         for (int s = 0; s < scaleValueCount; ++s) {
             DrawSource& draws = sources[s] != nullptr ? *sources[s] : *untouched;
-            summary.scales.push_back(scaleSummary(s, tally.scales[s], trials, draws));
+            summary.scales.push_back(scaleSummary(s, tally.scales[s], trials, draws, stop));
             if (text != nullptr) {
                 printScaleBlock(text, scaleValues[s], tally.scales[s], summary.scales[s].fraction);
             }
@@ -163,7 +169,7 @@ OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTal
     std::atomic<int> next{0};
     const auto work = [&] {
         for (int s = next++; s < scaleValueCount; s = next++) {
-            summary.scales[s] = scaleSummary(s, tally.scales[s], trials, *sources[s]);
+            summary.scales[s] = scaleSummary(s, tally.scales[s], trials, *sources[s], stop);
         }
     };
     std::vector<std::thread> threads;
