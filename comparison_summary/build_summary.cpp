@@ -56,20 +56,24 @@ RankingSummary rankingSummary(const std::string& title, const LevelField& level,
 namespace {
 
 // propWith(), with the configurations counted for the meter. While a meter shows them, or a stop
-// may be requested, they are drawn in blocks of about four million draws, one after the other
-// from the same source: the same draws, so the same fraction. A stop is looked at before each
-// block.
+// may be requested, they are drawn in blocks, one after the other from the same source: the same
+// draws, so the same fraction. A meter's blocks are of about four million draws, so that it moves
+// smoothly; a stop, looked at before each block, needs them only to end within a tenth of a
+// second or so, and blocks four times as large cost less (each call of the source jumps its lanes
+// apart anew).
 double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRatio, int trials,
                    const StopRequest* stop) {
     WorkCounters& counters = workCounters();
-    if ((!counters.watched.load(std::memory_order_relaxed) && stop == nullptr) || trials < 1) {
+    const bool watched = counters.watched.load(std::memory_order_relaxed);
+    if ((!watched && stop == nullptr) || trials < 1) {
         const double fraction = propWith(draws, drawCount, observedRatio, trials);
         countWork(counters.trials, trials);
         return fraction;
     }
     std::fflush(stdout);
+    const std::int64_t blockDraws = std::int64_t{1} << (watched ? 22 : 24);
     const std::int64_t perBlock =
-        std::max<std::int64_t>(64, (std::int64_t{1} << 22) / std::max<std::int64_t>(drawCount, 1));
+        std::max<std::int64_t>(64, blockDraws / std::max<std::int64_t>(drawCount, 1));
     int counted = 0;
     for (int done = 0; done < trials;) {
         if (stop != nullptr && stop->requested()) {
