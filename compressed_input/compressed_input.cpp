@@ -106,11 +106,25 @@ int readBeginning(int descriptor, unsigned char* into, std::size_t size, std::si
     return 0;
 }
 
+// Opens `path` for reading. A named pipe's opening waits for a writer; with `stop` it does not,
+// and the first read's wait, which the stop ends, waits for the writer instead.
+int openForReading(const char* path, const StopRequest* stop) {
+    if (stop == nullptr) {
+        return ::open(path, O_RDONLY | O_CLOEXEC);
+    }
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int flags = descriptor < 0 ? -1 : ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return descriptor;
+}
+
 // The file at `path` as its first bytes show it, its waits ended by `stop`.
 std::unique_ptr<ComparisonFile> openAsFound(const char* path, FieldSet used,
                                             const StopRequest* stop) {
     const bool standardInput = std::strcmp(path, "-") == 0;
-    const int descriptor = standardInput ? STDIN_FILENO : ::open(path, O_RDONLY | O_CLOEXEC);
+    const int descriptor = standardInput ? STDIN_FILENO : openForReading(path, stop);
     if (descriptor < 0) {
         return openComparisonFileQuietly(path, used);  // which says why it cannot be opened
     }

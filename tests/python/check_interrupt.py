@@ -3,7 +3,8 @@
 pipe whose writer keeps it open and sends nothing more (named, standard input, gzip, beside
 regular files read in parts), or simulates an outcome test that would run for hours; SIGINT
 sent to it must end the call with KeyboardInterrupt within seconds, with none of its threads
-left, and the same process then tallies and tests a file as the command does.
+left, and the same process then tallies and tests a file as the command does. A named pipe
+written late is still read whole.
 
 usage: check_interrupt.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE
 """
@@ -146,6 +147,37 @@ def run_child(what, mode, arguments, after, feed=None, stdin_feed=None):
         process.stdout.close()
 
 
+def without_identity(document, path):
+    files = json.loads(document)["files"]
+    for file in files:
+        file.pop("identity")
+        check(file.pop("path") == str(path), f"the tally of {path} names another path")
+    return files
+
+
+def check_late_writer(folder, text):
+    """A named pipe that a writer opens only later is read as it always was: whole, from the
+    writer's first byte to its closing, or empty where it closes at once."""
+    import comparison_summary as cs
+    fifo = folder / "late.fifo"
+    plain = folder / "late.txt"
+    for sent in (text, b""):
+        plain.write_bytes(sent)
+        os.mkfifo(fifo)
+
+        def write():
+            time.sleep(0.3)
+            with open(fifo, "wb") as pipe:
+                pipe.write(sent)
+        writer = threading.Thread(target=write)
+        writer.start()
+        found = cs.tally(str(fifo), jobs=2).to_json()
+        writer.join()
+        check(without_identity(found, fifo) == without_identity(cs.tally(plain).to_json(), plain),
+              f"a named pipe written late with {len(sent)} bytes: another tally than the file's")
+        fifo.unlink()
+
+
 def main(summary, make_file):
     with tempfile.TemporaryDirectory() as folder:
         folder = pathlib.Path(folder)
@@ -167,6 +199,7 @@ def main(summary, make_file):
         text = RECORD * 20000  # more than a pipe holds
         packer = zlib.compressobj(wbits=31)  # gzip, flushed, the stream left open
         packed = packer.compress(text) + packer.flush(zlib.Z_SYNC_FLUSH)
+        check_late_writer(folder, text)
         fifo = folder / "open.fifo"
         cases = [
             ("a named pipe, one job", ["1", str(fifo)], text),
@@ -182,6 +215,11 @@ def main(summary, make_file):
             check_after(run_child(f"tally of {what}", "tally", arguments, str(small),
                                   feed=(fifo, sent)), what)
             fifo.unlink()
+        # A named pipe that no writer opens: its opening waits.
+        os.mkfifo(fifo)
+        what = "a named pipe that no writer opens"
+        check_after(run_child(f"tally of {what}", "tally", ["1", str(fifo)], str(small)), what)
+        fifo.unlink()
         # read_records() takes the same stop at its opening: a pipe's first bytes are awaited.
         os.mkfifo(fifo)
         what = "read_records of a named pipe that sends nothing"
