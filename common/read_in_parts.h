@@ -25,6 +25,7 @@
 #include "descriptor_limit.h"
 #include "file_parts.h"
 #include "input_failure.h"
+#include "started_threads.h"
 
 namespace parts {
 
@@ -58,13 +59,14 @@ inline void reachNothing(const FilePart&) {}
 
 }  // namespace parts
 
-// Reads `parts` with up to `jobs` threads (fewer where the limit on open files asks for it), each
-// part by `readPart(path, open)`, which opens its input through `open` and returns what it found (a
-// Payload); and hands the payloads in order to `joinPart(part, payload, lineBase)`, lineBase to be
-// added to every line the payload holds (0 for a line-less failure stays 0). joinPart returns false
-// to end the run: at a failure that ends the reading, which is then final. Standard input ("-") is
-// read by the calling thread, in its turn. `reachPart(part)` is called as the joining reaches each
-// part, before it waits for its reading: where a sequential read would begin to read it.
+// Reads `parts` with up to `jobs` threads (fewer where the limit on open files asks for it, or
+// where the system makes fewer: the result is the same), each part by `readPart(path, open)`,
+// which opens its input through `open` and returns what it found (a Payload); and hands the
+// payloads in order to `joinPart(part, payload, lineBase)`, lineBase to be added to every line the
+// payload holds (0 for a line-less failure stays 0). joinPart returns false to end the run: at a
+// failure that ends the reading, which is then final. Standard input ("-") is read by the calling
+// thread, in its turn. `reachPart(part)` is called as the joining reaches each part, before it
+// waits for its reading: where a sequential read would begin to read it.
 template <typename Payload, typename ReadPart, typename JoinPart,
           typename ReachPart = void (*)(const FilePart&)>
 void readInParts(const std::vector<std::string>& paths, const std::vector<FilePart>& parts,
@@ -89,9 +91,6 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
             ? 0
             : std::min({static_cast<std::size_t>(std::max(jobs, 1)), parts.size(),
                         static_cast<std::size_t>(threadsWithinLimit)});
-    const auto inCallingThread = [&](const FilePart& part) {
-        return threadCount == 0 || paths[part.file] == "-";
-    };
 
     std::vector<std::optional<Result>> results(parts.size());
     std::mutex mutex;
@@ -104,7 +103,7 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
             if (k >= parts.size() || cancelled.load()) {
                 return;
             }
-            if (inCallingThread(parts[k])) {
+            if (paths[parts[k].file] == "-") {
                 continue;
             }
             Result result = read(parts[k], parts[k].start);
@@ -113,10 +112,11 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
             finished.notify_all();
         }
     };
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < threadCount; ++t) {
-        threads.emplace_back(work);
-    }
+    // Where the system gives no thread at all, the calling thread reads every part in order.
+    std::vector<std::thread> threads = startThreads(threadCount, work);
+    const auto inCallingThread = [&](const FilePart& part) {
+        return threads.empty() || paths[part.file] == "-";
+    };
 
     std::int64_t trueOffset = 0;  // where the sequential read begins the next record
     long trueLine = 1;

@@ -16,6 +16,7 @@
 #include "prop.h"
 #include "settings.h"
 #include "simulation_error.h"
+#include "started_threads.h"
 #include "twister_draws.h"
 #include "work_counters.h"
 
@@ -176,9 +177,12 @@ OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTal
             summary.scales[s] = scaleSummary(s, tally.scales[s], trials, *sources[s], stop);
         }
     };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < std::min(jobs, scaleValueCount); ++t) {
-        threads.emplace_back(work);
+    // Each scale value has its source of draws, so the fractions are the same whichever thread
+    // draws them: where the system makes fewer threads than asked, the calling thread helps.
+    const auto wanted = static_cast<std::size_t>(std::min(jobs, scaleValueCount));
+    std::vector<std::thread> threads = startThreads(wanted, work);
+    if (threads.size() < wanted) {
+        work();
     }
     for (std::thread& thread : threads) {
         thread.join();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cinttypes>
+#include <system_error>
 
 #include "work_counters.h"
 
@@ -48,7 +49,14 @@ ProgressMeter::ProgressMeter(std::FILE* out, bool inPlace, std::int64_t totalByt
     counters.bytes = 0;
     counters.records = 0;
     counters.trials = 0;
-    thread_ = std::thread([this] { run(); });
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread to spare for the meter (the process's limits leave no room for one): the run
+        // goes on without it, as with --no-progress.
+        out_ = nullptr;
+        counters.watched = false;
+    }
 }
 
 ProgressMeter::~ProgressMeter() {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,6 +27,7 @@
 #include "run_inputs.h"
 #include "tally_answers.h"
 #include "usage_errors.h"
+#include "whole_number.h"
 
 namespace {
 
@@ -228,10 +231,9 @@ PageTime pageTime(bool timestamp) {
     const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch != nullptr && *epoch != '\0') {
         const std::string text = epoch;
-        const bool digits = text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char c) {
-                                return c >= '0' && c <= '9';
-                            });
-        if (!digits) {
+        const std::optional<std::uint64_t> seconds =
+            wholeNumber(text, std::numeric_limits<std::time_t>::max());
+        if (!seconds) {
             page.error =
                 "SOURCE_DATE_EPOCH: expected a whole number of seconds since "
                 "1970-01-01 00:00:00 UTC, found '" +
@@ -239,7 +241,7 @@ PageTime pageTime(bool timestamp) {
             return page;
         }
         page.shown = true;
-        page.time = static_cast<std::time_t>(std::stoll(text));
+        page.time = static_cast<std::time_t>(*seconds);
         return page;
     }
     if (timestamp) {

@@ -153,8 +153,9 @@ std::vector<FileTally> RunInputs::read(const std::vector<std::string>& paths,
     if (request_.jobs == 1) {
         return tallyFiles(paths, needs, open, progress);
     }
-    return tallyFilesInParts(paths, needs, open,
-                             planFileParts(paths, request_.jobs, partBytesFromEnvironment()),
+    // A part size that is no whole number was refused before the run (readCommandLine()).
+    const std::int64_t partBytes = partBytesFromEnvironment().value_or(defaultPartBytes);
+    return tallyFilesInParts(paths, needs, open, planFileParts(paths, request_.jobs, partBytes),
                              request_.jobs, progress);
 }
 

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "stop_request.h"
@@ -18,7 +19,8 @@
 // work is waited for, and the handler's exception is raised: the work must look at `stop` often
 // (the reader and the simulation take it, stop_request.h) and then end soon, with nothing of the
 // interpreter's touched; what it made is then the caller's to drop. An exception of the work's
-// own is thrown again here. The caller holds the interpreter.
+// own is thrown again here. The caller holds the interpreter. Where no thread can be made, the
+// work runs in the calling thread to its end, and the interpreter sees a signal after it.
 template <typename Work>
 void runInterruptibly(Work work) {
     StopRequest stop;
@@ -26,16 +28,25 @@ void runInterruptibly(Work work) {
     std::condition_variable ended;
     bool finished = false;
     std::exception_ptr failure;
-    std::thread thread([&] {
-        try {
-            work(stop);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        ended.notify_one();
-    });
+    std::thread thread;
+    try {
+        thread = std::thread([&] {
+            try {
+                work(stop);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+            ended.notify_one();
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare (the process's limits leave no room for one): the work is done here,
+        // with the same result, and a Ctrl-C is seen only once it ends.
+        pybind11::gil_scoped_release released;
+        work(stop);
+        return;
+    }
     bool interrupted = false;
     for (;;) {
         {

@@ -18,7 +18,9 @@
 #include "file_error.h"
 #include "file_parts.h"
 #include "interruptible_work.h"
+#include "jobs_argument.h"
 #include "read_in_parts.h"
+#include "started_threads.h"
 
 namespace py = pybind11;
 
@@ -206,10 +208,9 @@ void RecordColumns::append(const std::vector<std::unique_ptr<RecordColumns>>& pa
             }
         }
     };
-    std::vector<std::thread> threads;
-    for (int t = 1; t < std::min<int>(jobs, static_cast<int>(parts.size())); ++t) {
-        threads.emplace_back(copy);
-    }
+    const int helpers = std::min<int>(jobs, static_cast<int>(parts.size())) - 1;
+    std::vector<std::thread> threads =
+        startThreads(static_cast<std::size_t>(std::max(helpers, 0)), copy);
     copy();
     for (std::thread& thread : threads) {
         thread.join();
@@ -243,8 +244,9 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
     std::unique_ptr<RecordColumns> whole;
     std::vector<std::unique_ptr<RecordColumns>> later;
     std::optional<InputFailure> failure;
+    const std::int64_t partBytes = partBytesOrRefuse();
     runInterruptibly([&](const StopRequest& stop) {
-        const std::vector<FilePart> parts = planFileParts(paths, jobs, partBytesFromEnvironment());
+        const std::vector<FilePart> parts = planFileParts(paths, jobs, partBytes);
         const auto readPart = [&](const std::string& name, const OpenInput& open) {
             auto columns = std::make_unique<RecordColumns>(open(name.c_str(), choice.set), choice,
                                                            regularFileSize(name));

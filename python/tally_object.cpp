@@ -55,6 +55,7 @@ TallyObject TallyObject::ofFiles(const std::vector<std::string>& paths, std::opt
     Request request;
     request.subcommand = Subcommand::tally;
     request.jobs = jobsOrCores(jobs);
+    partBytesOrRefuse();
     request.inputs = paths;
     InputTallies tallies;
     // Ctrl-C stops the reading, whose tallies, incomplete, are dropped with it.

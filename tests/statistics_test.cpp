@@ -15,6 +15,7 @@
 #include "favourable.h"
 #include "favourable_probability.h"
 #include "favourable_threshold.h"
+#include "hypergeometric.h"
 #include "level_hoeffding.h"
 #include "prop.h"
 #include "simulation_error.h"
@@ -375,6 +376,38 @@ TEST(SimulatedFractionStandardError, Values) {
     EXPECT_EQ(simulatedFractionStandardError(0.0, 514), 0.0);
     EXPECT_EQ(simulatedFractionStandardError(1.0, 1), 0.0);
     EXPECT_TRUE(std::isnan(simulatedFractionStandardError(0.5, 0)));
+}
+
+// --- Hypergeometric distribution of any size ---
+
+// The probabilities of every table with the margins add up to 1: the tail from the mode up and the
+// one below it together, whichever way each is taken (term by term, or integrated where the mode
+// is thousands of standard deviations wide), from 10 records to 2^57 (two sets of 2^56).
+TEST(Hypergeometric, ProbabilitiesAddUpToOne) {
+    constexpr std::int64_t k = std::int64_t{1} << 32;
+    constexpr std::int64_t p = std::int64_t{1} << 56;
+    const struct {
+        std::int64_t rowA, column, total;
+    } margins[] = {{4, 3, 10},
+                   {5, 5, 10},
+                   {50, 3, 1000},
+                   {60000, 60000, 120000},
+                   {k / 2, 100000000, k},
+                   {k - 1, 7, 2 * k - 3},
+                   {k, k, 2 * k},
+                   {p / 4, 13, p},
+                   {p / 2, p / 2, p},
+                   {p, p + 12345, 2 * p},
+                   {p / 3, 1000000, p},
+                   {1, p / 2, p}};
+    for (const auto& m : margins) {
+        const Hypergeometric distribution(m.rowA, m.column, m.total);
+        const std::int64_t mode = distribution.mode();
+        const long double below =
+            mode > distribution.lowest() ? distribution.tail(mode - 1, -1) : 0.0L;
+        const long double sum = distribution.tail(mode, 1) + below;
+        EXPECT_LT(std::fabs(sum - 1), 1e-16L) << m.rowA << ", " << m.column << ", " << m.total;
+    }
 }
 
 }  // namespace
