@@ -23,7 +23,7 @@ double shareOf(const Counts& counts) {
 }
 
 ComparedSet comparedSet(const RankingSummary& ranking) {
-    return {ranking.title, ranking.files, ranking.recordCount};
+    return {ranking.title, {}, ranking.files, ranking.recordCount};
 }
 
 }  // namespace

@@ -537,10 +537,6 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             if (compareArguments.fieldOption->count() == 0) {
                 throw UsageError{"compare needs --field NAME"};
             }
-            // A comparison of the sets that read to the end would not be the one asked for.
-            if (request.keepGoing) {
-                throw UsageError{"compare does not take --keep-going"};
-            }
             request.level = levelField(compareArguments.field, compareArguments.levels,
                                        compareArguments.levelsOption->count() > 0);
             const std::string wrong = readCompareSets(compareArguments, request);

@@ -262,18 +262,22 @@ std::string utcText(std::time_t time) {
     return text;
 }
 
-// The page never takes the place of a file it reports on (a link to one, say): the usage error
-// that says so, if -o names one.
-std::optional<std::string> pageOverInput(const std::string& output, const FolderContents& folder) {
+// Neither the page nor the cache takes the place of a file the page reports on (a link to one,
+// say): the usage error that says so, if -o or the cache names one.
+std::optional<std::string> outputOverInput(const Request& request, const FolderContents& folder) {
     std::vector<std::string> inputs = folder.outcomeFiles;
     for (const Family& family : folder.families) {
         inputs.insert(inputs.end(), family.paths.begin(), family.paths.end());
     }
-    const auto input = output.empty() ? std::nullopt : inputReplacedBy(output, inputs);
-    if (!input) {
-        return std::nullopt;
+    const std::string& page = request.reportOutput;
+    if (const auto input = page.empty() ? std::nullopt : inputReplacedBy(page, inputs)) {
+        return "-o " + quotedPath(page) + " would replace the input " + quotedPath(*input);
     }
-    return "-o " + quotedPath(output) + " would replace the input " + quotedPath(*input);
+    const std::string& cache = request.cachePath;
+    if (const auto input = usesCache(request) ? inputReplacedBy(cache, inputs) : std::nullopt) {
+        return "the cache " + quotedPath(cache) + " would replace the input " + quotedPath(*input);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -317,7 +321,7 @@ int runFolderReport(const char* program, const Request& request) {
         }
     }
     for (const FolderContents* folder : {&contents, &other}) {
-        if (const auto input = pageOverInput(request.reportOutput, *folder)) {
+        if (const auto input = outputOverInput(request, *folder)) {
             return printUsageError(program, *input);
         }
     }

@@ -99,7 +99,7 @@ RunInputs::RunInputs(const Request& request) : request_(request) {
         }
     }
     // Tallies taken from documents are not read, so the cache has nothing to give them.
-    if (!fromTallies() && !request.cachePath.empty()) {
+    if (usesCache(request)) {
         try {
             cache_ = std::make_unique<TallyCache>(
                 request.cachePath,

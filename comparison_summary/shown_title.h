@@ -1,9 +1,10 @@
-// The title of a ranking as the documents for reading show it: a family's name, or the paths of
-// the files ranked, each shown as quotedPath() shows it.
+// The title of a ranking or of a set compared as the documents for reading show it: a family's
+// name or a folder, or the paths of the files, each shown as quotedPath() shows it.
 #pragma once
 
 #include <string>
 
+#include "comparison.h"
 #include "quoted_path.h"
 #include "summary.h"
 
@@ -15,4 +16,15 @@ inline std::string shownTitle(const RankingSummary& summary) {
         shown += (shown.empty() ? "" : ", ") + quotedPath(file.path);
     }
     return summary.title == joined ? shown : quotedPath(summary.title);
+}
+
+inline std::string shownTitle(const ComparedSet& set) {
+    if (set.titlePaths.empty()) {
+        return set.title;
+    }
+    std::string shown;
+    for (const std::string& path : set.titlePaths) {
+        shown += (shown.empty() ? "" : ", ") + quotedPath(path);
+    }
+    return shown;
 }

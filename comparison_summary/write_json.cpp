@@ -70,15 +70,15 @@ Json filesPart(const std::vector<FileRead>& files) {
     return list;
 }
 
-void putLeftOut(Json& document, LeftOut leftOut) {
+void putLeftOut(Json& document, LeftOut leftOut, const char* key = "failures") {
     if (leftOut == nullptr) {
         return;
     }
-    document["failures"] = Json::array();
+    document[key] = Json::array();
     for (const FileFailure& failure : *leftOut) {
         Json entry = Json::object();
         put(entry, failureColumns, failure);
-        document["failures"].push_back(entry);
+        document[key].push_back(entry);
     }
 }
 
@@ -126,7 +126,8 @@ void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files,
     writeJson(out, document);
 }
 
-void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary) {
+void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary, LeftOut leftOutA,
+                         LeftOut leftOutB) {
     Json document = {{"command", "compare"}};
     put(document, comparisonColumns, summary);
     for (const auto& [key, set] :
@@ -145,5 +146,7 @@ void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary) {
         put(entry, levelComparisonColumns, level);
         document["levels"].push_back(entry);
     }
+    putLeftOut(document, leftOutA, "failures_a");
+    putLeftOut(document, leftOutB, "failures_b");
     writeJson(out, document);
 }

@@ -54,8 +54,6 @@ const UsageCase usageCases[] = {
     {"cache stats c.db --verify", "cache does not take --verify"},
     {"--cache-rebuild cache prune c.db", "cache does not take --cache-rebuild"},
     {"--keep-going cache stats c.db", "cache does not take --keep-going"},
-    {"compare --keep-going --field generation --a x.txt --b y.txt",
-     "compare does not take --keep-going"},
     {"--cache '' outcome", "--cache: the path is empty"},
     {"tally f.txt -o ''", "-o: the path is empty"},
     {"--cache-rebuild outcome",

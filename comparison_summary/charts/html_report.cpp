@@ -185,21 +185,6 @@ void writeFamilyFiles(std::ostream& out, const FamilyReport& family) {
     out << "</tbody>\n</table>\n";
 }
 
-// The files a family lacks, by their folders' names: "EM25 and EM50".
-std::string lackingText(const FamilyReport& family) {
-    std::vector<std::string> names;
-    for (const FamilyFile& file : family.files) {
-        if (file.state == FamilyFile::State::missing) {
-            names.push_back(quotedPath(file.path));
-        }
-    }
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    }
-    return text;
-}
-
 // The first level with records in ranked order, and the next: the report's own order, with the
 // levels without records (ranked first at 1e+06 %) passed over.
 const LevelSummary* levelWithRecords(const RankingSummary& ranking, std::size_t skip) {
@@ -230,7 +215,7 @@ void writeSummaryTable(std::ostream& out, const FolderReport& report) {
         const std::string name = cell(quotedPath(family.name), "text");
         if (!family.complete()) {
             out << "<tr>" << name << "<td class=\"text lacking\" colspan=\"5\">not ranked: lacks "
-                << escapeMarkup(lackingText(family)) << "</td></tr>\n";
+                << escapeMarkup(lackingText({&family})) << "</td></tr>\n";
             continue;
         }
         for (const RankingSection& section : family.rankings) {
@@ -307,7 +292,7 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
         writeFamilyFiles(out, family);
         if (!family.complete()) {
             out << "<p class=\"incomplete\">Not ranked: the family lacks "
-                << escapeMarkup(lackingText(family)) << ".</p>\n";
+                << escapeMarkup(lackingText({&family})) << ".</p>\n";
         }
         for (const RankingSection& section : family.rankings) {
             out << "<section class=\"ranking-section\">\n<h3>Ranking of "
