@@ -34,6 +34,8 @@ def threads_now():
 
 def child(mode, arguments):
     """The process interrupted: prints "ready" as it makes the call, then one line of JSON."""
+    # Python leaves SIGINT ignored where it started so, as a shell's background job does.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     import comparison_summary as cs
     after = arguments.pop()
     found = {}
