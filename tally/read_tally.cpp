@@ -202,6 +202,9 @@ FileTally tallyFile(const std::string& path, const TallyNeeds& needs, const Open
     // The outcome of a record needs its two losses.
     const FieldSet used = needs.fields | fields::firstLoss | fields::secondLoss;
     std::unique_ptr<ComparisonFile> file = open(path.c_str(), used);
+    if (needs.stop != nullptr) {
+        file->stopOn(needs.stop);  // a part is opened without it
+    }
     if (!indices.empty()) {
         tally.records =
             countRecordsOf[indices.size()](*file, indices, counters, stops, tally.cutShort);
