@@ -124,6 +124,13 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
     allocateBuffer(0);
 }
 
+ComparisonFile::ComparisonFile(int descriptor, const DescriptorStatus& status, std::string name,
+                               FieldSet used)
+    : ComparisonFile(descriptor, std::move(name), used) {
+    ownsDescriptor_ = true;
+    status_ = status;
+}
+
 ComparisonFile::ComparisonFile(std::unique_ptr<InputSource> source, std::string name, FieldSet used)
     : ComparisonFile(-1, std::move(name), used) {
     source_ = std::move(source);
@@ -148,9 +155,13 @@ void ComparisonFile::endTextAt(char* end) {
 }
 
 // Made before the first read, once the descriptor is known to be open.
+// The status is the one taken where the file was opened, if it was; a source's says nothing of
+// the buffer, which its text fills as a pipe's would.
 void ComparisonFile::sizeBufferForDescriptor() {
-    struct stat status;
-    const bool regular = ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
+    if (!status_ && descriptor_ >= 0) {
+        status_ = descriptorStatus(descriptor_);
+    }
+    const bool regular = descriptor_ >= 0 && status_ && status_->regular;
     allocateBuffer(regular ? regularFileBufferSize : pipeBufferSize);
     mayWaitForWriter_ = descriptor_ >= 0 && !regular;
     if (regular) {
@@ -164,9 +175,8 @@ ComparisonFile::ComparisonFile(std::string path, FieldSet used, std::int64_t sta
     if (failed_) {
         return;
     }
-    struct stat status {};
-    if (::fstat(descriptor_, &status) != 0 || static_cast<std::uint64_t>(status.st_dev) != device ||
-        static_cast<std::uint64_t>(status.st_ino) != inode) {
+    status_ = descriptorStatus(descriptor_);
+    if (!status_ || status_->device != device || status_->inode != inode) {
         fail("replaced while read: another file is at this path now");
         failureLine_ = 0;
         return;
@@ -673,6 +683,12 @@ std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path, Fiel
 std::unique_ptr<ComparisonFile> readComparisonDescriptor(int descriptor, const char* name,
                                                          FieldSet used) {
     return std::make_unique<ComparisonFile>(descriptor, name, used);
+}
+
+std::unique_ptr<ComparisonFile> readOpenedComparisonFile(int descriptor,
+                                                         const DescriptorStatus& status,
+                                                         const char* name, FieldSet used) {
+    return std::make_unique<ComparisonFile>(descriptor, status, name, used);
 }
 
 std::unique_ptr<ComparisonFile> readComparisonSource(std::unique_ptr<InputSource> source,
