@@ -190,17 +190,24 @@ bool sameInode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-}  // namespace
-
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
+// sameFile() with the first file looked up already (`first` where `firstThere`): a file checked
+// against many is looked up once.
+bool sameFileAs(const std::string& a, bool firstThere, const struct stat& first,
+                const std::string& b) {
     struct stat second {};
-    const bool firstThere = ::stat(a.c_str(), &first) == 0;
     const bool secondThere = ::stat(b.c_str(), &second) == 0;
     if (firstThere || secondThere) {
         return firstThere && secondThere && sameInode(first, second);
     }
     return a == b || placeOf(a) == placeOf(b);
+}
+
+}  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    const bool firstThere = ::stat(a.c_str(), &first) == 0;
+    return sameFileAs(a, firstThere, first, b);
 }
 
 bool isStandardOutput(const std::string& path) {
@@ -226,7 +233,7 @@ std::optional<std::string> inputReplacedBy(const std::string& output,
         struct stat read {};
         const bool same =
             input == "-" ? there && ::fstat(STDIN_FILENO, &read) == 0 && sameInode(read, written)
-                         : sameFile(output, input);
+                         : sameFileAs(output, there, written, input);
         if (comparable && same) {
             return input;
         }

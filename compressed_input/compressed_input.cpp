@@ -196,13 +196,17 @@ std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet u
     return file;
 }
 
-std::string presentForm(const std::string& plainPath) {
+std::optional<std::string> foundForm(const std::string& plainPath) {
     struct stat status {};
     for (const char* suffix : {"", ".gz", ".zst"}) {
-        const std::string path = plainPath + suffix;
+        std::string path = plainPath + suffix;
         if (::lstat(path.c_str(), &status) == 0) {
             return path;
         }
     }
-    return plainPath;
+    return std::nullopt;
+}
+
+std::string presentForm(const std::string& plainPath) {
+    return foundForm(plainPath).value_or(plainPath);
 }
