@@ -129,6 +129,7 @@ ComparisonFile::ComparisonFile(int descriptor, const DescriptorStatus& status, s
     : ComparisonFile(descriptor, std::move(name), used) {
     ownsDescriptor_ = true;
     status_ = status;
+    sizeBufferFor(status.regular);  // known already: no need to look again at the first read
 }
 
 ComparisonFile::ComparisonFile(std::unique_ptr<InputSource> source, std::string name, FieldSet used)
@@ -154,19 +155,19 @@ void ComparisonFile::endTextAt(char* end) {
     std::memset(end, 0, 1 + marginAfter);
 }
 
-// Made before the first read, once the descriptor is known to be open.
-// The status is the one taken where the file was opened, if it was; a source's says nothing of
-// the buffer, which its text fills as a pipe's would.
-void ComparisonFile::sizeBufferForDescriptor() {
-    if (!status_ && descriptor_ >= 0) {
-        status_ = descriptorStatus(descriptor_);
-    }
-    const bool regular = descriptor_ >= 0 && status_ && status_->regular;
+// Made before the first read, once the kind of file is known.
+inline void ComparisonFile::sizeBufferFor(bool regular) {
     allocateBuffer(regular ? regularFileBufferSize : pipeBufferSize);
     mayWaitForWriter_ = descriptor_ >= 0 && !regular;
     if (regular) {
         ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
+}
+
+// Once the descriptor is known to be open.
+void ComparisonFile::sizeBufferForDescriptor() {
+    struct stat status;
+    sizeBufferFor(::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode));
 }
 
 ComparisonFile::ComparisonFile(std::string path, FieldSet used, std::int64_t start,
@@ -186,6 +187,7 @@ ComparisonFile::ComparisonFile(std::string path, FieldSet used, std::int64_t sta
         failureLine_ = 0;
         return;
     }
+    sizeBufferFor(status_->regular);  // looked at already: not again at the first read
     bufferOffset_ = start;
     stopOffset_ = stop;
 }
@@ -689,6 +691,13 @@ std::unique_ptr<ComparisonFile> readOpenedComparisonFile(int descriptor,
                                                          const DescriptorStatus& status,
                                                          const char* name, FieldSet used) {
     return std::make_unique<ComparisonFile>(descriptor, status, name, used);
+}
+
+std::optional<DescriptorStatus> openedStatus(const ComparisonFile& file) {
+    if (file.status_ || file.descriptor_ < 0) {
+        return file.status_;
+    }
+    return descriptorStatus(file.descriptor_);
 }
 
 std::unique_ptr<ComparisonFile> readComparisonSource(std::unique_ptr<InputSource> source,

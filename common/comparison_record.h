@@ -242,7 +242,7 @@ class ComparisonFile {
     friend long failureLine(const ComparisonFile& file);
     friend const std::string& failureText(const ComparisonFile& file);
     friend long recordLine(const ComparisonFile& file);
-    friend const std::optional<DescriptorStatus>& openedStatus(const ComparisonFile& file);
+    friend std::optional<DescriptorStatus> openedStatus(const ComparisonFile& file);
 
     // The file read, as it was found when it was opened, for a reader of a source that opened it.
     void setOpenedStatus(const DescriptorStatus& status) { status_ = status; }
@@ -299,6 +299,7 @@ class ComparisonFile {
     void allocateBuffer(long size);
     void endTextAt(char* end);
     void sizeBufferForDescriptor();
+    void sizeBufferFor(bool regular);
     bool refill();
     bool stopBeforeRead() const;
     bool refillAt(Cursor& cursor);
@@ -335,8 +336,7 @@ class ComparisonFile {
     std::uint32_t keptWords_[std::size(recordFields)];
     int descriptor_;
     bool ownsDescriptor_;
-    // The file as it was when it was opened; none for a descriptor not yet looked at (a caller's,
-    // until the first read) or one that cannot be.
+    // The file as it was when it was opened, where the opening looked at it.
     std::optional<DescriptorStatus> status_;
     // Read in place of the descriptor where there is one: a decoder, say.
     std::unique_ptr<InputSource> source_;
@@ -428,12 +428,10 @@ inline long recordLine(const ComparisonFile& file) {
     return file.recordLine();
 }
 
-// The file read as fstat() found it when it was opened: the one whose bytes are read, whatever is
-// at its path by now. None for a file that could not be opened, and for a source that has not
-// said (standard input, a caller's descriptor before its first read).
-inline const std::optional<DescriptorStatus>& openedStatus(const ComparisonFile& file) {
-    return file.status_;
-}
+// The file read as fstat() finds its descriptor: where the file was opened, if that looked, else
+// now; the one whose bytes are read, whatever is at its path by now. None for a file that could
+// not be opened, and for a source that has not said.
+std::optional<DescriptorStatus> openedStatus(const ComparisonFile& file);
 
 // Closes the file now rather than when the last owner lets go of it.
 inline void closeComparisonFile(std::unique_ptr<ComparisonFile> file) {

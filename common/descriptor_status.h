@@ -29,7 +29,7 @@ inline DescriptorStatus descriptorStatusOf(const struct stat& status) {
 
 // None where fstat() fails.
 inline std::optional<DescriptorStatus> descriptorStatus(int descriptor) {
-    struct stat status {};
+    struct stat status;
     if (::fstat(descriptor, &status) != 0) {
         return std::nullopt;
     }

@@ -197,7 +197,7 @@ std::optional<FileIdentity> identityOfRead(const std::string& path, const Compar
     if (path == "-") {
         return std::nullopt;
     }
-    const std::optional<DescriptorStatus>& status = openedStatus(file);
+    const std::optional<DescriptorStatus> status = openedStatus(file);
     if (!status) {
         return fileIdentity(path);
     }
