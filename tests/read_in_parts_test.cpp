@@ -203,7 +203,9 @@ TEST(ReadInParts, AWhiteSpaceRunOverManyPartsIsReadOnce) {
     for (int i = 0; i < 1'000'000; ++i) {
         run += i % 3 == 0 ? "\n" : i % 3 == 1 ? " \t\n" : "     \r\n";
     }
-    const std::string text = plain + plain + run + plain + run + "1 2 3\n1 x 0 1 => 1 2 3\n";
+    // A line of white space longer than a part, too: the parts within it share their start.
+    const std::string text = plain + plain + run + plain + std::string(1'500'000, ' ') + run +
+                             "1 2 3\n1 x 0 1 => 1 2 3\n";
     const std::string path = scratch.write("blank.txt", text);
     const Reading expected = readSequentially(path);
     ASSERT_EQ(shown(expected.failure),
