@@ -14,6 +14,7 @@
 #include "command_line.h"
 #include "compressed_input.h"
 #include "draw_source.h"
+#include "family_paths.h"
 #include "left_out_files.h"
 #include "opening_notice.h"
 #include "output_file.h"
@@ -189,6 +190,9 @@ int rank(const Request& request) {
     for (std::size_t k = 0; k < levels.size(); ++k) {
         summaries.push_back(
             rankingSummary(request.title, levels[k], paths, rankings[k].result().tally));
+        if (request.title == joinedPaths(request.inputs)) {
+            summaries.back().titlePaths = request.inputs;
+        }
     }
     // The chart before the report, so that a chart that cannot be written leaves no report.
     if (!request.plotPath.empty()) {

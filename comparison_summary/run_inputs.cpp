@@ -92,11 +92,6 @@ std::int64_t wallClockNanoseconds() {
 
 }  // namespace
 
-// Plain, gzip or zstd, whatever the name.
-std::unique_ptr<ComparisonFile> openInput(const char* path, FieldSet used) {
-    return openComparisonInput(path, used);
-}
-
 RunInputs::RunInputs(const Request& request) : request_(request) {
     for (const std::string& path : request.tallyInputs) {
         if ((documentFailure_ = readDocument(path, documents_))) {
@@ -151,14 +146,17 @@ std::optional<InputFailure> RunInputs::taken(const std::string& path,
 std::vector<FileTally> RunInputs::read(const std::vector<std::string>& paths,
                                        const TallyNeeds& needs,
                                        const TallyProgress& progress) const {
+    // Plain, gzip or zstd, whatever the name; "-" is standard input.
+    const OpenInput open = [stop = needs.stop](const char* path, FieldSet used) {
+        return openComparisonInput(path, used, stop);
+    };
     if (request_.jobs == 1) {
-        return tallyFiles(paths, needs, openInput, progress);
+        return tallyFiles(paths, needs, open, progress);
     }
     // A part size that is no whole number was refused before the run (readCommandLine()).
     const std::int64_t partBytes = partBytesFromEnvironment().value_or(defaultPartBytes);
-    return tallyFilesInParts(paths, needs, openInput,
-                             planFileParts(paths, request_.jobs, partBytes), request_.jobs,
-                             progress);
+    return tallyFilesInParts(paths, needs, open, planFileParts(paths, request_.jobs, partBytes),
+                             request_.jobs, progress);
 }
 
 // The files the cache holds as they are now are taken from it; the others are read as they would

@@ -8,7 +8,18 @@
 #include "quoted_path.h"
 #include "summary.h"
 
+inline std::string shownPaths(const std::vector<std::string>& paths) {
+    std::string shown;
+    for (const std::string& path : paths) {
+        shown += (shown.empty() ? "" : ", ") + quotedPath(path);
+    }
+    return shown;
+}
+
 inline std::string shownTitle(const RankingSummary& summary) {
+    if (!summary.titlePaths.empty()) {
+        return shownPaths(summary.titlePaths);
+    }
     std::string joined;
     std::string shown;
     for (const FileRead& file : summary.files) {
@@ -19,12 +30,5 @@ inline std::string shownTitle(const RankingSummary& summary) {
 }
 
 inline std::string shownTitle(const ComparedSet& set) {
-    if (set.titlePaths.empty()) {
-        return set.title;
-    }
-    std::string shown;
-    for (const std::string& path : set.titlePaths) {
-        shown += (shown.empty() ? "" : ", ") + quotedPath(path);
-    }
-    return shown;
+    return set.titlePaths.empty() ? set.title : shownPaths(set.titlePaths);
 }

@@ -1,7 +1,6 @@
 #include "two_proportions.h"
 
 #include <algorithm>
-#include <boost/math/distributions/hypergeometric.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/special_functions/prime.hpp>
 #include <cmath>
@@ -9,15 +8,11 @@
 #include <map>
 
 #include "hypergeometric.h"
+#include "hypergeometric_probability.h"
 
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-// In double throughout: promoting to long double would make the cross builds' software quad
-// precision the cost of every probability, for digits the tolerance below does not need.
-using Policy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
-using BoostHypergeometric = boost::math::hypergeometric_distribution<double, Policy>;
 
 // Two probabilities this close, relative to the larger, are the same probability computed by
 // different roundings.
@@ -27,11 +22,11 @@ constexpr double relativeTolerance = 1e-7;
 // counts outside its support taken as 0 instead of an error.
 //
 // Boost.Math computes each probability exactly to a few units in the last place, by prime
-// factorisation for the tables of up to 104,723 records it is used for, which takes a
-// millisecond and more. So a probability is computed once and kept, the search for the far
-// tail's edge starts from an estimate by log-gamma and checks only where it lands, and the tails
-// are summed from the probabilities at hand, in the order and by the recurrence that Boost.Math's
-// own cdf uses, so that each tail is what its cdf gives.
+// factorisation for the tables of up to 104,723 records it is used for, which takes thousands of
+// steps. So a probability is computed once and kept, the search for the far tail's edge starts
+// from an estimate by log-gamma and checks only where it lands, and the tails are summed from the
+// probabilities at hand, in the order and by the recurrence that Boost.Math's own cdf uses, so
+// that each tail is what its cdf gives.
 class TopLeftCount {
   public:
     // rowA: the first row's total; column: the first column's total; total: all records.
@@ -40,9 +35,7 @@ class TopLeftCount {
           column_(column),
           total_(total),
           lowest_(std::max<std::int64_t>(0, column - (total - rowA))),
-          highest_(std::min(rowA, column)),
-          distribution_(static_cast<unsigned>(rowA), static_cast<unsigned>(column),
-                        static_cast<unsigned>(total)) {}
+          highest_(std::min(rowA, column)) {}
 
     std::int64_t lowest() const { return lowest_; }
     std::int64_t highest() const { return highest_; }
@@ -55,7 +48,9 @@ class TopLeftCount {
         if (known != pmf_.end()) {
             return known->second;
         }
-        const double p = boost::math::pdf(distribution_, static_cast<unsigned>(x));
+        const double p = hypergeometricProbability(
+            static_cast<unsigned>(x), static_cast<unsigned>(rowA_), static_cast<unsigned>(column_),
+            static_cast<unsigned>(total_));
         pmf_.emplace(x, p);
         return p;
     }
@@ -130,7 +125,6 @@ class TopLeftCount {
     std::int64_t total_;
     std::int64_t lowest_;
     std::int64_t highest_;
-    BoostHypergeometric distribution_;
     std::map<std::int64_t, double> pmf_;
 };
 
@@ -223,7 +217,8 @@ double fisherExactTwoSided(std::int64_t goodA, std::int64_t recordsA, std::int64
     // from prime factorisations, for tables of up to its largest tabulated prime of records
     // (104,723). Past that its approximation loses digits: 1e-11 of the p-value at 10^5
     // records, 2e-8 at 2 x 10^8, 2e-7 at 4 x 10^9; and its counts end at 2^32 - 2.
-    const auto exactInBoost =
+    // Once: Boost.Math copies its table of primes onto the stack at each look-up.
+    static const auto exactInBoost =
         static_cast<std::int64_t>(boost::math::prime(boost::math::max_prime - 1));
     if (recordsA > exactInBoost - recordsB) {
         return fisherExactTwoSidedWide(goodA, recordsA, goodB, recordsB);

@@ -127,6 +127,14 @@ class Checksum {
   private:
     static std::uint64_t littleEndian(const char* bytes, std::size_t count) {
         std::uint64_t word = 0;
+        if (count == 8) {
+            // A whole word at once: the entry's tally is read back at every run.
+            std::memcpy(&word, bytes, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            return word;
+        }
         for (std::size_t k = 0; k < count; ++k) {
             word |= std::uint64_t{static_cast<unsigned char>(bytes[k])} << (8 * k);
         }

@@ -384,3 +384,21 @@ INSTANTIATE_TEST_SUITE_P(Table, CompareUsageErrors, ::testing::ValuesIn(usageCas
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
+
+// A ranking's Markdown heading names its files as the comparison's does, each quoted on its own,
+// also where --keep-going left one of them out.
+TEST(Rank, MarkdownHeadingShowsEachPathQuotedWithAFileLeftOut) {
+    ScratchDirectory dir;
+    dir.write("a\tb.txt", record(0, 1, true));
+    dir.write("broken.txt", "junk\n");
+    dir.write("plain.txt", record(0, 1, false));
+    const std::string files = quoted("a\tb.txt") + " broken.txt plain.txt";
+    for (const std::string& given :
+         {"--keep-going --format markdown rank --field generation --quiet " + files,
+          "--format markdown rank --field generation --quiet " + files + " --keep-going"}) {
+        const ProgramRun run = summary(dir, given);
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+                  "# Ranking of generation: \"a\\\\tb.txt\", broken.txt, plain.txt")
+            << given;
+    }
+}

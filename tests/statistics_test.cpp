@@ -2,14 +2,18 @@
 // counts, the defining tail probabilities summed directly, closed forms, and the simulation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/hypergeometric.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "favourable_probability.h"
 #include "favourable_threshold.h"
 #include "hypergeometric.h"
+#include "hypergeometric_probability.h"
 #include "level_hoeffding.h"
 #include "prop.h"
 #include "simulation_error.h"
@@ -403,6 +408,49 @@ TEST(SimulatedFractionStandardError, Values) {
     EXPECT_EQ(simulatedFractionStandardError(0.0, 514), 0.0);
     EXPECT_EQ(simulatedFractionStandardError(1.0, 1), 0.0);
     EXPECT_TRUE(std::isnan(simulatedFractionStandardError(0.5, 0)));
+}
+
+// --- One table's hypergeometric probability ---
+
+// Bit for bit Boost.Math's, on every side of the totals where its method changes (170 and 171,
+// 104,723 and 104,724), at the ends of the support where the product leaves the range of doubles,
+// and at tables drawn at random.
+TEST(HypergeometricProbability, BoostMathsValueBitForBit) {
+    using Policy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+    struct Table {
+        unsigned r, n, total;
+    };
+    std::vector<Table> tables = {
+        {85, 85, 170},       {85, 86, 171},          {1, 1, 171},         {170, 1, 171},
+        {300, 600, 1200},    {2, 999, 1001},         {5000, 5000, 10000}, {52361, 52362, 104723},
+        {3, 104000, 104723}, {52362, 52362, 104724}, {100, 1000, 104729}};
+    std::mt19937 generator(20261220);
+    for (int k = 0; k < 60; ++k) {
+        const unsigned total = 171 + generator() % (k < 50 ? 5000 : 100000);
+        const unsigned r = 1 + generator() % (total - 1);
+        const unsigned n = 1 + generator() % (total - 1);
+        tables.push_back({r, n, total});
+    }
+    for (const Table& t : tables) {
+        const unsigned lowest = t.n + t.r > t.total ? t.n + t.r - t.total : 0;
+        const unsigned highest = std::min(t.r, t.n);
+        const boost::math::hypergeometric_distribution<double, Policy> distribution(t.r, t.n,
+                                                                                    t.total);
+        // The ends, the mode and a few between: large tables take Boost.Math milliseconds each.
+        const unsigned mode = static_cast<unsigned>(1ULL * (t.n + 1) * (t.r + 1) / (t.total + 2));
+        std::vector<unsigned> xs = {lowest, highest, std::clamp(mode, lowest, highest),
+                                    lowest + (highest - lowest) / 3};
+        for (int i = 0; i < (t.total < 6000 ? 12 : 1); ++i) {
+            xs.push_back(lowest + generator() % (highest - lowest + 1));
+        }
+        for (const unsigned x : xs) {
+            const double expected = boost::math::pdf(distribution, x);
+            const double got = hypergeometricProbability(x, t.r, t.n, t.total);
+            ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+                << "x " << x << " r " << t.r << " n " << t.n << " total " << t.total << ": "
+                << expected << " against " << got;
+        }
+    }
 }
 
 // --- Hypergeometric distribution of any size ---

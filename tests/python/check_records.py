@@ -23,6 +23,8 @@ import comparison_summary as cs
 from checks import check
 
 scan_bits, make_file, summary = sys.argv[1:4]
+# Python leaves SIGINT ignored where it started so, as a shell's background job does.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 FIELDS = ["param1", "param2", "generation", "balance", "scale", "param6", "initialisation",
           "firstLoss", "secondLoss", "thirdValue"]
 
