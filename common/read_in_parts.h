@@ -134,11 +134,18 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
         }
         long lineBase = 0;
         if (!part.whole && !part.firstOfFile) {
-            if (result.bounds.firstOffset != trueOffset) {
-                // The guess was wrong: read the part again from the sequential read's position.
-                result = read(part, trueOffset);
+            // trueLine is the line at trueOffset; the part's lines count from 1 at its start.
+            if (result.bounds.firstOffset == trueOffset) {
+                lineBase = trueLine - result.bounds.firstLine;
+            } else {
+                // The part began where the sequential read stands, in the white space before a
+                // record, where the part before stopped; or the guess was wrong, and the part is
+                // read again from the sequential read's position.
+                if (trueOffset != part.start) {
+                    result = read(part, trueOffset);
+                }
+                lineBase = trueLine - 1;
             }
-            lineBase = trueLine - result.bounds.firstLine;
         }
         if (!joinPart(part, result.payload, lineBase)) {
             break;
