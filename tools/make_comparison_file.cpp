@@ -23,6 +23,7 @@
 #include "output_file.h"
 #include "quoted_path.h"
 #include "record_generator.h"
+#include "run_failure.h"
 #include "usage_errors.h"
 
 namespace {
@@ -103,9 +104,7 @@ bool readCount(const std::string& text, unsigned long long& value) {
     return errno == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int makeFile(int argc, char** argv) {
     std::string recordsText = "300";
     std::string seedText = "1";
     std::string layoutName = "documented";
@@ -164,4 +163,16 @@ int main(int argc, char** argv) {
     }
     const auto failure = file.commit();
     return failure ? writeFailure(*failure) : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Memory that runs out fails the writing: a file that was at PATH stays as it was.
+    try {
+        return makeFile(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", program, exceptionReason(error).c_str());
+        return writeFailureStatus;
+    }
 }
