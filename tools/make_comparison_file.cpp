@@ -76,8 +76,9 @@ constexpr const char* usageText =
     "                integers with a sign or leading zeros\n"
     "  --help        this text\n"
     "\n"
-    "Exit status: 0 written; 1 PATH or this text could not be written (one line on standard\n"
-    "error says why, and a file that was at PATH stays as it was); 2 a usage error.\n";
+    "Exit status: 0 written; 1 PATH or this text could not be written, or memory ran out (one\n"
+    "line on standard error says why, and a file that was at PATH stays as it was); 2 a usage\n"
+    "error.\n";
 
 constexpr const char* program = "make_comparison_file";
 
