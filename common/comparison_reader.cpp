@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "comparison_record.h"
+#include "stop_request.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -151,6 +152,7 @@ void ComparisonFile::sizeBufferForDescriptor() {
     struct stat status;
     const bool regular = ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
     allocateBuffer(regular ? regularFileBufferSize : pipeBufferSize);
+    mayWaitForWriter_ = descriptor_ >= 0 && !regular;
     if (regular) {
         ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
@@ -238,6 +240,15 @@ std::string ComparisonFile::foundText() const {
     return shown + "\"";
 }
 
+// Whether the reading is to end before its next read: once its stop is requested, looked at
+// before each read, and waited on with the descriptor where a read may wait. A source that waits
+// looks at the stop itself.
+bool ComparisonFile::stopBeforeRead() const {
+    return stopRequest_ != nullptr &&
+           (stopRequest_->requested() ||
+            (mayWaitForWriter_ && !awaitReadable(descriptor_, *stopRequest_)));
+}
+
 // Moves the unread text to the front of the buffer and reads until the buffer is full or the
 // input ends. Works for pipes and terminals as well as for regular files.
 bool ComparisonFile::refill() {
@@ -261,7 +272,12 @@ bool ComparisonFile::refill() {
     char* fill = start + unread;
     char* const limit = start + bufferSize_;
     bool ok = true;
+    bool stopRequested = false;
     while (fill != limit) {
+        if (stopBeforeRead()) {
+            stopRequested = true;
+            break;
+        }
         const long got = source_ != nullptr
                              ? source_->read(fill, limit - fill)
                              : ::read(descriptor_, fill, static_cast<std::size_t>(limit - fill));
@@ -282,7 +298,7 @@ bool ComparisonFile::refill() {
     // A source stays failed: the text it delivered before its failure is read first, so that a
     // record amiss in it is reported as it would be in the plain file, and the failure comes at
     // the next fill.
-    const bool sourceFailedNow = !ok && source_ != nullptr;
+    const bool sourceFailedNow = !ok && source_ != nullptr && !stopRequested;
     if (sourceFailedNow && fill != start + unread) {
         ok = true;
     }
@@ -295,6 +311,11 @@ bool ComparisonFile::refill() {
             static_cast<std::uintptr_t>(std::max<std::int64_t>(stopOffset_ - bufferOffset_, 0));
     } else {
         stopAddress_ = std::numeric_limits<std::uintptr_t>::max();
+    }
+    if (stopRequested) {
+        fail(stoppedReadError());
+        failureLine_ = 0;
+        return false;
     }
     if (sourceFailedNow && !ok) {
         fail(source_->failure());

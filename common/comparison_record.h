@@ -196,6 +196,8 @@ struct WindowRun;
 enum class ScanStatus;
 }  // namespace scan
 
+class StopRequest;
+
 // Where the reading of a file stood when its reader was let go of: the byte offset and its line.
 struct ReadingEnd {
     std::int64_t offset = -1;
@@ -247,6 +249,10 @@ class ComparisonFile {
     // On destruction, writes offset() and line() to `end`: for a caller that hands the reader to
     // code that closes it, and needs to know afterwards where reading ended.
     void reportEndTo(ReadingEnd* end) { reportedEnd_ = end; }
+    // Ends the reading at the next fill of the buffer once `stop` is requested, also while it
+    // waits for a pipe's writer, as a read error (stop_request.h). The request must outlive the
+    // reading.
+    void stopOn(const StopRequest* stop) { stopRequest_ = stop; }
 
   private:
     bool read(ComparisonRecord& record) {
@@ -285,6 +291,7 @@ class ComparisonFile {
     void endTextAt(char* end);
     void sizeBufferForDescriptor();
     bool refill();
+    bool stopBeforeRead() const;
     bool refillAt(Cursor& cursor);
     bool toNextRecord(Cursor& cursor);
     // Where the careful scan of a record stands, kept in registers while it runs: the reading
@@ -339,6 +346,8 @@ class ComparisonFile {
     const char* recordStart_ = nullptr;  // where the last record began, while it is buffered
     long recordStartLine_ = 0;           // its line, once it is no longer buffered
     ReadingEnd* reportedEnd_ = nullptr;
+    const StopRequest* stopRequest_ = nullptr;
+    bool mayWaitForWriter_ = false;  // the descriptor is a pipe, a terminal: not a regular file
     unsigned windowMisses_ = 0;      // reads in a row in which the window scan took nothing
     bool windowMissedNext_ = false;  // the last run stopped at a record the window does not take
     // The run of window scans for this processor and field set.

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "compression_format.h"
+#include "whole_number.h"
 
 namespace {
 
@@ -129,12 +131,15 @@ std::vector<FilePart> planFileParts(const std::vector<std::string>& paths, int j
     return parts;
 }
 
-std::int64_t partBytesFromEnvironment() {
-    const char* const text = std::getenv("COMPARISON_SUMMARY_PART_BYTES");
+std::optional<std::int64_t> partBytesFromEnvironment() {
+    const char* const text = std::getenv(partBytesVariable);
     if (text == nullptr || *text == '\0') {
         return defaultPartBytes;
     }
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    return *end == '\0' && value >= 1 ? value : defaultPartBytes;
+    const std::optional<std::uint64_t> value =
+        wholeNumber(text, std::numeric_limits<std::int64_t>::max());
+    if (!value || *value < 1) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(*value);
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ std::vector<FilePart> planFileParts(const std::vector<std::string>& paths, int j
 std::vector<FilePart> partsAt(const std::string& path, std::size_t file,
                               const std::vector<std::int64_t>& splitPoints);
 
+inline constexpr const char* partBytesVariable = "COMPARISON_SUMMARY_PART_BYTES";
+
 // The part size in bytes that the environment asks for (COMPARISON_SUMMARY_PART_BYTES, a whole
-// number from 1), so that tests can split small files; defaultPartBytes otherwise.
-std::int64_t partBytesFromEnvironment();
+// number from 1), so that tests can split small files; defaultPartBytes where it is not set or
+// empty. nullopt where it holds anything else: a mistake of the caller's, which a test that
+// meant to split files must hear of, not run on whole ones unawares.
+std::optional<std::int64_t> partBytesFromEnvironment();

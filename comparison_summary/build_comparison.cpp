@@ -1,6 +1,5 @@
 #include "build_comparison.h"
 
-#include <cmath>
 #include <limits>
 #include <map>
 
@@ -24,7 +23,7 @@ double shareOf(const Counts& counts) {
 }
 
 ComparedSet comparedSet(const RankingSummary& ranking) {
-    return {ranking.title, ranking.files, ranking.recordCount};
+    return {ranking.title, {}, ranking.files, ranking.recordCount};
 }
 
 }  // namespace
@@ -47,7 +46,6 @@ ComparisonSummary compareRankings(const RankingSummary& a, const RankingSummary&
         levels[level.level].second = {level.records, level.good, static_cast<double>(p + 1)};
     }
     std::vector<double> pValues;
-    bool untestedTable = false;
     for (const auto& [value, counts] : levels) {
         const Counts& inA = counts.first;
         const Counts& inB = counts.second;
@@ -70,16 +68,10 @@ ComparisonSummary compareRankings(const RankingSummary& a, const RankingSummary&
                            : none;
         entry.positionA = inA.position;
         entry.positionB = inB.position;
-        // A table past the exact test's reach has records on both sides and no p-value.
-        untestedTable =
-            untestedTable || (inA.records > 0 && inB.records > 0 && std::isnan(entry.pValue));
         pValues.push_back(entry.pValue);
         summary.levels.push_back(entry);
     }
-    // Holm's adjustment needs every p-value: without one, each level's would be taken over too
-    // few tests, smaller than it is.
-    const std::vector<double> adjusted =
-        untestedTable ? std::vector<double>(pValues.size(), none) : holmAdjusted(pValues);
+    const std::vector<double> adjusted = holmAdjusted(pValues);
     for (std::size_t i = 0; i < summary.levels.size(); ++i) {
         summary.levels[i].pHolm = adjusted[i];
     }

@@ -56,21 +56,30 @@ RankingSummary rankingSummary(const std::string& title, const LevelField& level,
 
 namespace {
 
-// propWith(), with the configurations counted for the meter. While a meter shows them, they are
-// drawn in blocks of about four million draws, one after the other from the same source: the
-// same draws, so the same fraction.
-double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRatio, int trials) {
+// propWith(), with the configurations counted for the meter. While a meter shows them, or a stop
+// may be requested, they are drawn in blocks, one after the other from the same source: the same
+// draws, so the same fraction. A meter's blocks are of about four million draws, so that it moves
+// smoothly; a stop, looked at before each block, needs them only to end within a tenth of a
+// second or so, and blocks four times as large cost less (each call of the source jumps its lanes
+// apart anew).
+double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRatio, int trials,
+                   const StopRequest* stop) {
     WorkCounters& counters = workCounters();
-    if (!counters.watched.load(std::memory_order_relaxed) || trials < 1) {
+    const bool watched = counters.watched.load(std::memory_order_relaxed);
+    if ((!watched && stop == nullptr) || trials < 1) {
         const double fraction = propWith(draws, drawCount, observedRatio, trials);
         countWork(counters.trials, trials);
         return fraction;
     }
     std::fflush(stdout);
+    const std::int64_t blockDraws = std::int64_t{1} << (watched ? 22 : 24);
     const std::int64_t perBlock =
-        std::max<std::int64_t>(64, (std::int64_t{1} << 22) / std::max<std::int64_t>(drawCount, 1));
+        std::max<std::int64_t>(64, blockDraws / std::max<std::int64_t>(drawCount, 1));
     int counted = 0;
     for (int done = 0; done < trials;) {
+        if (stop != nullptr && stop->requested()) {
+            return notComputed;
+        }
         const int count = static_cast<int>(std::min<std::int64_t>(perBlock, trials - done));
         counted += draws.countFavourable(drawCount, count, observedRatio);
         done += count;
@@ -80,7 +89,8 @@ double countedProp(DrawSource& draws, std::int64_t drawCount, double observedRat
 }
 
 // One scale value's figures, its simulated fraction drawn from `draws`.
-ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, DrawSource& draws) {
+ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, DrawSource& draws,
+                          const StopRequest* stop) {
     ScaleSummary scale;
     scale.scale = scaleValues[s];
     scale.total = counts.total;
@@ -92,7 +102,7 @@ ScaleSummary scaleSummary(int s, const ScaleTally& counts, int trials, DrawSourc
     scale.idPercent = percentage(counts.id, counts.total);
     scale.observedRatio = observedRatio(counts);
     scale.trials = trials;
-    scale.fraction = countedProp(draws, counts.total, scale.observedRatio, trials);
+    scale.fraction = countedProp(draws, counts.total, scale.observedRatio, trials, stop);
     scale.exactProbability = favourableProbability(counts.total, scale.observedRatio);
     scale.standardError = simulatedFractionStandardError(scale.exactProbability, trials);
     scale.standardErrors =
@@ -141,7 +151,7 @@ std::int64_t skippedRecords(const OutcomeTally& tally) {
 
 OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTally& tally,
                                        std::FILE* text, int trials, int jobs,
-                                       const Generator& generator) {
+                                       const Generator& generator, const StopRequest* stop) {
     OutcomeSummary summary;
     summary.file = {path, tally.recordCount};
     summary.skipped = skippedRecords(tally);
@@ -153,7 +163,7 @@ OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTal
             sources.back() == nullptr ? untouchedDraws() : nullptr;
         for (int s = 0; s < scaleValueCount; ++s) {
             DrawSource& draws = sources[s] != nullptr ? *sources[s] : *untouched;
-            summary.scales.push_back(scaleSummary(s, tally.scales[s], trials, draws));
+            summary.scales.push_back(scaleSummary(s, tally.scales[s], trials, draws, stop));
             if (text != nullptr) {
                 printScaleBlock(text, scaleValues[s], tally.scales[s], summary.scales[s].fraction);
             }
@@ -164,7 +174,7 @@ OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTal
     std::atomic<int> next{0};
     const auto work = [&] {
         for (int s = next++; s < scaleValueCount; s = next++) {
-            summary.scales[s] = scaleSummary(s, tally.scales[s], trials, *sources[s]);
+            summary.scales[s] = scaleSummary(s, tally.scales[s], trials, *sources[s], stop);
         }
     };
     // Each scale value has its source of draws, so the fractions are the same whichever thread

@@ -8,6 +8,7 @@
 #include "level_tally.h"
 #include "prop.h"
 #include "run_outcome_test.h"
+#include "stop_request.h"
 #include "summary.h"
 
 RankingSummary rankingSummary(const std::string& title, const LevelField& level,
@@ -20,7 +21,10 @@ RankingSummary rankingSummary(const std::string& title, const LevelField& level,
 // job; where the sequence cannot be jumped (draw_source.h), and for one job, in order. With
 // mt19937 each scale value draws from a generator of its own, so the fractions are the same
 // whatever `jobs`. With `text` not null, prints each scale value's block there: in order, as soon
-// as it is known; at the same time, in order once all are known.
+// as it is known; at the same time, in order once all are known. With `stop`, the simulation ends
+// early once it is requested, after the block of configurations in hand: the summary is then of
+// no use, and the caller drops it.
 OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTally& tally,
                                        std::FILE* text, int trials, int jobs,
-                                       const Generator& generator);
+                                       const Generator& generator,
+                                       const StopRequest* stop = nullptr);

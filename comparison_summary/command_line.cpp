@@ -7,15 +7,18 @@
 #include <cstdlib>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "command_line_mistakes.h"
 #include "compare_command_line.h"
 #include "comparison_record.h"
 #include "family_paths.h"
+#include "file_parts.h"
 #include "level_fields.h"
 #include "output_file.h"
 #include "quoted_path.h"
 #include "usage_errors.h"
+#include "whole_number.h"
 
 namespace {
 
@@ -40,10 +43,12 @@ Format formatNamed(const std::string& name) {
         unknownChoice("--format", "format", name, {"text", "csv", "json", "markdown"})};
 }
 
-LevelField levelField(const std::string& name, const std::string& levels, bool levelsGiven) {
+// `option` is the option that names the field: --field, or the page's --fields.
+LevelField levelField(const std::string& name, const std::string& levels, bool levelsGiven,
+                      const char* option = "--field") {
     std::optional<LevelField> level = levelFieldNamed(name);
     if (!level) {
-        throw UsageError{unknownChoice("--field", "field", name, levelFieldNames())};
+        throw UsageError{unknownChoice(option, "field", name, levelFieldNames())};
     }
     if (levelsGiven && !readLevelCount(levels, *level)) {
         throw UsageError{"--levels: expected a level count from 1 to " +
@@ -56,9 +61,11 @@ LevelField levelField(const std::string& name, const std::string& levels, bool l
 }
 
 // --field A,B,... or all (every field, in the record's order), or report --fields. Where several
-// fields are ranked, one with no level count of its own takes --levels, else the levels seen.
+// fields are ranked, one with no level count of its own takes --levels, else the levels seen; so
+// does the page's one field, as the page has no --levels to give it one.
 std::vector<LevelField> levelFields(const std::string& names, const std::string& levels,
                                     bool levelsGiven, const char* option) {
+    const bool page = std::string(option) == "--fields";
     std::vector<std::string> listed;
     if (names == "all") {
         listed = levelFieldNames();
@@ -73,7 +80,7 @@ std::vector<LevelField> levelFields(const std::string& names, const std::string&
             start = comma + 1;
         }
     }
-    if (listed.size() == 1) {
+    if (listed.size() == 1 && !page) {
         return {levelField(listed.front(), levels, levelsGiven)};
     }
     std::vector<LevelField> chosen;
@@ -88,8 +95,8 @@ std::vector<LevelField> levelFields(const std::string& names, const std::string&
         }
         const std::optional<LevelField> named = levelFieldNamed(name);
         const bool ownCount = named && named->levelCount > 0;
-        chosen.push_back(
-            levelField(name, levelsGiven || ownCount ? levels : "seen", levelsGiven || !ownCount));
+        chosen.push_back(levelField(name, levelsGiven || ownCount ? levels : "seen",
+                                    levelsGiven || !ownCount, option));
     }
     return chosen;
 }
@@ -141,11 +148,8 @@ void readRank(const RankArguments& given, Request& request) {
 
 // --trials: a whole number of configurations from 1 up.
 int readTrials(const std::string& text) {
-    const bool digits =
-        !text.empty() && text.size() <= 10 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const long long count = digits ? std::stoll(text) : 0;
-    if (count < 1 || count > std::numeric_limits<int>::max()) {
+    const std::uint64_t count = wholeNumber(text, std::numeric_limits<int>::max()).value_or(0);
+    if (count < 1) {
         throw UsageError{"--trials: expected a number of configurations from 1 to " +
                          std::to_string(std::numeric_limits<int>::max()) + ", found '" + text +
                          "'"};
@@ -169,16 +173,14 @@ Generator readGenerator(const CLI::Option* generatorOption, const std::string& n
         if (generator.kind != GeneratorKind::mt19937) {
             throw UsageError{"--seed is for --generator mt19937: rand() is never seeded"};
         }
-        const bool digits =
-            !seed.empty() && seed.size() <= 10 &&
-            std::all_of(seed.begin(), seed.end(), [](char c) { return c >= '0' && c <= '9'; });
-        const unsigned long long value = digits ? std::stoull(seed) : 0;
-        if (!digits || value > std::numeric_limits<std::uint32_t>::max()) {
+        const std::optional<std::uint64_t> value =
+            wholeNumber(seed, std::numeric_limits<std::uint32_t>::max());
+        if (!value) {
             throw UsageError{"--seed: expected a seed from 0 to " +
                              std::to_string(std::numeric_limits<std::uint32_t>::max()) +
                              ", found '" + seed + "'"};
         }
-        generator.seed = static_cast<std::uint32_t>(value);
+        generator.seed = static_cast<std::uint32_t>(*value);
     }
     return generator;
 }
@@ -211,11 +213,8 @@ int readJobs(const CLI::Option* option, const std::string& text) {
     if (option->count() == 0) {
         return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     }
-    const bool digits =
-        !text.empty() && text.size() <= 6 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const long count = digits ? std::stol(text) : 0;
-    if (count < 1 || count > maxJobs) {
+    const std::uint64_t count = wholeNumber(text, maxJobs).value_or(0);
+    if (count < 1) {
         throw UsageError{"--jobs: expected a number of jobs from 1 to " + std::to_string(maxJobs) +
                          ", found '" + text + "'"};
     }
@@ -342,6 +341,16 @@ void readCache(const std::string& action, const std::vector<std::string>& files,
     if (request.format != Format::text) {
         throw UsageError{"cache prints its counts as text; --format does not apply"};
     }
+    // Common options that would change nothing here: said, not put aside.
+    const std::pair<bool, const char*> unused[] = {{!request.tallyInputs.empty(), "--from"},
+                                                   {request.verify, "--verify"},
+                                                   {request.cacheRebuild, "--cache-rebuild"},
+                                                   {request.keepGoing, "--keep-going"}};
+    for (const auto& [given, option] : unused) {
+        if (given) {
+            throw UsageError{std::string("cache does not take ") + option};
+        }
+    }
     if (action.empty()) {
         throw UsageError{"cache needs an ACTION (stats or prune) and the cache FILE"};
     }
@@ -364,6 +373,14 @@ void readCache(const std::string& action, const std::vector<std::string>& files,
     }
 }
 
+// CLI11 hands the words after a "--" to the parent app once every argument of the subcommand has
+// the fewest values it takes, and the parent has no argument for them: "outcome a.txt -- -b.txt"
+// would be refused. An argument that takes a value and never gets one, as the FILE... or DIR...
+// before it takes every word, keeps them in the subcommand.
+void keepWordsAfterDashes(CLI::App& subcommand) {
+    subcommand.add_option("AFTER_DASHES")->expected(1);
+}
+
 }  // namespace
 
 CommandLine readCommandLine(int argc, const char* const* argv) {
@@ -383,6 +400,9 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     app.set_version_flag("--version", COMPARISON_SUMMARY_VERSION);
     // The common options may also follow the subcommand.
     app.fallthrough();
+    // One subcommand a run: else CLI11 takes a later word that names one ("outcome a.txt report")
+    // for a second subcommand, and the file of that name would not be read.
+    app.require_subcommand(0, 1);
     // Options and arguments of the type DIR are folders, checked before the run (collectFolders).
     const CLI::Option* changeDirectory =
         app.add_option("-C", request.directories)->allow_extra_args(false)->type_name("DIR");
@@ -452,6 +472,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     t.fileOption = tally->add_option("FILE", t.files);
     t.outputOption = tally->add_option("-o", request.tallyOutput)->allow_extra_args(false);
 
+    for (CLI::App* words : {rank, outcome, compare, tally}) {
+        keepWordsAfterDashes(*words);
+    }
+
     CLI::App* cache = app.add_subcommand("cache");
     cache->set_help_flag();
     std::string cacheAction;
@@ -459,9 +483,10 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
     cache->add_option("ACTION", cacheAction);
     cache->add_option("FILE", cacheFiles);
 
+    const std::vector<std::string> words = commandWords(app, argc, argv);
     try {
         try {
-            app.parse(argc, argv);
+            app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
         } catch (const CLI::CallForHelp&) {
             line.action = CommandLine::Action::help;
             return line;
@@ -469,8 +494,7 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             line.action = CommandLine::Action::version;
             return line;
         } catch (const CLI::ParseError& error) {
-            throw UsageError{
-                describeMistake(app, std::vector<std::string>(argv + 1, argv + argc), error)};
+            throw UsageError{describeMistake(app, words, error)};
         }
         request.format = formatNamed(format);
         if (progress && noProgress) {
@@ -482,6 +506,11 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
             request.progress = MeterChoice::off;
         }
         request.jobs = readJobs(jobsOption, jobs);
+        if (!partBytesFromEnvironment()) {
+            throw UsageError{std::string(partBytesVariable) +
+                             ": expected a whole number of bytes from 1, found '" +
+                             std::getenv(partBytesVariable) + "'"};
+        }
         if (cacheOption->count() > 0 && request.cachePath.empty()) {
             throw UsageError{"--cache: the path is empty"};
         }

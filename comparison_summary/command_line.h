@@ -84,6 +84,13 @@ struct Request {
 
 inline constexpr const char* commandName = "comparison_summary";
 
+// Whether the run keeps its tallies in the cache: not where they are taken from documents, which
+// it reads instead of the files.
+inline bool usesCache(const Request& request) {
+    return !request.cachePath.empty() && request.tallyInputs.empty() &&
+           request.subcommand != Subcommand::cache;
+}
+
 // The environment variable that names the cache where --cache does not.
 inline constexpr const char* cacheVariable = "COMPARISON_SUMMARY_CACHE";
 

@@ -192,6 +192,51 @@ std::string describeMistake(const CLI::App& app, const std::vector<std::string>&
     return std::string("the command line is not understood (") + error.get_name() + ")";
 }
 
+namespace {
+
+// The option called `name` of `app` or of any of its subcommands, or nullptr: a name means the
+// same wherever it is defined.
+const CLI::Option* optionAnywhere(const CLI::App& app, const std::string& name) {
+    if (const CLI::Option* option = ownOption(app, name)) {
+        return option;
+    }
+    for (const CLI::App* subcommand : app.get_subcommands({})) {
+        if (const CLI::Option* option = optionAnywhere(*subcommand, name)) {
+            return option;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> commandWords(const CLI::App& app, int argc, const char* const* argv) {
+    std::vector<std::string> words;
+    bool optionsEnded = false;
+    bool valueNext = false;  // the word is the value of the option before it, whatever it is
+    for (int k = 1; k < argc; ++k) {
+        const std::string word = argv[k];
+        if (optionsEnded || valueNext || !looksLikeOption(word)) {
+            words.push_back(word);
+            valueNext = false;
+            continue;
+        }
+        optionsEnded = word == "--";
+        const std::string name =
+            word[1] == '-' ? word.substr(0, word.find('=')) : word.substr(0, 2);
+        const CLI::Option* option = optionAnywhere(app, name);
+        const bool takesValue = option != nullptr && !isFlag(*option);
+        if (takesValue && word[1] == '-' && word == name + "=") {
+            words.push_back(name);
+            words.push_back("");
+            continue;
+        }
+        words.push_back(word);
+        valueNext = takesValue && word.size() == name.size();  // no value attached
+    }
+    return words;
+}
+
 std::vector<std::string> subcommandNames(const CLI::App& app) {
     std::vector<std::string> names;
     for (const CLI::App* subcommand : app.get_subcommands({})) {

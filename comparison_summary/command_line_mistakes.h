@@ -22,5 +22,12 @@
 std::string describeMistake(const CLI::App& app, const std::vector<std::string>& words,
                             const CLI::ParseError& error);
 
+// The arguments after the program's name as CLI11 is to read them. CLI11 takes "--name=" for
+// "--name" without its value, and then the next word for the value: "--root=$UNSET EM2" would read
+// the family under EM2. As getopt_long has it, the value is the empty text after the "=", so such
+// a word of an option that takes a value is given as "--name" and "" (the words after "--" as
+// they are).
+std::vector<std::string> commandWords(const CLI::App& app, int argc, const char* const* argv);
+
 // The names of the subcommands of `app`, in the order they were added.
 std::vector<std::string> subcommandNames(const CLI::App& app);

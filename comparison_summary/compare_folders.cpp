@@ -18,7 +18,13 @@ FolderComparison compareFolders(const std::string& directoryA, const std::vector
             comparison.onlyInA.push_back(familyA.name);
             continue;
         }
-        FamilyComparison family{familyA.name, {}};
+        FamilyComparison family{familyA.name, {}, {}};
+        // A family that lacks a file is not ranked, in either folder.
+        if (!familyA.complete() || !familyB->complete()) {
+            family.lacking = lackingText({&familyA, familyB});
+            comparison.families.push_back(std::move(family));
+            continue;
+        }
         // Both folders' pages rank the same fields in the same order.
         for (std::size_t k = 0; k < familyA.rankings.size(); ++k) {
             const RankingSection& rankingA = familyA.rankings[k];

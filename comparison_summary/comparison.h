@@ -34,6 +34,10 @@ struct LevelComparison {
 // One side of a comparison.
 struct ComparedSet {
     std::string title;  // the folder, or the files' paths joined by ", "
+    // The paths the title names: the folder, or the files as given (those left out included).
+    // The documents for reading show each as quotedPath() shows it; empty where the title is
+    // shown as it is.
+    std::vector<std::string> titlePaths;
     std::vector<FileRead> files;
     std::int64_t recordCount = 0;
 };

@@ -1,9 +1,9 @@
 #include "level_fields.h"
 
-#include <algorithm>
 #include <iterator>
 
 #include "comparison_record.h"
+#include "whole_number.h"
 
 namespace {
 
@@ -46,11 +46,8 @@ bool readLevelCount(const std::string& text, LevelField& level) {
         level.seenLevels = true;
         return true;
     }
-    const bool digits =
-        !text.empty() && text.size() <= 6 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const long count = digits ? std::stol(text) : 0;
-    if (count < 1 || count > maxLevelCount) {
+    const std::uint64_t count = wholeNumber(text, maxLevelCount).value_or(0);
+    if (count < 1) {
         return false;
     }
     level.levelCount = static_cast<int>(count);

@@ -14,6 +14,8 @@
 #include "command_line.h"
 #include "compressed_input.h"
 #include "draw_source.h"
+#include "family_paths.h"
+#include "left_out_files.h"
 #include "memory_reserve.h"
 #include "opening_notice.h"
 #include "output_file.h"
@@ -54,14 +56,69 @@ std::string folderProblem(const std::string& path) {
     return ::access(path.c_str(), X_OK) == 0 ? "" : std::strerror(errno);
 }
 
-// The first of the outputs given by `words` (as "--plot") that would overwrite an input, said as
-// a usage error; "" if none would.
-std::string outputsOverInputs(const std::string& words, const std::vector<std::string>& outputs,
-                              const std::vector<std::string>& inputs) {
-    for (const std::string& output : outputs) {
-        if (const auto input = inputReplacedBy(output, inputs)) {
-            return words + " " + quotedPath(output) + " would replace the input " +
+// A file the run writes, and the words of the command line that name it ("--plot").
+struct Output {
+    std::string words;
+    std::string path;
+};
+
+std::vector<Output> outputsOf(const Request& request) {
+    std::vector<Output> outputs;
+    if (!request.plotPath.empty()) {
+        const std::vector<std::string> charts =
+            request.subcommand == Subcommand::outcome
+                ? outcomePlotPaths(request.plotPath, request.inputs.size())
+                : std::vector<std::string>{request.plotPath};
+        for (const std::string& chart : charts) {
+            outputs.push_back({"--plot", chart});
+        }
+    }
+    for (const std::string* path : {&request.reportOutput, &request.tallyOutput}) {
+        if (!path->empty()) {
+            outputs.push_back({"-o", *path});
+        }
+    }
+    return outputs;
+}
+
+// What is wrong with where the run writes, said as a usage error, or "": an output that would
+// replace an input, the cache or another output, a chart that would replace standard output's
+// file, and a cache that is an input or standard output's file. The cache is written as the run
+// ends, the outputs after it, so either would take the other's place. (The page's inputs are known
+// once its folder is listed: runFolderReport() checks them.)
+std::string outputProblem(const Request& request) {
+    const std::vector<Output> outputs = outputsOf(request);
+    const std::string& cache = request.cachePath;
+    const bool cached = usesCache(request);
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const std::string named = outputs[k].words + " " + quotedPath(outputs[k].path);
+        // A tally document may replace one of --from, read whole by then; never a file it tallies.
+        if (const auto input = inputReplacedBy(outputs[k].path, request.inputs)) {
+            return named + " would replace the input " + quotedPath(*input);
+        }
+        if (cached && sameFile(outputs[k].path, cache)) {
+            return named + " would replace the cache " + quotedPath(cache);
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            if (sameFile(outputs[k].path, outputs[j].path)) {
+                return named + " would replace the chart " + quotedPath(outputs[j].path);
+            }
+        }
+        // A chart is the one output beside a report on standard output: a page or a tally
+        // document of -o is all that its run writes.
+        if (outputs[k].words == "--plot" && isStandardOutput(outputs[k].path)) {
+            return named + " would replace standard output";
+        }
+    }
+    if (cached) {
+        std::vector<std::string> inputs = request.inputs;
+        inputs.insert(inputs.end(), request.inputsB.begin(), request.inputsB.end());
+        if (const auto input = inputReplacedBy(cache, inputs)) {
+            return "the cache " + quotedPath(cache) + " would replace the input " +
                    quotedPath(*input);
+        }
+        if (isStandardOutput(cache)) {
+            return "the cache " + quotedPath(cache) + " would replace standard output";
         }
     }
     return "";
@@ -91,48 +148,11 @@ std::unique_ptr<ProgressMeter> meterOf(const Request& request) {
                       request.tallyInputs.empty() ? request.inputs : std::vector<std::string>());
 }
 
-void sayFailure(const InputFailure& failure) {
-    printFailure(program, failure.path, failure.line, failure.what);
-}
-
-// The files a run with --keep-going leaves out: each said on standard error as it is found, as
-// a run that stops says its one failure, and kept for the report.
-class LeftOutFiles {
-  public:
-    LeftOutFiles(const Request& request, ProgressMeter& meter)
-        : keepGoing_(request.keepGoing), meter_(meter) {}
-
-    // Whether the run goes on past `failure`.
-    bool goOnAfter(const InputFailure& failure) {
-        if (!keepGoing_) {
-            return false;
-        }
-        meter_.hold([&] { sayFailure(failure); });
-        failures_.push_back({failure.path, failure.line, failure.what});
-        return true;
-    }
-    bool any() const { return !failures_.empty(); }
-    // For the writers: null without --keep-going.
-    LeftOut forWriters() const { return keepGoing_ ? &failures_ : nullptr; }
-    void writeText() const {
-        if (keepGoing_) {
-            writeLeftOutText(stdout, failures_);
-        }
-    }
-    // The status of a run that wrote its report: 255 where a file was left out.
-    int status(int written) const { return any() ? failureStatus : written; }
-
-  private:
-    bool keepGoing_;
-    ProgressMeter& meter_;
-    std::vector<FileFailure> failures_;
-};
-
 int rank(const Request& request) {
     const std::vector<LevelField>& levels = request.fields;
     std::FILE* const notices = noticeStream(request);
     const std::unique_ptr<ProgressMeter> meter = meterOf(request);
-    LeftOutFiles leftOut(request, *meter);
+    LeftOutFiles leftOut(request.keepGoing, *meter);
     TallyProgress progress;
     progress.reached = [&](std::size_t i) {
         meter->hold([&] { printOpeningNotice(notices, request.inputs[i]); });
@@ -171,6 +191,9 @@ int rank(const Request& request) {
     for (std::size_t k = 0; k < levels.size(); ++k) {
         summaries.push_back(
             rankingSummary(request.title, levels[k], paths, rankings[k].result().tally));
+        if (request.title == joinedPaths(request.inputs)) {
+            summaries.back().titlePaths = request.inputs;
+        }
     }
     // The chart before the report, so that a chart that cannot be written leaves no report.
     if (!request.plotPath.empty()) {
@@ -203,7 +226,7 @@ int testOutcomes(const Request& request) {
     std::FILE* const notices = noticeStream(request);
     const std::vector<std::string>& paths = request.inputs;
     const std::unique_ptr<ProgressMeter> meter = meterOf(request);
-    LeftOutFiles leftOut(request, *meter);
+    LeftOutFiles leftOut(request.keepGoing, *meter);
     const auto notice = [&](std::size_t i) {
         meter->hold([&] { printOpeningNotice(notices, paths[i]); });
     };
@@ -332,22 +355,9 @@ int runCommand(int argc, char** argv, std::FILE*& notices) {
             return usageError(folder.words + ": " + problem);
         }
     }
-    if (!request.plotPath.empty()) {
-        const std::vector<std::string> charts =
-            request.subcommand == Subcommand::outcome
-                ? outcomePlotPaths(request.plotPath, request.inputs.size())
-                : std::vector<std::string>{request.plotPath};
-        const std::string problem = outputsOverInputs("--plot", charts, request.inputs);
-        if (!problem.empty()) {
-            return usageError(problem);
-        }
-    }
-    // A tally document may replace one of --from, read whole by then; never a file it tallies.
-    if (!request.tallyOutput.empty()) {
-        const std::string problem = outputsOverInputs("-o", {request.tallyOutput}, request.inputs);
-        if (!problem.empty()) {
-            return usageError(problem);
-        }
+    const std::string problem = outputProblem(request);
+    if (!problem.empty()) {
+        return usageError(problem);
     }
     switch (request.subcommand) {
         case Subcommand::rank:

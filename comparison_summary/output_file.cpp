@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -171,22 +172,62 @@ std::optional<OutputFailure> writeWholeFile(const std::string& path, const std::
     return file.commit();
 }
 
+namespace {
+
+// Where writing `path` puts its bytes, as an absolute path: the file a link leads to (where it
+// would be made, for a link to none yet), without "." and ".." steps or links on the way.
+std::string placeOf(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(resolvedTarget(path), error);
+    if (error) {
+        return path;
+    }
+    const std::filesystem::path place = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal().string() : place.string();
+}
+
+bool sameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    const bool firstThere = ::stat(a.c_str(), &first) == 0;
+    const bool secondThere = ::stat(b.c_str(), &second) == 0;
+    if (firstThere || secondThere) {
+        return firstThere && secondThere && sameInode(first, second);
+    }
+    return a == b || placeOf(a) == placeOf(b);
+}
+
+bool isStandardOutput(const std::string& path) {
+    struct stat output {};
+    struct stat file {};
+    return path != "-" && ::fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode) &&
+           ::stat(path.c_str(), &file) == 0 && sameInode(output, file);
+}
+
 std::optional<std::string> inputReplacedBy(const std::string& output,
                                            const std::vector<std::string>& inputs) {
     if (output == "-") {
         return std::nullopt;
     }
     struct stat written {};
+    const bool there = ::stat(output.c_str(), &written) == 0;
     // Only a regular file can be lost this way: a device or a pipe is written, not replaced.
-    const bool comparable = ::stat(output.c_str(), &written) == 0 && S_ISREG(written.st_mode);
+    const bool comparable = !there || S_ISREG(written.st_mode);
     for (const std::string& input : inputs) {
         if (input == output) {
             return input;
         }
         struct stat read {};
-        const bool found =
-            input == "-" ? ::fstat(STDIN_FILENO, &read) == 0 : ::stat(input.c_str(), &read) == 0;
-        if (comparable && found && read.st_dev == written.st_dev && read.st_ino == written.st_ino) {
+        const bool same =
+            input == "-" ? there && ::fstat(STDIN_FILENO, &read) == 0 && sameInode(read, written)
+                         : sameFile(output, input);
+        if (comparable && same) {
             return input;
         }
     }

@@ -51,9 +51,17 @@ class OutputFile {
 // Writes `contents` to `path` through an OutputFile; the failure as commit() gives it.
 std::optional<OutputFailure> writeWholeFile(const std::string& path, const std::string& contents);
 
-// The input that writing `output` would overwrite: one of `inputs` with the same path or, where
-// both exist, the same file (device and inode: a hard or symbolic link). "-" as an input is
-// standard input, and an output of "-" replaces nothing.
+// Whether the paths `a` and `b` name one file: where either exists, both do and they are the same
+// file (device and inode: a hard or symbolic link); where neither does, the file that writing
+// either would make is at the same place (another spelling of the path, "." and ".." steps, a
+// link to a file not made yet, links in the folders on the way).
+bool sameFile(const std::string& a, const std::string& b);
+
+// Whether standard output is the regular file at `path`, which a file written there would replace.
+bool isStandardOutput(const std::string& path);
+
+// The input that writing `output` would overwrite: one of `inputs` that is the same file as
+// sameFile() sees it. "-" as an input is standard input, and an output of "-" replaces nothing.
 std::optional<std::string> inputReplacedBy(const std::string& output,
                                            const std::vector<std::string>& inputs);
 

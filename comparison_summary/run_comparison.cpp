@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "build_comparison.h"
+#include "left_out_files.h"
 #include "opening_notice.h"
 #include "progress_meter.h"
 #include "run_failure.h"
@@ -14,24 +15,48 @@
 namespace {
 
 // A set's ranking tally, as rank takes it: its notices as each file is reached, and the first
-// failure stops the run.
+// failure stops the run, or with --keep-going leaves its file out (`leftOut`). `ranked` gets the
+// paths of the files ranked.
 std::optional<InputFailure> tallySet(const RunInputs& inputs, const Request& request,
                                      const std::vector<std::string>& paths, std::FILE* notices,
-                                     ProgressMeter& meter, LevelTally& tally) {
+                                     ProgressMeter& meter, LeftOutFiles& leftOut, LevelTally& tally,
+                                     std::vector<std::string>& ranked) {
     TallyProgress progress;
     progress.reached = [&](std::size_t i) {
         meter.hold([&] { printOpeningNotice(notices, paths[i]); });
     };
     RankingOfFiles ranking(request.level);
-    progress.tallied = [&](std::size_t, const FileTally& file) { return !ranking.add(file); };
+    std::optional<InputFailure> stopped;
+    progress.tallied = [&](std::size_t i, const FileTally& file) {
+        if (const std::optional<RankingOfFiles::Stop> stop = ranking.stopIn(file)) {
+            if (!leftOut.goOnAfter(stop->failure)) {
+                stopped = stop->failure;
+                return false;
+            }
+            return true;
+        }
+        // Past the counts' reach, which no file left out brings back within it.
+        if (const std::optional<InputFailure>& failure = ranking.add(file)) {
+            stopped = failure;
+            return false;
+        }
+        ranked.push_back(paths[i]);
+        return true;
+    };
     const InputTallies found = inputs.tallies(
         paths, {fields::scale | fields::of(request.level.field), {request.level}}, progress);
     if (found.failure) {
         return found.failure;
     }
-    FieldTally ranked = ranking.result();
-    tally = std::move(ranked.tally);
-    return ranked.failure;
+    tally = ranking.result().tally;
+    return stopped;
+}
+
+// The paths a set's title names: its folder, or its files as given.
+std::vector<std::string> titlePaths(const std::vector<std::size_t>& familyInputs,
+                                    const std::string& title,
+                                    const std::vector<std::string>& inputs) {
+    return familyInputs.empty() ? inputs : std::vector<std::string>{title};
 }
 
 }  // namespace
@@ -43,27 +68,40 @@ int runComparison(const char* program, const Request& request) {
     std::FILE* const notices = request.quiet ? nullptr : stream;
     LevelTally a;
     LevelTally b;
+    std::vector<std::string> rankedA;
+    std::vector<std::string> rankedB;
     std::optional<InputFailure> failure;
+    std::vector<std::string> read = request.inputs;
+    read.insert(read.end(), request.inputsB.begin(), request.inputsB.end());
+    std::unique_ptr<ProgressMeter> meter;
+    std::optional<LeftOutFiles> leftOutA;
+    std::optional<LeftOutFiles> leftOutB;
     {
         // Done with before the run stops, so that a cache keeps what was read.
         const RunInputs inputs(request);
-        std::vector<std::string> read = request.inputs;
-        read.insert(read.end(), request.inputsB.begin(), request.inputsB.end());
-        const std::unique_ptr<ProgressMeter> meter =
+        meter =
             startMeter(request.progress, inputs.fromTallies() ? std::vector<std::string>() : read);
-        for (const auto& [paths, tally] :
-             {std::pair{&request.inputs, &a}, {&request.inputsB, &b}}) {
-            if ((failure = tallySet(inputs, request, *paths, notices, *meter, *tally))) {
-                break;
-            }
+        leftOutA.emplace(request.keepGoing, *meter);
+        leftOutB.emplace(request.keepGoing, *meter);
+        failure = tallySet(inputs, request, request.inputs, notices, *meter, *leftOutA, a, rankedA);
+        if (!failure) {
+            failure =
+                tallySet(inputs, request, request.inputsB, notices, *meter, *leftOutB, b, rankedB);
         }
         meter->stop();
     }
     if (failure) {
         stopRun(program, failure->path, failure->line, failure->what, stream);
     }
-    const ComparisonSummary summary = comparisonSummary(
-        request.level, request.title, request.inputs, a, request.titleB, request.inputsB, b);
-    writeComparison(request.format, stdout, summary);
-    return finishOutput(program);
+    ComparisonSummary summary =
+        comparisonSummary(request.level, request.title, rankedA, a, request.titleB, rankedB, b);
+    summary.a.titlePaths = titlePaths(request.familyInputs, request.title, request.inputs);
+    summary.b.titlePaths = titlePaths(request.familyInputsB, request.titleB, request.inputsB);
+    writeComparison(request.format, stdout, summary, leftOutA->forWriters(),
+                    leftOutB->forWriters());
+    if (request.format == Format::text) {
+        leftOutA->writeText("Files left out of A");
+        leftOutB->writeText("Files left out of B");
+    }
+    return leftOutB->status(leftOutA->status(finishOutput(program)));
 }

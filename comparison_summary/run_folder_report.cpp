@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,6 +27,7 @@
 #include "run_inputs.h"
 #include "tally_answers.h"
 #include "usage_errors.h"
+#include "whole_number.h"
 
 namespace {
 
@@ -228,10 +231,9 @@ PageTime pageTime(bool timestamp) {
     const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch != nullptr && *epoch != '\0') {
         const std::string text = epoch;
-        const bool digits = text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char c) {
-                                return c >= '0' && c <= '9';
-                            });
-        if (!digits) {
+        const std::optional<std::uint64_t> seconds =
+            wholeNumber(text, std::numeric_limits<std::time_t>::max());
+        if (!seconds) {
             page.error =
                 "SOURCE_DATE_EPOCH: expected a whole number of seconds since "
                 "1970-01-01 00:00:00 UTC, found '" +
@@ -239,7 +241,7 @@ PageTime pageTime(bool timestamp) {
             return page;
         }
         page.shown = true;
-        page.time = static_cast<std::time_t>(std::stoll(text));
+        page.time = static_cast<std::time_t>(*seconds);
         return page;
     }
     if (timestamp) {
@@ -260,18 +262,22 @@ std::string utcText(std::time_t time) {
     return text;
 }
 
-// The page never takes the place of a file it reports on (a link to one, say): the usage error
-// that says so, if -o names one.
-std::optional<std::string> pageOverInput(const std::string& output, const FolderContents& folder) {
+// Neither the page nor the cache takes the place of a file the page reports on (a link to one,
+// say): the usage error that says so, if -o or the cache names one.
+std::optional<std::string> outputOverInput(const Request& request, const FolderContents& folder) {
     std::vector<std::string> inputs = folder.outcomeFiles;
     for (const Family& family : folder.families) {
         inputs.insert(inputs.end(), family.paths.begin(), family.paths.end());
     }
-    const auto input = output.empty() ? std::nullopt : inputReplacedBy(output, inputs);
-    if (!input) {
-        return std::nullopt;
+    const std::string& page = request.reportOutput;
+    if (const auto input = page.empty() ? std::nullopt : inputReplacedBy(page, inputs)) {
+        return "-o " + quotedPath(page) + " would replace the input " + quotedPath(*input);
     }
-    return "-o " + quotedPath(output) + " would replace the input " + quotedPath(*input);
+    const std::string& cache = request.cachePath;
+    if (const auto input = usesCache(request) ? inputReplacedBy(cache, inputs) : std::nullopt) {
+        return "the cache " + quotedPath(cache) + " would replace the input " + quotedPath(*input);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -315,7 +321,7 @@ int runFolderReport(const char* program, const Request& request) {
         }
     }
     for (const FolderContents* folder : {&contents, &other}) {
-        if (const auto input = pageOverInput(request.reportOutput, *folder)) {
+        if (const auto input = outputOverInput(request, *folder)) {
             return printUsageError(program, *input);
         }
     }

@@ -92,11 +92,6 @@ std::int64_t wallClockNanoseconds() {
 
 }  // namespace
 
-// Plain, gzip or zstd, whatever the name.
-std::unique_ptr<ComparisonFile> openInput(const char* path, FieldSet used) {
-    return openComparisonInput(path, used);
-}
-
 RunInputs::RunInputs(const Request& request) : request_(request) {
     for (const std::string& path : request.tallyInputs) {
         if ((documentFailure_ = readDocument(path, documents_))) {
@@ -104,7 +99,7 @@ RunInputs::RunInputs(const Request& request) : request_(request) {
         }
     }
     // Tallies taken from documents are not read, so the cache has nothing to give them.
-    if (!fromTallies() && !request.cachePath.empty()) {
+    if (usesCache(request)) {
         try {
             cache_ = std::make_unique<TallyCache>(
                 request.cachePath,
@@ -151,11 +146,16 @@ std::optional<InputFailure> RunInputs::taken(const std::string& path,
 std::vector<FileTally> RunInputs::read(const std::vector<std::string>& paths,
                                        const TallyNeeds& needs,
                                        const TallyProgress& progress) const {
+    // Plain, gzip or zstd, whatever the name; "-" is standard input.
+    const OpenInput open = [stop = needs.stop](const char* path, FieldSet used) {
+        return openComparisonInput(path, used, stop);
+    };
     if (request_.jobs == 1) {
-        return tallyFiles(paths, needs, openInput, progress);
+        return tallyFiles(paths, needs, open, progress);
     }
-    return tallyFilesInParts(paths, needs, openInput,
-                             planFileParts(paths, request_.jobs, partBytesFromEnvironment()),
+    // A part size that is no whole number was refused before the run (readCommandLine()).
+    const std::int64_t partBytes = partBytesFromEnvironment().value_or(defaultPartBytes);
+    return tallyFilesInParts(paths, needs, open, planFileParts(paths, request_.jobs, partBytes),
                              request_.jobs, progress);
 }
 

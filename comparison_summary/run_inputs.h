@@ -61,6 +61,3 @@ class RunInputs {
     // The records of the tallies taken from the documents so far, by every call of tallies().
     mutable std::int64_t recordsTaken_ = 0;
 };
-
-// The inputs' paths as the run opens them: "-" is standard input.
-std::unique_ptr<ComparisonFile> openInput(const char* path, FieldSet used);

@@ -38,6 +38,9 @@ struct LevelSummary {
 
 struct RankingSummary {
     std::string title;  // the family's name, or the files' paths joined by ", "
+    // The files the title names, as given (those left out included); empty where the title is a
+    // family's name, or where every file named was ranked.
+    std::vector<std::string> titlePaths;
     std::string field;  // the ranked field's name, as in the report heading
     std::vector<FileRead> files;
     std::int64_t recordCount = 0;

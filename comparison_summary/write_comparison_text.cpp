@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "shown_title.h"
 #include "writers.h"
 
 namespace {
@@ -30,9 +31,10 @@ std::string sideText(const char* side, std::int64_t good, std::int64_t records, 
 void writeComparisonText(std::FILE* out, const ComparisonSummary& summary) {
     std::fprintf(out, "Comparison of variable [%s] (delta = %g)\n", summary.field.c_str(),
                  summary.delta);
-    std::fprintf(out, "A: %s: %lld values\n", summary.a.title.c_str(),
+    // The paths as every diagnostic shows them, so that a heading stays one line.
+    std::fprintf(out, "A: %s: %lld values\n", shownTitle(summary.a).c_str(),
                  static_cast<long long>(summary.a.recordCount));
-    std::fprintf(out, "B: %s: %lld values\n", summary.b.title.c_str(),
+    std::fprintf(out, "B: %s: %lld values\n", shownTitle(summary.b).c_str(),
                  static_cast<long long>(summary.b.recordCount));
     for (const LevelComparison& level : summary.levels) {
         const std::string a =

@@ -106,9 +106,13 @@ void declareLeftOut(CsvTable& table, LeftOut leftOut) {
     }
 }
 
-void addLeftOut(CsvTable& table, LeftOut leftOut) {
+// With a comparison's `side`, "a" or "b".
+void addLeftOut(CsvTable& table, LeftOut leftOut, const char* side = nullptr) {
     for (std::size_t i = 0; leftOut != nullptr && i < leftOut->size(); ++i) {
         Row row = {{"kind", "failure"}};
+        if (side != nullptr) {
+            row["side"] = side;
+        }
         put(row, failureColumns, (*leftOut)[i]);
         table.add(row);
     }
@@ -187,13 +191,15 @@ void writeOutcomesCsv(std::FILE* out, const std::vector<OutcomeSummary>& files, 
     table.write(out);
 }
 
-void writeComparisonCsv(std::FILE* out, const ComparisonSummary& summary) {
+void writeComparisonCsv(std::FILE* out, const ComparisonSummary& summary, LeftOut leftOutA,
+                        LeftOut leftOutB) {
     CsvTable table;
     table.declare("kind");
     table.declare("side");
     table.declare(fileColumns);
     table.declare(comparisonColumns);
     table.declare(levelComparisonColumns);
+    declareLeftOut(table, leftOutA);
     for (const auto& [side, set] :
          {std::pair<const char*, const ComparedSet*>{"a", &summary.a}, {"b", &summary.b}}) {
         for (const FileRead& file : set->files) {
@@ -210,5 +216,7 @@ void writeComparisonCsv(std::FILE* out, const ComparisonSummary& summary) {
         put(row, levelComparisonColumns, level);
         table.add(row);
     }
+    addLeftOut(table, leftOutA, "a");
+    addLeftOut(table, leftOutB, "b");
     table.write(out);
 }

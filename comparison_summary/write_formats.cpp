@@ -43,8 +43,9 @@ void writeRankings(Format format, std::FILE* out, const std::vector<RankingSumma
 }
 
 // One line a file, the path shown as the diagnostic on standard error shows it.
-void writeLeftOutText(std::FILE* out, const std::vector<FileFailure>& leftOut) {
-    std::fprintf(out, "Files left out: %zu\n", leftOut.size());
+void writeLeftOutText(std::FILE* out, const std::vector<FileFailure>& leftOut,
+                      const char* heading) {
+    std::fprintf(out, "%s: %zu\n", heading, leftOut.size());
     for (const FileFailure& failure : leftOut) {
         std::fprintf(out, "%s\n", diagnosticText(failure.path, failure.line, failure.what).c_str());
     }
@@ -67,19 +68,20 @@ void writeOutcomes(Format format, std::FILE* out, const std::vector<OutcomeSumma
     }
 }
 
-void writeComparison(Format format, std::FILE* out, const ComparisonSummary& summary) {
+void writeComparison(Format format, std::FILE* out, const ComparisonSummary& summary,
+                     LeftOut leftOutA, LeftOut leftOutB) {
     switch (format) {
         case Format::text:
             writeComparisonText(out, summary);
             break;
         case Format::csv:
-            writeComparisonCsv(out, summary);
+            writeComparisonCsv(out, summary, leftOutA, leftOutB);
             break;
         case Format::json:
-            writeComparisonJson(out, summary);
+            writeComparisonJson(out, summary, leftOutA, leftOutB);
             break;
         case Format::markdown:
-            writeComparisonMarkdown(out, summary);
+            writeComparisonMarkdown(out, summary, leftOutA, leftOutB);
             break;
     }
 }

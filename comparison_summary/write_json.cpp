@@ -108,11 +108,11 @@ void putFiles(Json& list, const std::vector<FileRead>& files) {
     }
 }
 
-void putLeftOut(Json& document, LeftOut leftOut) {
+void putLeftOut(Json& document, LeftOut leftOut, const char* key = "failures") {
     if (leftOut == nullptr) {
         return;
     }
-    Json& list = document["failures"] = Json::array();
+    Json& list = document[key] = Json::array();
     for (const FileFailure& failure : *leftOut) {
         put(appended(list), failureColumns, failure);
     }
@@ -162,7 +162,8 @@ void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files,
     writeJson(out, document);
 }
 
-void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary) {
+void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary, LeftOut leftOutA,
+                         LeftOut leftOutB) {
     Document document("compare");
     Json& json = document.json();
     put(json, comparisonColumns, summary);
@@ -175,5 +176,7 @@ void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary) {
     for (const LevelComparison& level : summary.levels) {
         put(appended(levels), levelComparisonColumns, level);
     }
+    putLeftOut(json, leftOutA, "failures_a");
+    putLeftOut(json, leftOutB, "failures_b");
     writeJson(out, document);
 }

@@ -70,9 +70,9 @@ void table(std::FILE* out, const std::vector<Column<Part>>& columns, const std::
     }
 }
 
-void writeLeftOut(std::FILE* out, LeftOut leftOut) {
+void writeLeftOut(std::FILE* out, LeftOut leftOut, const std::string& heading = "Files left out") {
     if (leftOut != nullptr) {
-        put(out, "\n## Files left out\n\n");
+        put(out, "\n## " + heading + "\n\n");
         table(out, failureColumns, *leftOut);
     }
 }
@@ -139,15 +139,21 @@ void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& fi
     writeLeftOut(out, leftOut);
 }
 
-void writeComparisonMarkdown(std::FILE* out, const ComparisonSummary& summary) {
-    put(out, "# Comparison of " + markdownText(summary.field) + ": " +
-                 markdownText(summary.a.title) + " (A) and " + markdownText(summary.b.title) +
-                 " (B)\n\n");
-    table(out, comparisonColumns, std::vector<ComparisonSummary>{summary});
+void writeComparisonMarkdown(std::FILE* out, const ComparisonSummary& summary, LeftOut leftOutA,
+                             LeftOut leftOutB) {
+    // Quoted already, and so printable: the table's own quoting leaves them as they are.
+    ComparisonSummary shown = summary;
+    shown.a.title = shownTitle(summary.a);
+    shown.b.title = shownTitle(summary.b);
+    put(out, "# Comparison of " + markdownText(summary.field) + ": " + markdownText(shown.a.title) +
+                 " (A) and " + markdownText(shown.b.title) + " (B)\n\n");
+    table(out, comparisonColumns, std::vector<ComparisonSummary>{shown});
     put(out, "\n## Files of A\n\n");
     table(out, fileColumns, summary.a.files);
     put(out, "\n## Files of B\n\n");
     table(out, fileColumns, summary.b.files);
     put(out, "\n## Levels\n\n");
     table(out, levelComparisonColumns, summary.levels);
+    writeLeftOut(out, leftOutA, "Files left out of A");
+    writeLeftOut(out, leftOutB, "Files left out of B");
 }

@@ -16,8 +16,10 @@ void writeRankingText(std::FILE* out, const RankingSummary& summary);
 void writeRankingDetail(std::FILE* out, const RankingSummary& summary);
 void writeOutcomesDetail(std::FILE* out, const std::vector<OutcomeSummary>& files);
 
-// After a text report of a run with --keep-going: the files left out, one diagnostic a line.
-void writeLeftOutText(std::FILE* out, const std::vector<FileFailure>& leftOut);
+// After a text report of a run with --keep-going: the files left out, "Files left out: N" (or
+// the heading given) and one diagnostic a line.
+void writeLeftOutText(std::FILE* out, const std::vector<FileFailure>& leftOut,
+                      const char* heading = "Files left out");
 
 // The files left out by a run with --keep-going, for the documents below; null without it, and
 // then a document says nothing of them.
@@ -47,9 +49,15 @@ void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files,
 void writeOutcomesMarkdown(std::FILE* out, const std::vector<OutcomeSummary>& files,
                            LeftOut leftOut = nullptr);
 
-// A comparison of two result sets, level by level, in each format.
-void writeComparison(Format format, std::FILE* out, const ComparisonSummary& summary);
+// A comparison of two result sets, level by level, in each format; with the files left out of
+// each set (JSON failures_a and failures_b, CSV failure rows with their side, a Markdown table for
+// each set). The text's lists follow it, as a ranking's do.
+void writeComparison(Format format, std::FILE* out, const ComparisonSummary& summary,
+                     LeftOut leftOutA = nullptr, LeftOut leftOutB = nullptr);
 void writeComparisonText(std::FILE* out, const ComparisonSummary& summary);
-void writeComparisonCsv(std::FILE* out, const ComparisonSummary& summary);
-void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary);
-void writeComparisonMarkdown(std::FILE* out, const ComparisonSummary& summary);
+void writeComparisonCsv(std::FILE* out, const ComparisonSummary& summary, LeftOut leftOutA,
+                        LeftOut leftOutB);
+void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary, LeftOut leftOutA,
+                         LeftOut leftOutB);
+void writeComparisonMarkdown(std::FILE* out, const ComparisonSummary& summary, LeftOut leftOutA,
+                             LeftOut leftOutB);

@@ -33,12 +33,14 @@ bool mayWaitLong(int descriptor) {
 
 BackgroundDecoding::BackgroundDecoding(int descriptor, bool owned, std::string consumed,
                                        Compression compression,
-                                       std::unique_ptr<StreamDecoder> decoder)
+                                       std::unique_ptr<StreamDecoder> decoder,
+                                       const StopRequest* stop)
     : descriptor_(descriptor),
       owned_(owned),
       consumed_(std::move(consumed)),
       compression_(compression),
       decoder_(std::move(decoder)),
+      stop_(stop),
       blocks_(blockCount),
       wake_(mayWaitLong(descriptor) ? ::eventfd(0, EFD_CLOEXEC) : -1) {
     for (Block& block : blocks_) {
@@ -76,16 +78,11 @@ BackgroundDecoding::~BackgroundDecoding() {
 }
 
 // Waits until the descriptor has bytes (or its end) to read; false if the reader has let go
-// first. A pipe's writer may keep it open long after the reader has its answer: the wait ends
-// then, not when the writer closes it.
+// first, or the stop was requested. A pipe's writer may keep it open long after the reader has
+// its answer: the wait ends then, not when the writer closes it.
 bool BackgroundDecoding::awaitInput() {
     pollfd watched[2] = {{descriptor_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    while (::poll(watched, 2, -1) < 0) {
-        if (errno != EINTR) {
-            return true;  // the read says what is wrong
-        }
-    }
-    return watched[1].revents == 0;
+    return awaitReady(watched, 2, stop_) && watched[1].revents == 0;
 }
 
 // Waits for room in the ring and passes `block` on; false if the reader has let go.
@@ -141,7 +138,11 @@ void BackgroundDecoding::decodeAll() {
             next = input.get();
             // A regular file's read never waits, and has no event to be woken by.
             if (wake_ >= 0 && !awaitInput()) {
-                return;
+                if (stop_ == nullptr || !stop_->requested()) {
+                    return;  // the reader has let go
+                }
+                failure = stoppedReadError();
+                break;
             }
             const ssize_t got = ::read(descriptor_, input.get(), inputSize);
             if (got < 0 && errno == EINTR) {

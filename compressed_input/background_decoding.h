@@ -12,15 +12,17 @@
 #include <vector>
 
 #include "input_source.h"
+#include "stop_request.h"
 #include "stream_decoder.h"
 
 class BackgroundDecoding : public InputSource {
   public:
     // Decodes what `descriptor` holds from where it stands, after the `consumed` bytes that were
     // already read from it, in the format `compression`. Closes the descriptor at the end if it
-    // `owned` it.
+    // `owned` it. With `stop`, a wait for a pipe's writer ends once it is requested, and the text
+    // then ends in a read error.
     BackgroundDecoding(int descriptor, bool owned, std::string consumed, Compression compression,
-                       std::unique_ptr<StreamDecoder> decoder);
+                       std::unique_ptr<StreamDecoder> decoder, const StopRequest* stop = nullptr);
     ~BackgroundDecoding() override;
     BackgroundDecoding(const BackgroundDecoding&) = delete;
     BackgroundDecoding& operator=(const BackgroundDecoding&) = delete;
@@ -46,6 +48,7 @@ class BackgroundDecoding : public InputSource {
     std::string consumed_;
     Compression compression_;
     std::unique_ptr<StreamDecoder> decoder_;
+    const StopRequest* stop_;
 
     // Blocks go round: the thread fills block `filled_ % count`, the reader empties block
     // `taken_ % count`; each waits for the other where the ring is full or empty.

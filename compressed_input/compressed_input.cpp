@@ -19,8 +19,13 @@ namespace {
 // rest as it comes.
 class PlainAfterBeginning : public InputSource {
   public:
-    PlainAfterBeginning(int descriptor, bool owned, std::string beginning, int error)
-        : descriptor_(descriptor), owned_(owned), beginning_(std::move(beginning)), error_(error) {}
+    PlainAfterBeginning(int descriptor, bool owned, std::string beginning, int error,
+                        const StopRequest* stop)
+        : descriptor_(descriptor),
+          owned_(owned),
+          beginning_(std::move(beginning)),
+          error_(error),
+          stop_(stop) {}
     ~PlainAfterBeginning() override {
         if (owned_) {
             ::close(descriptor_);
@@ -38,6 +43,10 @@ class PlainAfterBeginning : public InputSource {
             return static_cast<long>(count);
         }
         while (error_ == 0) {
+            if (stop_ != nullptr && !awaitReadable(descriptor_, *stop_)) {
+                error_ = EINTR;
+                break;
+            }
             const ssize_t got = ::read(descriptor_, into, static_cast<std::size_t>(size));
             if (got >= 0) {
                 return got;
@@ -58,6 +67,7 @@ class PlainAfterBeginning : public InputSource {
     std::string beginning_;
     std::size_t given_ = 0;
     int error_;
+    const StopRequest* stop_;
 };
 
 // A compressed file that this build cannot decode.
@@ -75,10 +85,15 @@ class Undecodable : public InputSource {
     Compression compression_;
 };
 
-// Up to `size` bytes from the descriptor's position; the error of a failed read, or 0.
-int readBeginning(int descriptor, unsigned char* into, std::size_t size, std::size_t& got) {
+// Up to `size` bytes from the descriptor's position; the error of a failed read, or 0. A stop
+// requested first is EINTR, which a read never leaves.
+int readBeginning(int descriptor, unsigned char* into, std::size_t size, std::size_t& got,
+                  const StopRequest* stop) {
     got = 0;
     while (got < size) {
+        if (stop != nullptr && !awaitReadable(descriptor, *stop)) {
+            return EINTR;
+        }
         const ssize_t n = ::read(descriptor, into + got, size - got);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
@@ -91,11 +106,25 @@ int readBeginning(int descriptor, unsigned char* into, std::size_t size, std::si
     return 0;
 }
 
-}  // namespace
+// Opens `path` for reading. A named pipe's opening waits for a writer; with `stop` it does not,
+// and the first read's wait, which the stop ends, waits for the writer instead.
+int openForReading(const char* path, const StopRequest* stop) {
+    if (stop == nullptr) {
+        return ::open(path, O_RDONLY | O_CLOEXEC);
+    }
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int flags = descriptor < 0 ? -1 : ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return descriptor;
+}
 
-std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet used) {
+// The file at `path` as its first bytes show it, its waits ended by `stop`.
+std::unique_ptr<ComparisonFile> openAsFound(const char* path, FieldSet used,
+                                            const StopRequest* stop) {
     const bool standardInput = std::strcmp(path, "-") == 0;
-    const int descriptor = standardInput ? STDIN_FILENO : ::open(path, O_RDONLY | O_CLOEXEC);
+    const int descriptor = standardInput ? STDIN_FILENO : openForReading(path, stop);
     if (descriptor < 0) {
         return openComparisonFileQuietly(path, used);  // which says why it cannot be opened
     }
@@ -111,11 +140,12 @@ std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet u
         const ssize_t n = at < 0 ? -1 : ::pread(descriptor, magic, sizeof magic, at);
         got = n > 0 ? static_cast<std::size_t>(n) : 0;
     } else {
-        error = readBeginning(descriptor, magic, sizeof magic, got);
+        error = readBeginning(descriptor, magic, sizeof magic, got, stop);
     }
     const Compression compression = compressionOf(magic, got);
     if (compression == Compression::none) {
-        if (regular || (error != 0 && got == 0)) {
+        // Stopped before its first bytes, it fails at the first read, as a read error.
+        if (regular || (error != 0 && error != EINTR && got == 0)) {
             // Read as it always was; one that cannot be read (a folder) fails there as before.
             if (standardInput) {
                 return readComparisonDescriptor(descriptor, path, used);
@@ -124,9 +154,9 @@ std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet u
             return openComparisonFileQuietly(path, used);
         }
         std::string beginning(reinterpret_cast<const char*>(magic), got);
-        return readComparisonSource(
-            std::make_unique<PlainAfterBeginning>(descriptor, owned, std::move(beginning), error),
-            path, used);
+        return readComparisonSource(std::make_unique<PlainAfterBeginning>(
+                                        descriptor, owned, std::move(beginning), error, stop),
+                                    path, used);
     }
     std::unique_ptr<StreamDecoder> decoder = decoderFor(compression);
     if (decoder == nullptr) {
@@ -138,8 +168,17 @@ std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet u
     std::string consumed = regular ? "" : std::string(reinterpret_cast<const char*>(magic), got);
     return readComparisonSource(
         std::make_unique<BackgroundDecoding>(descriptor, owned, std::move(consumed), compression,
-                                             std::move(decoder)),
+                                             std::move(decoder), stop),
         path, used);
+}
+
+}  // namespace
+
+std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet used,
+                                                    const StopRequest* stop) {
+    std::unique_ptr<ComparisonFile> file = openAsFound(path, used, stop);
+    file->stopOn(stop);
+    return file;
 }
 
 std::string presentForm(const std::string& plainPath) {

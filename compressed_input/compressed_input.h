@@ -6,8 +6,12 @@
 #include <string>
 
 #include "comparison_record.h"
+#include "stop_request.h"
 
-std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet used);
+// With `stop`, every wait for the input (a pipe's writer, the first bytes that tell its format, a
+// decoding thread's) ends once it is requested, and the reading fails as a read error.
+std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet used,
+                                                    const StopRequest* stop = nullptr);
 
 // The file of `plainPath` as it is found: the plain file where it is there, else the first of
 // plainPath + ".gz" and plainPath + ".zst" that is; plainPath itself where none is, so that

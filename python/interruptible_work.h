@@ -5,7 +5,6 @@
 
 #include <pybind11/pybind11.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -13,15 +12,18 @@
 #include <system_error>
 #include <thread>
 
+#include "stop_request.h"
+
 // Runs `work(stop)` in a thread of its own while the calling thread looks for a signal a few
-// times a second. Where a handler raises (KeyboardInterrupt for SIGINT), `stop` is set, the work
-// is waited for, and the handler's exception is raised: the work must look at `stop` often and
-// then end soon, with nothing of the interpreter's touched. An exception of the work's own is
-// thrown again here. The caller holds the interpreter. Where no thread can be made, the work runs
-// in the calling thread to its end, and the interpreter sees a signal after it.
+// times a second. Where a handler raises (KeyboardInterrupt for SIGINT), `stop` is requested, the
+// work is waited for, and the handler's exception is raised: the work must look at `stop` often
+// (the reader and the simulation take it, stop_request.h) and then end soon, with nothing of the
+// interpreter's touched; what it made is then the caller's to drop. An exception of the work's
+// own is thrown again here. The caller holds the interpreter. Where no thread can be made, the
+// work runs in the calling thread to its end, and the interpreter sees a signal after it.
 template <typename Work>
 void runInterruptibly(Work work) {
-    std::atomic<bool> stop{false};
+    StopRequest stop;
     std::mutex mutex;
     std::condition_variable ended;
     bool finished = false;
@@ -56,7 +58,7 @@ void runInterruptibly(Work work) {
         }
         if (PyErr_CheckSignals() != 0) {
             interrupted = true;
-            stop = true;
+            stop.request();
             break;
         }
     }

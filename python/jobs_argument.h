@@ -5,11 +5,26 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "command_line.h"
+#include "file_parts.h"
+
+// The part size from which a file is read in parts (COMPARISON_SUMMARY_PART_BYTES), refused as
+// the command refuses it where it is not a whole number from 1.
+inline std::int64_t partBytesOrRefuse() {
+    const std::optional<std::int64_t> bytes = partBytesFromEnvironment();
+    if (!bytes) {
+        throw pybind11::value_error(std::string(partBytesVariable) +
+                                    ": expected a whole number of bytes from 1, found '" +
+                                    std::getenv(partBytesVariable) + "'");
+    }
+    return *bytes;
+}
 
 inline int jobsOrCores(std::optional<int> jobs) {
     if (!jobs) {

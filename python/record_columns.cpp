@@ -18,6 +18,7 @@
 #include "file_error.h"
 #include "file_parts.h"
 #include "interruptible_work.h"
+#include "jobs_argument.h"
 #include "read_in_parts.h"
 #include "started_threads.h"
 
@@ -163,13 +164,11 @@ void RecordColumns::copyBatch(std::int64_t records) {
     count_ += records;
 }
 
-std::int64_t RecordColumns::fill(std::int64_t limit, const std::atomic<bool>* stop) {
+std::int64_t RecordColumns::fill(std::int64_t limit, const StopRequest* stop) {
     batch_.resize(batchRecords);
     const std::int64_t wanted = limit == noLimit ? noLimit : count_ + limit;
     reserve(std::max<std::int64_t>(1, std::min(wanted, sizeHint_ / shortestRecordBytes + 1)));
-    const auto stopped = [stop] {
-        return stop != nullptr && stop->load(std::memory_order_relaxed);
-    };
+    const auto stopped = [stop] { return stop != nullptr && stop->requested(); };
     while (count_ < wanted && file_ != nullptr && !stopped()) {
         const std::int64_t room = std::min(batchRecords, wanted - count_);
         std::int64_t read = 0;
@@ -242,13 +241,14 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
     std::unique_ptr<RecordColumns> whole;
     std::vector<std::unique_ptr<RecordColumns>> later;
     std::optional<InputFailure> failure;
-    runInterruptibly([&](const std::atomic<bool>& stop) {
-        const std::vector<FilePart> parts = planFileParts(paths, jobs, partBytesFromEnvironment());
+    const std::int64_t partBytes = partBytesOrRefuse();
+    runInterruptibly([&](const StopRequest& stop) {
+        const std::vector<FilePart> parts = planFileParts(paths, jobs, partBytes);
         const auto readPart = [&](const std::string& name, const OpenInput& open) {
             auto columns = std::make_unique<RecordColumns>(open(name.c_str(), choice.set), choice,
                                                            regularFileSize(name));
             columns->fill(noLimit, &stop);
-            if (stop) {
+            if (stop.requested()) {
                 // The part's file reports where it ended as it closes: here, while the bounds
                 // it reports to are still there.
                 columns = std::make_unique<RecordColumns>(nullptr, choice, 0);
@@ -264,9 +264,12 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
             (whole == nullptr ? whole : later.emplace_back()) = std::move(part);
             return true;
         };
-        readInParts<std::unique_ptr<RecordColumns>>(paths, parts, jobs, openComparisonInput,
-                                                    readPart, joinPart);
-        if (!failure && !later.empty() && !stop) {
+        // Opened with the stop, so that a pipe whose writer sends nothing holds no Ctrl-C back.
+        const OpenInput open = [&stop](const char* name, FieldSet used) {
+            return openComparisonInput(name, used, &stop);
+        };
+        readInParts<std::unique_ptr<RecordColumns>>(paths, parts, jobs, open, readPart, joinPart);
+        if (!failure && !later.empty() && !stop.requested()) {
             whole->append(later, jobs);
         }
     });
@@ -297,7 +300,7 @@ py::dict RecordChunks::next() {
         turn.lock();
     }
     // A chunk that Ctrl-C cut short keeps its records, and the next call completes it.
-    runInterruptibly([this](const std::atomic<bool>& stop) {
+    runInterruptibly([this](const StopRequest& stop) {
         if (!columns_->atEnd()) {
             columns_->fill(chunkRecords_ - columns_->count(), &stop);
         }

@@ -4,7 +4,6 @@
 
 #include <pybind11/pybind11.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 
 #include "comparison_record.h"
 #include "input_failure.h"
+#include "stop_request.h"
 
 // The fields asked for, by their index in recordFields, in the order asked.
 struct FieldChoice {
@@ -37,8 +37,8 @@ class RecordColumns {
 
     // Reads up to `limit` more records after those held. Returns the records now held. At the end
     // of the input, or at a failure, the file is closed. Ends early, the file left open, once
-    // `stop` (where given) is set.
-    std::int64_t fill(std::int64_t limit, const std::atomic<bool>* stop = nullptr);
+    // `stop` (where given) is requested.
+    std::int64_t fill(std::int64_t limit, const StopRequest* stop = nullptr);
     bool atEnd() const { return file_ == nullptr; }
     const std::optional<InputFailure>& failure() const { return failure_; }
     std::int64_t count() const { return count_; }

@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "family_paths.h"
 #include "file_error.h"
+#include "interruptible_work.h"
 #include "jobs_argument.h"
 #include "level_fields.h"
 #include "python_text.h"
@@ -54,12 +55,13 @@ TallyObject TallyObject::ofFiles(const std::vector<std::string>& paths, std::opt
     Request request;
     request.subcommand = Subcommand::tally;
     request.jobs = jobsOrCores(jobs);
+    partBytesOrRefuse();
     request.inputs = paths;
     InputTallies tallies;
-    {
-        py::gil_scoped_release released;
-        tallies = RunInputs(request).tallies(paths, {everyInteger, {}});
-    }
+    // Ctrl-C stops the reading, whose tallies, incomplete, are dropped with it.
+    runInterruptibly([&](const StopRequest& stop) {
+        tallies = RunInputs(request).tallies(paths, {everyInteger, {}, &stop});
+    });
     if (tallies.failure) {
         throw ComparisonFileFailure{*tallies.failure};
     }
@@ -134,11 +136,10 @@ py::object TallyObject::outcome(const std::string& path, int trials,
     if (const auto failure = outcomeTallyOf(*file, counts)) {
         throw ComparisonFileFailure{*failure};
     }
+    const int jobs = jobsOrCores(std::nullopt);
     OutcomeSummary summary;
-    {
-        py::gil_scoped_release released;
-        summary = untouchedOutcomeSummary(path, counts, nullptr, trials, jobsOrCores(std::nullopt),
-                                          generator);
-    }
+    runInterruptibly([&](const StopRequest& stop) {
+        summary = untouchedOutcomeSummary(path, counts, nullptr, trials, jobs, generator, &stop);
+    });
     return outcomeFrame(summary);
 }

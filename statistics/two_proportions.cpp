@@ -1,20 +1,18 @@
 #include "two_proportions.h"
 
 #include <algorithm>
-#include <boost/math/distributions/hypergeometric.hpp>
 #include <boost/math/distributions/normal.hpp>
+#include <boost/math/special_functions/prime.hpp>
 #include <cmath>
 #include <limits>
 #include <map>
 
+#include "hypergeometric.h"
+#include "hypergeometric_probability.h"
+
 namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-// In double throughout: promoting to long double would make the cross builds' software quad
-// precision the cost of every probability, for digits the tolerance below does not need.
-using Policy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
-using Hypergeometric = boost::math::hypergeometric_distribution<double, Policy>;
 
 // Two probabilities this close, relative to the larger, are the same probability computed by
 // different roundings.
@@ -24,9 +22,9 @@ constexpr double relativeTolerance = 1e-7;
 // counts outside its support taken as 0 instead of an error.
 //
 // Boost.Math computes each probability exactly to a few units in the last place, by prime
-// factorisation for tables of up to 104,729 records, which takes a millisecond and more. So a
-// probability is computed once and kept, the search for the far tail's edge starts from an
-// estimate by log-gamma and checks only where it lands, and the tails are summed from the
+// factorisation for the tables of up to 104,723 records it is used for, which takes thousands of
+// steps. So a probability is computed once and kept, the search for the far tail's edge starts
+// from an estimate by log-gamma and checks only where it lands, and the tails are summed from the
 // probabilities at hand, in the order and by the recurrence that Boost.Math's own cdf uses, so
 // that each tail is what its cdf gives.
 class TopLeftCount {
@@ -37,9 +35,7 @@ class TopLeftCount {
           column_(column),
           total_(total),
           lowest_(std::max<std::int64_t>(0, column - (total - rowA))),
-          highest_(std::min(rowA, column)),
-          distribution_(static_cast<unsigned>(rowA), static_cast<unsigned>(column),
-                        static_cast<unsigned>(total)) {}
+          highest_(std::min(rowA, column)) {}
 
     std::int64_t lowest() const { return lowest_; }
     std::int64_t highest() const { return highest_; }
@@ -52,7 +48,9 @@ class TopLeftCount {
         if (known != pmf_.end()) {
             return known->second;
         }
-        const double p = boost::math::pdf(distribution_, static_cast<unsigned>(x));
+        const double p = hypergeometricProbability(
+            static_cast<unsigned>(x), static_cast<unsigned>(rowA_), static_cast<unsigned>(column_),
+            static_cast<unsigned>(total_));
         pmf_.emplace(x, p);
         return p;
     }
@@ -127,7 +125,6 @@ class TopLeftCount {
     std::int64_t total_;
     std::int64_t lowest_;
     std::int64_t highest_;
-    Hypergeometric distribution_;
     std::map<std::int64_t, double> pmf_;
 };
 
@@ -213,12 +210,20 @@ ShareInterval newcombeDifference(std::int64_t goodA, std::int64_t recordsA, std:
 
 double fisherExactTwoSided(std::int64_t goodA, std::int64_t recordsA, std::int64_t goodB,
                            std::int64_t recordsB) {
-    const std::int64_t total = recordsA + recordsB;
-    // The distribution takes its counts as unsigned; the mode's product below must not wrap.
-    constexpr std::int64_t largest = std::numeric_limits<unsigned>::max() - 1;
-    if (goodA < 0 || goodB < 0 || goodA > recordsA || goodB > recordsB || total > largest) {
+    if (goodA < 0 || goodB < 0 || goodA > recordsA || goodB > recordsB) {
         return notANumber;
     }
+    // Boost.Math's probabilities are exact to a few units in the last place where it takes them
+    // from prime factorisations, for tables of up to its largest tabulated prime of records
+    // (104,723). Past that its approximation loses digits: 1e-11 of the p-value at 10^5
+    // records, 2e-8 at 2 x 10^8, 2e-7 at 4 x 10^9; and its counts end at 2^32 - 2.
+    // Once: Boost.Math copies its table of primes onto the stack at each look-up.
+    static const auto exactInBoost =
+        static_cast<std::int64_t>(boost::math::prime(boost::math::max_prime - 1));
+    if (recordsA > exactInBoost - recordsB) {
+        return fisherExactTwoSidedWide(goodA, recordsA, goodB, recordsB);
+    }
+    const std::int64_t total = recordsA + recordsB;
     const std::int64_t column = goodA + goodB;
     if (recordsA == 0 || recordsB == 0 || column == 0 || column == total) {
         return 1.0;  // every table with these margins is the observed one
@@ -271,6 +276,44 @@ double fisherExactTwoSided(std::int64_t goodA, std::int64_t recordsA, std::int64
         }
     }
     return std::min(p, 1.0);
+}
+
+double fisherExactTwoSidedWide(std::int64_t goodA, std::int64_t recordsA, std::int64_t goodB,
+                               std::int64_t recordsB) {
+    if (goodA < 0 || goodB < 0 || goodA > recordsA || goodB > recordsB ||
+        recordsA > Hypergeometric::largestTotal - recordsB) {
+        return notANumber;
+    }
+    const std::int64_t total = recordsA + recordsB;
+    const std::int64_t column = goodA + goodB;
+    if (recordsA == 0 || recordsB == 0 || column == 0 || column == total) {
+        return 1.0;  // every table with these margins is the observed one
+    }
+    const Hypergeometric count(recordsA, column, total);
+    const std::int64_t mode = count.mode();
+    const long double logObserved = count.logPmf(goodA);
+    if (logObserved - count.logPmf(mode) >=
+        std::log1p(-static_cast<long double>(relativeTolerance))) {
+        return 1.0;
+    }
+    const long double logBound =
+        logObserved + std::log1p(static_cast<long double>(relativeTolerance));
+    // The observed side's tail, from the observed table outward, and on the far side the tables
+    // from the first no more probable than the bound outward: the probabilities fall away from
+    // the mode, so that first one is found by halving.
+    const int outward = goodA < mode ? -1 : 1;
+    long double p = count.tail(goodA, outward);
+    const std::int64_t farEnd = outward < 0 ? count.highest() : count.lowest();
+    if (count.logPmf(farEnd) <= logBound) {
+        std::int64_t above = mode;     // more probable than the bound
+        std::int64_t within = farEnd;  // at most the bound
+        while (std::abs(within - above) > 1) {
+            const std::int64_t middle = above + (within - above) / 2;
+            (count.logPmf(middle) <= logBound ? within : above) = middle;
+        }
+        p += count.tail(within, -outward);
+    }
+    return std::min(1.0, static_cast<double>(p));
 }
 
 std::vector<double> holmAdjusted(const std::vector<double>& pValues) {

@@ -28,9 +28,17 @@ ShareInterval newcombeDifference(std::int64_t goodA, std::int64_t recordsA, std:
 // the mode no more probable than it, within a relative tolerance of 1e-7, so that tables whose
 // probabilities are equal but computed a rounding apart count alike. The observed side's tail is
 // the tail beyond the observed table. 1 for a table with an empty row or column, NaN for counts
-// that cannot be.
+// that cannot be (or a table of more than 2^62 records). From Boost.Math's hypergeometric
+// distribution up to 104,723 records, where its probabilities are exact, and from
+// fisherExactTwoSidedWide() past them.
 double fisherExactTwoSided(std::int64_t goodA, std::int64_t recordsA, std::int64_t goodB,
                            std::int64_t recordsB);
+
+// The same p-value for any table of up to 2^62 records, from this library's own hypergeometric
+// probabilities and tails in long double (hypergeometric.h): within about 1e-16 of it, though
+// not to the last bit of Boost.Math's.
+double fisherExactTwoSidedWide(std::int64_t goodA, std::int64_t recordsA, std::int64_t goodB,
+                               std::int64_t recordsB);
 
 // Holm's step-down adjustment of p-values for testing them all together: the i-th smallest of m
 // is multiplied by m - i + 1, made no smaller than the adjusted values before it, and capped at

@@ -192,7 +192,9 @@ FileTally tallyFile(const std::string& path, const TallyNeeds& needs, const Open
     FileTally tally;
     tally.path = path;
     const std::vector<int> indices = integerFieldsOf(needs.fields);
+    // Reserved, so that the counters (some 10 KB each) are made in place and never moved.
     std::vector<ValueCounter> counters;
+    counters.reserve(indices.size());
     for (const int k : indices) {
         counters.emplace_back(k == scaleField);
     }
@@ -200,6 +202,9 @@ FileTally tallyFile(const std::string& path, const TallyNeeds& needs, const Open
     // The outcome of a record needs its two losses.
     const FieldSet used = needs.fields | fields::firstLoss | fields::secondLoss;
     std::unique_ptr<ComparisonFile> file = open(path.c_str(), used);
+    if (needs.stop != nullptr) {
+        file->stopOn(needs.stop);  // a part is opened without it
+    }
     if (!indices.empty()) {
         tally.records =
             countRecordsOf[indices.size()](*file, indices, counters, stops, tally.cutShort);

@@ -10,6 +10,7 @@
 #include "file_tally.h"
 #include "input_failure.h"
 #include "level_tally.h"
+#include "stop_request.h"
 
 // What a run needs of each file: the integer fields to tally, and the rankings it makes of them.
 // A ranking needs a file only up to its first record that stops it (a scale value not one of the
@@ -19,6 +20,9 @@
 struct TallyNeeds {
     FieldSet fields = 0;
     std::vector<LevelField> rankings;
+    // Where given, a request from another thread that ends every reading at its next fill of the
+    // buffer, as a read error: the tallies are then of no use, and the caller drops them.
+    const StopRequest* stop = nullptr;
 };
 
 // Reads the file at `path` (opened by `open`) and tallies the fields `needs` names. The identity

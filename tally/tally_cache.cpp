@@ -127,6 +127,14 @@ class Checksum {
   private:
     static std::uint64_t littleEndian(const char* bytes, std::size_t count) {
         std::uint64_t word = 0;
+        if (count == 8) {
+            // A whole word at once: the entry's tally is read back at every run.
+            std::memcpy(&word, bytes, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            return word;
+        }
         for (std::size_t k = 0; k < count; ++k) {
             word |= std::uint64_t{static_cast<unsigned char>(bytes[k])} << (8 * k);
         }
@@ -230,9 +238,27 @@ void removeIfThere(const std::string& path) {
     }
 }
 
+// A cache, or a log or an index of SQLite's beside it, that its user may not write (made
+// read-only, or on a read-only file system) is left alone: SQLite would read it, but make its log
+// and index with the cache's own permissions and leave them there, read-only, and so keep the
+// cache from use once it could be written again. Not even --cache-rebuild replaces it.
+void refuseReadOnly(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string file = path + suffix;
+        if (::access(file.c_str(), F_OK) != 0 || ::access(file.c_str(), W_OK) == 0) {
+            continue;
+        }
+        const std::string which =
+            *suffix == '\0' ? ""
+                            : "its " + quotedPath(file.substr(file.find_last_of('/') + 1)) + " is ";
+        throw CacheError(which + systemError("not writable") + " (left as it is)");
+    }
+}
+
 }  // namespace
 
 TallyCache::TallyCache(const std::string& path, Opening opening) : path_(path) {
+    refuseReadOnly(path_);
     try {
         if (opening != Opening::rebuild) {
             open(opening);

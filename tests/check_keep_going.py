@@ -3,7 +3,8 @@
 error as a run that stops prints it; the summaries are exactly those of a run over the files that
 read to the end; every format lists the files left out (text after the report, JSON `failures`,
 CSV rows of kind failure, a Markdown table); the status is 255. Without the option the run stops
-as it always did. For rank and outcome, reading the files and from tally documents.
+as it always did. For rank and outcome, reading the files and from tally documents; for compare,
+each set's files left out listed apart, and the paths of odd names read back by the parsers.
 
 usage: check_keep_going.py COMPARISON_SUMMARY EXAMPLES_DIR
 """
@@ -18,6 +19,7 @@ import tempfile
 import checks
 import program_runner
 from checks import change_word, check, copy_family
+from path_quoting import quoted_path
 
 summary, examples = sys.argv[1:3]
 FAMILY = ["EM" + size for size in program_runner.FAMILY_RUNS]
@@ -25,6 +27,13 @@ FAMILY = ["EM" + size for size in program_runner.FAMILY_RUNS]
 
 def run(arguments, cwd):
     return program_runner.capture(summary, arguments, cwd)
+
+
+def diagnostic_text(failure):
+    """A failure of a document as the diagnostic says it, the path quoted as it is there."""
+    path = quoted_path(failure["path"].encode())
+    return (f"{path}:{failure['line']}: {failure['what']}" if failure["line"] else
+            f"{path}: {failure['what']}")
 
 
 def path_of(family):
@@ -180,5 +189,62 @@ with tempfile.TemporaryDirectory() as work:
         check(found.returncode == 255 and len(said) == 1 and
               listed == ["1", said[0][len("comparison_summary: "):]] and "\x1b" not in listed[1],
               f"{subcommand[0]}: a name with a line feed left out: {listed}, on stderr {said}")
+
+    # compare: a file that fails is left out of its set, and each set's files left out are
+    # listed apart (JSON failures_a and failures_b, CSV failure rows with their side, a Markdown
+    # table for each set); the comparison is that of the files that read to the end.
+    sets = os.path.join(work, "sets")
+    odd_folder = "B\n\x1b[31m, \"x\""
+    copy_family(examples, "EM", os.path.join(sets, "A"))
+    copy_family(examples, "EM", os.path.join(sets, odd_folder))
+    os.remove(os.path.join(sets, "A", path_of("EM50")))
+    change_word(os.path.join(sets, odd_folder, path_of("EM5")), 3, 7, "=")
+    a_paths = [f"A/{path_of(f)}" for f in FAMILY]
+    b_paths = [f"{odd_folder}/{path_of(f)}" for f in FAMILY]
+    a_good = a_paths[:3]
+    b_good = [b_paths[0]] + b_paths[2:]
+    compare = ["compare", "--field", "generation", "--family", "EM", "A", odd_folder,
+               "--keep-going", "--quiet"]
+    alone = ["compare", "--field", "generation", "--quiet", "--a"] + a_good + ["--b"] + b_good
+    expected_a = [{"path": a_paths[3], "line": 0, "what": "cannot open: No such file or directory"}]
+    expected_b = [{"path": b_paths[1], "line": 3,
+                   "what": "expected \"=>\" after initialisation, found \"=\""}]
+
+    found = run(compare + ["--format", "json"], sets)
+    check(found.returncode == 255, f"compare json: status {found.returncode}")
+    check(diagnostic(found.stderr) == [diagnostic_text(f) for f in expected_a + expected_b],
+          f"compare json: stderr {found.stderr!r}")
+    document = json.loads(found.stdout)
+    kept = json.loads(run(alone + ["--format", "json"], sets).stdout)
+    check(document["title_a"] == "A" and document["title_b"] == odd_folder,
+          f"compare json: titles {document['title_a']!r}, {document['title_b']!r}")
+    for key in ("files_a", "files_b", "levels", "records_a", "records_b"):
+        check(document[key] == kept[key], f"compare json: {key} differ from the files read")
+    check([f["path"] for f in document["files_b"]] == b_good, "compare json: the paths of B")
+    check(document.get("failures_a") == expected_a and document.get("failures_b") == expected_b,
+          f"compare json: failures {document.get('failures_a')}, {document.get('failures_b')}")
+    check(list(document)[-2:] == ["failures_a", "failures_b"], "compare json: failures last")
+    check("failures_a" not in kept, "compare json: a list without the option")
+
+    table = run(compare + ["--format", "csv"], sets)
+    rows = list(csv.DictReader(io.StringIO(table.stdout.decode(), newline="")))
+    failures = [{"side": r["side"], "path": r["path"], "line": int(r["line"]), "what": r["what"]}
+                for r in rows if r["kind"] == "failure"]
+    check(failures == [dict(f, side="a") for f in expected_a] +
+          [dict(f, side="b") for f in expected_b], f"compare csv: failures {failures}")
+    check([r["path"] for r in rows if r["kind"] == "file" and r["side"] == "b"] == b_good,
+          "compare csv: the paths of B")
+    titles = [(r["title_a"], r["title_b"]) for r in rows if r["kind"] == "comparison"]
+    check(titles == [("A", odd_folder)], f"compare csv: titles {titles}")
+
+    markdown = run(compare + ["--format", "markdown"], sets).stdout.decode()
+    for side, expected in (("A", expected_a), ("B", expected_b)):
+        part = markdown.split(f"## Files left out of {side}\n\n")[1].split("\n\n")[0]
+        rows = [[c.strip() for c in line.strip("|").split("|")] for line in part.splitlines()]
+        check(rows[0] == ["path", "line", "what"] and
+              rows[2:] == [[quoted_path(f["path"].encode()).replace("\\", "\\\\"), str(f["line"]),
+                            f["what"]] for f in expected],
+              f"compare markdown: the files left out of {side}: {rows}")
+    check("\x1b" not in markdown, "compare markdown: an escape of a name reached the document")
 
 sys.exit(checks.report())

@@ -171,6 +171,9 @@ with tempfile.TemporaryDirectory() as work:
     # The page: its rankings are those of --fields, in that order, default the three.
     for asked, shown in ((None, ["generation", "balance", "initialisation"]),
                          ("param6,generation", ["param6", "generation"]),
+                         # One field without a level count of its own takes seen, as in a list:
+                         # the page has no --levels to give it one.
+                         ("param6", ["param6"]),
                          ("all", ["param1", "param2", "generation", "balance", "scale",
                                   "param6", "initialisation"])):
         page = run(["report", "--quiet", "--no-progress"] +

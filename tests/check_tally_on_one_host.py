@@ -107,6 +107,9 @@ def check_listing(work):
         result = subprocess.run([list_files] + arguments, cwd=work, capture_output=True)
         check(result.returncode == status and result.stdout == b"",
               f"list_report_files {arguments}: {result.returncode} {result.stderr!r}")
+    result = subprocess.run([list_files, "--help"], cwd=work, capture_output=True)
+    check(result.returncode == 0 and result.stdout.startswith(b"usage: ") and result.stderr == b"",
+          f"list_report_files --help: {result.returncode} {result.stdout!r} {result.stderr!r}")
 
 
 def documented_recipe():

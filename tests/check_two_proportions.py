@@ -62,6 +62,16 @@ def newcombe(good_a, records_a, good_b, records_b):
             difference + math.sqrt((high_b - share_b) ** 2 + (share_a - low_a) ** 2))
 
 
+# Past 104,723 records scipy's probabilities (from Boost.Math's approximation there) lose digits:
+# 1e-11 of the p-value at 10^5 records, 2e-7 at 4 x 10^9. Such tables are held to scipy that
+# loosely here, and to 40 digits in check_fisher_large_tables.py.
+EXACT_IN_SCIPY = 104723
+
+
+def scipy_tolerance(records_a, records_b, relative):
+    return relative if records_a + records_b <= EXACT_IN_SCIPY else 1e-6
+
+
 def fisher(good_a, records_a, good_b, records_b):
     table = [[good_a, records_a - good_a], [good_b, records_b - good_b]]
     return fisher_exact(table, alternative="two-sided").pvalue
@@ -121,7 +131,8 @@ for good_a, records_a, good_b, records_b in TABLES:
              "difference low", "difference high")):
         check(close(mine, theirs, 1e-12, 1e-15), f"{name}: {what} {mine!r}, formula {theirs!r}")
     expected = fisher(good_a, records_a, good_b, records_b)
-    check(close(p, expected, 1e-9, 1e-300), f"{name}: Fisher p {p!r}, scipy {expected!r}")
+    check(close(p, expected, scipy_tolerance(records_a, records_b, 1e-9), 1e-300),
+          f"{name}: Fisher p {p!r}, scipy {expected!r}")
     if records_a + records_b <= 4000 and records_a > 0 and records_b > 0:
         exact = fisher_exact_sum(good_a, records_a, good_b, records_b)
         check(close(p, exact, 1e-12, 1e-300), f"{name}: Fisher p {p!r}, exact sum {exact!r}")
@@ -146,7 +157,8 @@ for _ in range(300):
     tables.append((int(share_a * records_a), records_a, int(share_b * records_b), records_b))
 for table, (*_, p) in zip(tables, probe_lines(["table %d %d %d %d" % t for t in tables])):
     expected = fisher(*table)
-    check(close(p, expected, 1e-12, 1e-300), f"table {table}: Fisher p {p!r}, scipy {expected!r}")
+    check(close(p, expected, scipy_tolerance(table[1], table[3], 1e-12), 1e-300),
+          f"table {table}: Fisher p {p!r}, scipy {expected!r}")
 
 HOLM = [[0.01, 0.04, 0.03, 0.2], [0.5], [0.02, 0.02, 0.02], [0.3, math.nan, 0.001, 0.04, math.nan],
         [0.9, 0.8, 0.7, 0.6], [1e-300, 0.5, 1.0], []]
@@ -275,38 +287,5 @@ with tempfile.TemporaryDirectory() as scratch:
     level_lines = markdown[markdown.index("## Levels"):].splitlines()[2:]
     check(len(level_lines) == 2 + 5 and level_lines[0].startswith("| level | records_a |"),
           f"Markdown levels {level_lines}")
-
-    # A table beyond the exact test's reach (more than 2^32 - 2 records in one level) has no
-    # p-value; Holm's adjustment of the other levels needs it, so none has one either, rather
-    # than one over fewer tests. The counts come from a tally document, as --from reads it.
-    def value(level, records, good):
-        return {"value": level, "records": records, "good": good, "bad": records - good,
-                "first_record": 1, "first_line": 1}
-
-    def tallied(path, levels):
-        records = sum(r for r, g in levels)
-        good = sum(g for r, g in levels)
-        one = {"too_many_values": None, "values": [value(0, records, good)]}
-        fields = {name: one for name in ("param1", "param2", "balance", "param6",
-                                         "initialisation")}
-        fields["generation"] = {"too_many_values": None,
-                                "values": [value(k, r, g) for k, (r, g) in enumerate(levels)]}
-        fields["scale"] = {"too_many_values": None, "values": [value(8, records, good)]}
-        order = ("param1", "param2", "generation", "balance", "scale", "param6", "initialisation")
-        return {"path": path, "identity": None, "records": records, "failure": None,
-                "fields": {name: fields[name] for name in order}}
-
-    huge = 2 ** 32
-    with open(os.path.join(scratch, "huge.json"), "w") as out:
-        json.dump({"format": "comparison-tally", "version": 1,
-                   "files": [tallied("A.txt", [(huge, huge // 2), (10, 5), (20, 4)]),
-                             tallied("B.txt", [(huge, huge // 2 + 5), (10, 0), (20, 3)])]}, out)
-    document = run_json(["compare", "--from", "huge.json", "--field", "generation", "--levels",
-                         "3", "--a", "A.txt", "--b", "B.txt"], scratch)
-    levels = document["levels"]
-    check(levels[0]["p_value"] is None and levels[1]["p_value"] is not None,
-          f"compare of {huge} records: p-values {[entry['p_value'] for entry in levels]}")
-    check(all(entry["p_holm"] is None for entry in levels),
-          f"compare of {huge} records: Holm's p {[entry['p_holm'] for entry in levels]}")
 
 sys.exit(checks.report("ok"))

@@ -185,6 +185,110 @@ TEST(Compare, TextReportOfTwoSets) {
         << files.out;
 }
 
+// With --keep-going a file that fails is left out of its set, said on standard error as a run
+// that stops says it, and listed after the report, A's then B's; the status is 255. The report is
+// that of the files that read to the end, under the titles of the sets as given.
+TEST(Compare, KeepGoingLeavesOutTheFilesThatFail) {
+    ScratchDirectory dir;
+    dir.write("good.txt", record(0, 1, true) + record(0, 3, false) + record(0, 3, true));
+    dir.write("broken.txt", record(0, 1, true) + "1 2 3 4 8 6 0 -> 1 2 3\n");
+    const ProgramRun alone = summary(dir, "compare --field generation --a good.txt --b good.txt");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string notices = "Opening file:good.txt\nPlease wait...\n";
+    const std::string report = alone.out.substr(2 * notices.size());
+    const auto retitled = [&report](const std::string& a, const std::string& b) {
+        std::string text = report;
+        text.replace(text.find("A: good.txt:"), 12, "A: " + a + ":");
+        text.replace(text.find("B: good.txt:"), 12, "B: " + b + ":");
+        return text;
+    };
+    // Before the subcommand or after it, as the common options may be.
+    for (const char* arguments :
+         {"--keep-going compare --field generation --a good.txt broken.txt --b missing.txt "
+          "good.txt",
+          "compare --field generation --a good.txt broken.txt --b missing.txt good.txt "
+          "--keep-going"}) {
+        SCOPED_TRACE(arguments);
+        const ProgramRun run = summary(dir, arguments);
+        EXPECT_EQ(run.out, notices +
+                               "Opening file:broken.txt\nPlease wait...\n"
+                               "Opening file:missing.txt\nPlease wait...\n" +
+                               notices + retitled("good.txt, broken.txt", "missing.txt, good.txt") +
+                               "Files left out of A: 1\n"
+                               "broken.txt:2: expected \"=>\" after initialisation, found \"->\"\n"
+                               "Files left out of B: 1\n"
+                               "missing.txt: cannot open: No such file or directory\n");
+        EXPECT_EQ(run.err,
+                  "comparison_summary: broken.txt:2: expected \"=>\" after initialisation, found "
+                  "\"->\"\n"
+                  "comparison_summary: missing.txt: cannot open: No such file or directory\n");
+        EXPECT_EQ(run.status, 255);
+    }
+    // A level out of range leaves its file out as well.
+    const ProgramRun level =
+        summary(dir,
+                "compare --field generation --levels 2 --keep-going --quiet --a good.txt --b "
+                "good.txt");
+    EXPECT_EQ(level.out,
+              "Comparison of variable [generation] (delta = 0.01)\n"
+              "A: good.txt: 0 values\n"
+              "B: good.txt: 0 values\n"
+              "Level 0: A no records (Pos 1), B no records (Pos 1): no difference, no test\n"
+              "Level 1: A no records (Pos 2), B no records (Pos 2): no difference, no test\n"
+              "Files left out of A: 1\n"
+              "good.txt:2: generation value 3 is outside the levels 0 to 1\n"
+              "Files left out of B: 1\n"
+              "good.txt:2: generation value 3 is outside the levels 0 to 1\n");
+    EXPECT_EQ(level.status, 255);
+    // Where nothing fails, the report as without the option, the lists empty, and status 0.
+    const ProgramRun whole =
+        summary(dir, "compare --field generation --keep-going --a good.txt --b good.txt");
+    EXPECT_EQ(whole.out, alone.out + "Files left out of A: 0\nFiles left out of B: 0\n");
+    EXPECT_EQ(whole.err, "");
+    EXPECT_EQ(whole.status, 0);
+}
+
+// The headings name the sets as every diagnostic names a path: one that holds a control
+// character or a byte that is not UTF-8 in double quotes with C escapes, each file of a list on
+// its own, so that the heading stays one line and no byte of a name reaches the terminal.
+TEST(Compare, HeadingsShowThePathsQuoted) {
+    ScratchDirectory dir;
+    const std::string odd = "A\n\033[31m";
+    for (const char* size : {"2", "5", "25", "50"}) {
+        dir.write(odd + "/EM" + size + "/my_test_comp_loss.txt", record(0, 1, true));
+        dir.write(std::string("B/EM") + size + "/my_test_comp_loss.txt", record(0, 1, false));
+    }
+    dir.write("a\tb.txt", record(0, 1, true));
+    dir.write("plain.txt", record(0, 1, false));
+    dir.write("c\377.txt", record(0, 1, false));
+    const ProgramRun family =
+        summary(dir, "compare --field generation --quiet --family EM " + quoted(odd) + " B");
+    EXPECT_EQ(family.out.substr(0, family.out.find("Level 0")),
+              "Comparison of variable [generation] (delta = 0.01)\n"
+              "A: \"A\\n\\033[31m\": 4 values\n"
+              "B: B: 4 values\n");
+    const std::string files = "compare --field generation --quiet --a " + quoted("a\tb.txt") +
+                              " plain.txt --b " + quoted("c\377.txt");
+    const ProgramRun text = summary(dir, files);
+    EXPECT_EQ(text.out.substr(0, text.out.find("Level 0")),
+              "Comparison of variable [generation] (delta = 0.01)\n"
+              "A: \"a\\tb.txt\", plain.txt: 2 values\n"
+              "B: \"c\\377.txt\": 1 values\n");
+    // Markdown shows them so too, in its heading and its cells.
+    const ProgramRun markdown = summary(dir, "--format markdown " + files);
+    EXPECT_EQ(markdown.out.substr(0, markdown.out.find("\n## Files of A")),
+              "# Comparison of generation: \"a\\\\tb.txt\", plain.txt (A) and \"c\\\\377.txt\" "
+              "(B)\n\n"
+              "| field | delta | title_a | records_a | title_b | records_b |\n"
+              "|---|---|---|---|---|---|\n"
+              "| generation | 0.01 | \"a\\\\tb.txt\", plain.txt | 2 | \"c\\\\377.txt\" | 1 |\n");
+    const ProgramRun folders =
+        summary(dir, "--format markdown compare --field generation --quiet --family EM " +
+                         quoted(odd) + " B");
+    EXPECT_EQ(folders.out.substr(0, folders.out.find("\n\n")),
+              "# Comparison of generation: \"A\\\\n\\\\033[31m\" (A) and B (B)");
+}
+
 struct FailureCase {
     const char* name;
     const char* arguments;
@@ -280,3 +384,21 @@ INSTANTIATE_TEST_SUITE_P(Table, CompareUsageErrors, ::testing::ValuesIn(usageCas
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
+
+// A ranking's Markdown heading names its files as the comparison's does, each quoted on its own,
+// also where --keep-going left one of them out.
+TEST(Rank, MarkdownHeadingShowsEachPathQuotedWithAFileLeftOut) {
+    ScratchDirectory dir;
+    dir.write("a\tb.txt", record(0, 1, true));
+    dir.write("broken.txt", "junk\n");
+    dir.write("plain.txt", record(0, 1, false));
+    const std::string files = quoted("a\tb.txt") + " broken.txt plain.txt";
+    for (const std::string& given :
+         {"--keep-going --format markdown rank --field generation --quiet " + files,
+          "--format markdown rank --field generation --quiet " + files + " --keep-going"}) {
+        const ProgramRun run = summary(dir, given);
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+                  "# Ranking of generation: \"a\\\\tb.txt\", broken.txt, plain.txt")
+            << given;
+    }
+}

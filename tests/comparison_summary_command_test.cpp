@@ -49,6 +49,11 @@ const UsageCase usageCases[] = {
     {"cache stats", "cache stats needs the cache FILE (or COMPARISON_SUMMARY_CACHE)"},
     {"cache prune a.db b.db", "cache prune takes one cache file"},
     {"--format json cache stats c.db", "cache prints its counts as text; --format does not apply"},
+    // A common option that the subcommand would put aside unsaid.
+    {"--from t.json cache stats c.db", "cache does not take --from"},
+    {"cache stats c.db --verify", "cache does not take --verify"},
+    {"--cache-rebuild cache prune c.db", "cache does not take --cache-rebuild"},
+    {"--keep-going cache stats c.db", "cache does not take --keep-going"},
     {"--cache '' outcome", "--cache: the path is empty"},
     {"tally f.txt -o ''", "-o: the path is empty"},
     {"--cache-rebuild outcome",
@@ -73,6 +78,7 @@ const UsageCase usageCases[] = {
     {"--trials 5 outcome", "--trials goes after outcome"},
     {"report --detail", "report does not take --detail"},
     {"report . EM2", "unexpected argument 'EM2': report takes one DIR"},
+    {"report . outcome", "unexpected argument 'outcome': report takes one DIR"},
     {"report no-such-folder", "report no-such-folder: No such file or directory"},
     {"report EM2/my_test_comp_loss.txt", "report EM2/my_test_comp_loss.txt: Not a directory"},
     {"rank --field generation --family EM --root no-such-folder",
@@ -143,6 +149,9 @@ const UsageCase usageCases[] = {
     {"outcome --jobs -2", "--jobs: expected a number of jobs from 1 to 4096, found '-2'"},
     {"outcome --jobs many", "--jobs: expected a number of jobs from 1 to 4096, found 'many'"},
     {"outcome --jobs 4097", "--jobs: expected a number of jobs from 1 to 4096, found '4097'"},
+    {"outcome --jobs 00000004097",
+     "--jobs: expected a number of jobs from 1 to 4096, found '00000004097'"},
+    {"outcome --jobs 2.0", "--jobs: expected a number of jobs from 1 to 4096, found '2.0'"},
     {"outcome --jobs", "--jobs needs a value"},
     {"--jobs", "--jobs needs a value"},
     {"outcome --generator lcg", "--generator: unknown generator 'lcg' (rand or mt19937)"},
@@ -157,6 +166,22 @@ const UsageCase usageCases[] = {
     {"outcome --generator mt19937 --seed 1x",
      "--seed: expected a seed from 0 to 4294967295, found '1x'"},
     {"rank --field generation --family EM --generator mt19937", "rank does not take --generator"},
+    // "--name=" gives the empty value, as "--name ''" does, and never takes the next word for it.
+    {"--cache= outcome", "--cache: the path is empty"},
+    {"--jobs= outcome", "--jobs: expected a number of jobs from 1 to 4096, found ''"},
+    {"outcome --trials= EM2/my_test_comp_loss.txt",
+     "--trials: expected a number of configurations from 1 to 2147483647, found ''"},
+    {"outcome --plot= EM2/my_test_comp_loss.txt",
+     "--plot : the chart's file name must end in .svg"},
+    {"outcome --generator=mt19937 --seed= EM2/my_test_comp_loss.txt",
+     "--seed: expected a seed from 0 to 4294967295, found ''"},
+    {"rank --field generation --family EM --root= EM2",
+     "rank reads either --family or files, not both"},
+    {"report --fields ''",
+     "--fields: unknown field '' (param1, param2, generation, balance, scale, param6 or "
+     "initialisation)"},
+    {"report --fields generation,balanse",
+     "--fields: unknown field 'balanse'; did you mean 'balance'?"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) {
@@ -200,6 +225,127 @@ TEST(ComparisonSummaryCommand, HelpAndVersion) {
     const ProgramRun version = summary(dir, "--version");
     EXPECT_EQ(version.out.rfind("comparison_summary ", 0), 0u);
     EXPECT_EQ(version.status, 0);
+}
+
+// A variable of the environment that the run reads and that holds no value it takes is a mistake
+// in the command, said with the variable's name, never a setting silently put aside.
+TEST(ComparisonSummaryCommand, PartSizeOfTheEnvironment) {
+    ScratchDirectory dir;
+    dir.write("f.txt", record(1, 1, true) + record(2, 0, false) + record(3, 1, true));
+    const std::string plain = summary(dir, "outcome --quiet --jobs 1 f.txt").out;
+    for (const char* value : {"abc", "0", "-5", "+5", " 5", "5k", "0x10", "99999999999999999999"}) {
+        SCOPED_TRACE(value);
+        const ProgramRun run = runShell(
+            dir.path(), std::string("COMPARISON_SUMMARY_PART_BYTES='") + value + "' exec " +
+                            programCommand(summaryCommand) + " outcome --quiet --jobs 2 f.txt");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("comparison_summary: COMPARISON_SUMMARY_PART_BYTES: "
+                                       "expected a whole number of bytes from 1, found '") +
+                               value + "'; see comparison_summary --help\n");
+        EXPECT_EQ(run.status, 2);
+    }
+    for (const char* value : {"", "1", "20", "0020"}) {
+        SCOPED_TRACE(value);
+        const ProgramRun run = runShell(
+            dir.path(), std::string("COMPARISON_SUMMARY_PART_BYTES='") + value + "' exec " +
+                            programCommand(summaryCommand) + " outcome --quiet --jobs 2 f.txt");
+        EXPECT_EQ(run.out, plain);
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+}
+
+// "--against=" is the empty value, as "--against ''" is (no comparison): the folder after it is
+// the one the page is of, not the one it is compared with.
+TEST(ComparisonSummaryCommand, EmptyValueAfterEquals) {
+    ScratchDirectory dir;
+    for (const char* family :
+         {"EM2", "EM5", "EM25", "EM50", "B/EM2", "B/EM5", "B/EM25", "B/EM50"}) {
+        dir.write(std::string(family) + "/my_test_comp_loss.txt",
+                  record(1, 1, true) + record(2, family[0] == 'B' ? 2 : 0, false));
+    }
+    const ProgramRun spaced = summary(dir, "report --quiet --against '' B");
+    ASSERT_EQ(spaced.status, 0) << spaced.err;
+    EXPECT_TRUE(summary(dir, "report --quiet --against= B").out == spaced.out);
+    EXPECT_FALSE(summary(dir, "report --quiet . --against B").out == spaced.out);
+}
+
+// One subcommand a run: after it, a word that names another is a file, as any other word is.
+TEST(ComparisonSummaryCommand, FileNamedAsASubcommand) {
+    ScratchDirectory dir;
+    dir.write("f.txt", record(1, 1, true) + record(2, 0, false, 2));
+    for (const char* name : {"rank", "outcome", "report", "compare", "tally", "cache"}) {
+        SCOPED_TRACE(name);
+        dir.write(name, record(1, 1, false) + record(2, 0, true, 32) + record(3, 2, true));
+        for (const char* command :
+             {"outcome --quiet", "rank --field generation --quiet", "tally"}) {
+            for (const char* before : {"", "f.txt "}) {
+                SCOPED_TRACE(std::string(command) + " " + before);
+                const ProgramRun run = summary(dir, std::string(command) + " " + before + name);
+                EXPECT_EQ(run.status, 0) << run.err;
+                EXPECT_EQ(run.out, summary(dir, std::string(command) + " -- " + before + name).out);
+            }
+        }
+    }
+}
+
+// "--" ends the options wherever it comes, also after a file: the words after it are files, a
+// name that begins with "-" too.
+TEST(ComparisonSummaryCommand, DashesAfterAFile) {
+    ScratchDirectory dir;
+    dir.write("f.txt", record(1, 1, true) + record(2, 0, false, 2));
+    dir.write("-g.txt", record(1, 1, false) + record(2, 0, true, 32) + record(3, 2, true));
+    for (const char* family :
+         {"a/EM2", "a/EM5", "a/EM25", "a/EM50", "-b/EM2", "-b/EM5", "-b/EM25", "-b/EM50"}) {
+        dir.write(std::string(family) + "/my_test_comp_loss.txt", record(1, 1, family[0] == 'a'));
+    }
+    const struct {
+        const char* command;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"outcome --quiet", "f.txt", "-g.txt"},
+        {"outcome --quiet", "f.txt f.txt", "-g.txt f.txt"},
+        {"rank --field generation --quiet", "f.txt", "-g.txt"},
+        {"tally", "f.txt", "-g.txt"},
+        {"tally --family EM --root a", "f.txt", "-g.txt"},
+        {"compare --field generation --quiet --family EM", "a", "-b"},
+    };
+    for (const auto& c : cases) {
+        const std::string words = std::string(c.command) + " -- " + c.before + " " + c.after;
+        SCOPED_TRACE(words);
+        const ProgramRun dashesFirst = summary(dir, words);
+        ASSERT_EQ(dashesFirst.status, 0) << dashesFirst.err;
+        const ProgramRun run =
+            summary(dir, std::string(c.command) + " " + c.before + " -- " + c.after);
+        EXPECT_EQ(run.err, dashesFirst.err);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, dashesFirst.out);
+    }
+}
+
+// A count is its decimal digits, leading zeros and all, as a script's "%08d" writes it.
+TEST(ComparisonSummaryCommand, NumbersWithLeadingZeros) {
+    ScratchDirectory dir;
+    dir.write("f.txt", record(1, 1, true) + record(2, 0, false) + record(3, 4, true, 2));
+    const struct {
+        const char* padded;
+        const char* plain;
+    } cases[] = {
+        {"outcome --jobs 000000002 f.txt", "outcome --jobs 2 f.txt"},
+        {"outcome --trials 00000000514 f.txt", "outcome f.txt"},
+        {"outcome --trials 000000000007 f.txt", "outcome --trials 7 f.txt"},
+        {"outcome --generator mt19937 --seed 000000000007 f.txt",
+         "outcome --generator mt19937 --seed 7 f.txt"},
+        {"rank --field generation --levels 00000006 f.txt",
+         "rank --field generation --levels 6 f.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.padded);
+        const ProgramRun padded = summary(dir, c.padded);
+        EXPECT_EQ(padded.err, "");
+        EXPECT_EQ(padded.status, 0);
+        EXPECT_EQ(padded.out, summary(dir, c.plain).out);
+    }
 }
 
 TEST(ComparisonSummaryCommand, AutomaticLevelsAndAnyField) {

@@ -258,6 +258,155 @@ TEST(Outputs, NeverOverAnInputByAnotherName) {
     }
 }
 
+// The cache is written as the run ends, so it may be neither an output (a chart, a page or a
+// tally document written over it, or standard output's file) nor an input (SQLite would make its
+// database in an empty file); nor may two outputs be one file. By the same path, another spelling
+// of it, a link to it, a file not made yet, after -C: each is a usage error found before anything
+// is read or written.
+TEST(Outputs, TheCacheIsNoOutputAndNoInputAndNoOutputIsAnother) {
+    ScratchDirectory dir;
+    const std::string records = readWholeFile(examples + "/my_test_comp_loss.txt");
+    dir.write("my_test_comp_loss.txt", records);
+    dir.write("empty.txt", "");
+    dir.write("sub/.keep", "");
+    for (const char* size : {"2", "5", "25", "50"}) {
+        dir.write(std::string("EM") + size + "/my_test_comp_loss.txt", records);
+    }
+    fs::create_symlink("c.db", dir.path() + "/dangling.svg");
+    dir.write("out.txt", "");
+    fs::create_symlink("c-1.svg", dir.path() + "/c-2.svg");
+    const std::set<std::string> before = namesIn(dir.path());
+    const std::string rank = "rank --field balance my_test_comp_loss.txt ";
+    struct Case {
+        std::string arguments;  // shell words
+        std::string what;
+        std::string environment = "";
+    } cases[] = {
+        {"--cache chart.svg " + rank + "--plot chart.svg",
+         "--plot chart.svg would replace the cache chart.svg"},
+        {"--cache ./sub/../chart.svg " + rank + "--plot chart.svg",
+         "--plot chart.svg would replace the cache ./sub/../chart.svg"},
+        {"--cache c.db " + rank + "--plot dangling.svg",
+         "--plot dangling.svg would replace the cache c.db"},
+        {"-C sub --cache ../chart.svg rank --field balance ../my_test_comp_loss.txt --plot "
+         "../sub/../chart.svg",
+         "--plot ../sub/../chart.svg would replace the cache ../chart.svg"},
+        {"report -o ./page.html", "-o ./page.html would replace the cache page.html",
+         "COMPARISON_SUMMARY_CACHE=page.html "},
+        {"--cache t.json tally my_test_comp_loss.txt -o t.json",
+         "-o t.json would replace the cache t.json"},
+        {"--cache empty.txt rank --field balance empty.txt",
+         "the cache empty.txt would replace the input empty.txt"},
+        {"--cache ./EM5/my_test_comp_loss.txt compare --field balance --family EM . .",
+         "the cache ./EM5/my_test_comp_loss.txt would replace the input "
+         "./EM5/my_test_comp_loss.txt"},
+        {"--cache EM25/my_test_comp_loss.txt report",
+         "the cache EM25/my_test_comp_loss.txt would replace the input "
+         "EM25/my_test_comp_loss.txt"},
+        {"--cache out.txt " + rank + "> out.txt",
+         "the cache out.txt would replace standard output"},
+        {rank + "--plot out.svg > out.svg", "--plot out.svg would replace standard output"},
+        {"outcome --plot c.svg my_test_comp_loss.txt EM2/my_test_comp_loss.txt",
+         "--plot c-2.svg would replace the chart c-1.svg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ProgramRun run = runShell(dir.path(), c.environment + programCommand(summaryCommand) +
+                                                        " " + c.arguments + " --quiet");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "comparison_summary: " + c.what + "; see comparison_summary --help\n");
+        EXPECT_EQ(readWholeFile(dir.path() + "/my_test_comp_loss.txt"), records);
+        EXPECT_EQ(readWholeFile(dir.path() + "/empty.txt"), "");
+        ::unlink((dir.path() + "/out.svg").c_str());
+        EXPECT_EQ(namesIn(dir.path()), before);
+        EXPECT_EQ(namesIn(dir.path() + "/sub"), std::set<std::string>{".keep"});
+    }
+    // A page of -o is all its run writes: standard output's file may be the page's.
+    const ProgramRun page =
+        runShell(dir.path(), programCommand(summaryCommand) + " report -o p.html > p.html");
+    EXPECT_EQ(page.status, 0) << page.err;
+    EXPECT_NE(readWholeFile(dir.path() + "/p.html").find("</html>"), std::string::npos);
+    // With --from nothing is cached, so a cache by the name of an output is no mistake.
+    const ProgramRun tally =
+        runProgram(summaryCommand, dir.path(), "tally --quiet my_test_comp_loss.txt -o t.json");
+    ASSERT_EQ(tally.status, 0) << tally.err;
+    const ProgramRun fromTally = runProgram(
+        summaryCommand, dir.path(), "--cache chart.svg --from t.json " + rank + "--plot chart.svg");
+    EXPECT_EQ(fromTally.status, 0) << fromTally.err;
+}
+
+// A cache that its user made read-only is not used, and not changed: SQLite would leave its log
+// and its index beside it with the cache's own permissions, read-only, which would keep the cache
+// from use once it is writable again. A log left so by an earlier run is said, and left as well.
+TEST(Outputs, AReadOnlyCacheIsLeftAsItIs) {
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "run as root without setpriv to drop the privileges";
+    }
+    ScratchDirectory dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string as =
+        ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string command = as + programCommand(summaryCommand) + " ";
+    if (!as.empty() &&
+        runShell(dir.path(), command + "-C " + quoted(examples) + " --version").status != 0) {
+        GTEST_SKIP() << "nobody cannot run the program or read the examples here";
+    }
+    const std::string rank = "rank --field balance --family EM --root " + quoted(examples);
+    const ProgramRun plain = runShell(dir.path(), command + rank);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const auto cacheAndLog = [&dir] {
+        std::string bytes;
+        for (const char* name : {"c.db", "c.db-wal", "c.db-shm"}) {
+            const std::string path = dir.path() + "/" + name;
+            bytes += std::string(name) + (fs::exists(path) ? ":" + readWholeFile(path) : "");
+        }
+        return bytes;
+    };
+    const std::string readOnly =
+        "comparison_summary: c.db: cannot use the cache: not writable: "
+        "Permission denied (left as it is)\n";
+    struct Case {
+        std::string arguments;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"--cache c.db " + rank, plain.out, readOnly, 0},
+        {"--cache c.db --cache-rebuild " + rank, plain.out, readOnly, 0},
+        {"cache stats c.db", "", readOnly, 255},
+        {"cache prune c.db", "", readOnly, 255},
+    };
+    // Made by nobody, empty: every file is read again, and its tally would be kept.
+    ASSERT_EQ(runShell(dir.path(), command + "--cache c.db --cache-rebuild tally --quiet " +
+                                       quoted(examples + "/my_test_comp_loss.txt"))
+                  .status,
+              0);
+    ASSERT_EQ(namesIn(dir.path()), std::set<std::string>{"c.db"});
+    ::chmod((dir.path() + "/c.db").c_str(), 0444);
+    const std::string kept = cacheAndLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ProgramRun run = runShell(dir.path(), command + c.arguments);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"c.db"});
+        EXPECT_TRUE(cacheAndLog() == kept) << "the cache or its log changed";
+    }
+    // Writable again, beside an index that an earlier run left read-only.
+    ::chmod((dir.path() + "/c.db").c_str(), 0644);
+    dir.write("c.db-shm", "");
+    ::chmod((dir.path() + "/c.db-shm").c_str(), 0444);
+    const ProgramRun shm = runShell(dir.path(), command + "--cache c.db " + rank);
+    EXPECT_EQ(shm.out, plain.out);
+    EXPECT_EQ(shm.err,
+              "comparison_summary: c.db: cannot use the cache: its c.db-shm is not "
+              "writable: Permission denied (left as it is)\n");
+    EXPECT_EQ(shm.status, 0);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"c.db", "c.db-shm"}));
+}
+
 // With standard output closed, the chart does not take its descriptor, and with it the report:
 // the chart is the one a run with standard output open writes, and the report's write fails.
 TEST(Outputs, AClosedStandardOutputTakesNoFile) {

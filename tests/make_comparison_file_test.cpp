@@ -28,6 +28,7 @@ TEST(MakeComparisonFileArguments, UsageErrors) {
         {"--records 99999999999999999999 f.txt",
          "--records: expected a whole number, 0 or more, found '99999999999999999999'"},
         {"--seed x f.txt", "--seed: expected a whole number, 0 or more, found 'x'"},
+        {"--seed= f.txt", "--seed: expected a whole number, 0 or more, found ''"},
         {"--layout fancy f.txt", "--layout: unknown layout 'fancy' (documented, varied or exotic)"},
         {"--layout vareid f.txt", "--layout: unknown layout 'vareid'; did you mean 'varied'?"},
         {"--records 5", "no output path"},

@@ -2,12 +2,16 @@
 // counts, the defining tail probabilities summed directly, closed forms, and the simulation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/hypergeometric.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "clopper_pearson.h"
@@ -15,6 +19,8 @@
 #include "favourable.h"
 #include "favourable_probability.h"
 #include "favourable_threshold.h"
+#include "hypergeometric.h"
+#include "hypergeometric_probability.h"
 #include "level_hoeffding.h"
 #include "prop.h"
 #include "simulation_error.h"
@@ -375,6 +381,81 @@ TEST(SimulatedFractionStandardError, Values) {
     EXPECT_EQ(simulatedFractionStandardError(0.0, 514), 0.0);
     EXPECT_EQ(simulatedFractionStandardError(1.0, 1), 0.0);
     EXPECT_TRUE(std::isnan(simulatedFractionStandardError(0.5, 0)));
+}
+
+// --- One table's hypergeometric probability ---
+
+// Bit for bit Boost.Math's, on every side of the totals where its method changes (170 and 171,
+// 104,723 and 104,724), at the ends of the support where the product leaves the range of doubles,
+// and at tables drawn at random.
+TEST(HypergeometricProbability, BoostMathsValueBitForBit) {
+    using Policy = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+    struct Table {
+        unsigned r, n, total;
+    };
+    std::vector<Table> tables = {
+        {85, 85, 170},       {85, 86, 171},          {1, 1, 171},         {170, 1, 171},
+        {300, 600, 1200},    {2, 999, 1001},         {5000, 5000, 10000}, {52361, 52362, 104723},
+        {3, 104000, 104723}, {52362, 52362, 104724}, {100, 1000, 104729}};
+    std::mt19937 generator(20261220);
+    for (int k = 0; k < 60; ++k) {
+        const unsigned total = 171 + generator() % (k < 50 ? 5000 : 100000);
+        const unsigned r = 1 + generator() % (total - 1);
+        const unsigned n = 1 + generator() % (total - 1);
+        tables.push_back({r, n, total});
+    }
+    for (const Table& t : tables) {
+        const unsigned lowest = t.n + t.r > t.total ? t.n + t.r - t.total : 0;
+        const unsigned highest = std::min(t.r, t.n);
+        const boost::math::hypergeometric_distribution<double, Policy> distribution(t.r, t.n,
+                                                                                    t.total);
+        // The ends, the mode and a few between: large tables take Boost.Math milliseconds each.
+        const unsigned mode = static_cast<unsigned>(1ULL * (t.n + 1) * (t.r + 1) / (t.total + 2));
+        std::vector<unsigned> xs = {lowest, highest, std::clamp(mode, lowest, highest),
+                                    lowest + (highest - lowest) / 3};
+        for (int i = 0; i < (t.total < 6000 ? 12 : 1); ++i) {
+            xs.push_back(lowest + generator() % (highest - lowest + 1));
+        }
+        for (const unsigned x : xs) {
+            const double expected = boost::math::pdf(distribution, x);
+            const double got = hypergeometricProbability(x, t.r, t.n, t.total);
+            ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+                << "x " << x << " r " << t.r << " n " << t.n << " total " << t.total << ": "
+                << expected << " against " << got;
+        }
+    }
+}
+
+// --- Hypergeometric distribution of any size ---
+
+// The probabilities of every table with the margins add up to 1: the tail from the mode up and the
+// one below it together, whichever way each is taken (term by term, or integrated where the mode
+// is thousands of standard deviations wide), from 10 records to 2^57 (two sets of 2^56).
+TEST(Hypergeometric, ProbabilitiesAddUpToOne) {
+    constexpr std::int64_t k = std::int64_t{1} << 32;
+    constexpr std::int64_t p = std::int64_t{1} << 56;
+    const struct {
+        std::int64_t rowA, column, total;
+    } margins[] = {{4, 3, 10},
+                   {5, 5, 10},
+                   {50, 3, 1000},
+                   {60000, 60000, 120000},
+                   {k / 2, 100000000, k},
+                   {k - 1, 7, 2 * k - 3},
+                   {k, k, 2 * k},
+                   {p / 4, 13, p},
+                   {p / 2, p / 2, p},
+                   {p, p + 12345, 2 * p},
+                   {p / 3, 1000000, p},
+                   {1, p / 2, p}};
+    for (const auto& m : margins) {
+        const Hypergeometric distribution(m.rowA, m.column, m.total);
+        const std::int64_t mode = distribution.mode();
+        const long double below =
+            mode > distribution.lowest() ? distribution.tail(mode - 1, -1) : 0.0L;
+        const long double sum = distribution.tail(mode, 1) + below;
+        EXPECT_LT(std::fabs(sum - 1), 1e-16L) << m.rowA << ", " << m.column << ", " << m.total;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The figures of two shares compared, for a test in Python to hold against its own computation.
-// Each line of standard input is "table GOOD_A RECORDS_A GOOD_B RECORDS_B" or "holm P...", and
-// gives one line of output: for a table, the Wilson interval of A, of B, the difference interval
-// and Fisher's p-value; for holm, the adjusted values. Every real in full ("nan" for none).
+// Each line of standard input is "table GOOD_A RECORDS_A GOOD_B RECORDS_B", "wide" and the same
+// counts, or "holm P...", and gives one line of output: for a table, the Wilson interval of A, of
+// B, the difference interval and Fisher's p-value; for wide, the p-value by the computation for
+// tables of any size, whatever the table's size; for holm, the adjusted values. Every real in
+// full ("nan" for none).
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -36,6 +38,10 @@ int main() {
             const ShareInterval d = newcombeDifference(goodA, recordsA, goodB, recordsB);
             print({a.low, a.high, b.low, b.high, d.low, d.high,
                    fisherExactTwoSided(goodA, recordsA, goodB, recordsB)});
+        } else if (kind == "wide") {
+            std::int64_t goodA = 0, recordsA = 0, goodB = 0, recordsB = 0;
+            words >> goodA >> recordsA >> goodB >> recordsB;
+            print({fisherExactTwoSidedWide(goodA, recordsA, goodB, recordsB)});
         } else if (kind == "holm") {
             std::vector<double> p;
             for (std::string word; words >> word;) {

@@ -71,6 +71,44 @@ TEST(UsageWording, AnOptionAddedLaterIsDescribedAsTheOthers) {
     }
 }
 
+// "--name=" of an option that takes a value is the empty value, given to CLI11 as two words;
+// every other word stays as it is.
+TEST(UsageWording, EmptyValueAfterEqualsIsAWordOfItsOwn) {
+    CLI::App app("tool", "tool");
+    app.fallthrough();
+    std::string jobs;
+    bool detail = false;
+    std::vector<std::string> files;
+    app.add_option("-C", files)->allow_extra_args(false);
+    app.add_option("--jobs", jobs)->allow_extra_args(false);
+    CLI::App* rank = app.add_subcommand("rank");
+    rank->add_option("--from", jobs)->allow_extra_args(false);
+    rank->add_flag("--detail", detail);
+    rank->add_option("FILE", files);
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> given;
+    } cases[] = {
+        {{"--jobs=", "rank"}, {"--jobs", "", "rank"}},
+        {{"rank", "--from=", "a"}, {"rank", "--from", "", "a"}},  // of a subcommand
+        {{"rank", "--from=a", "--jobs="}, {"rank", "--from=a", "--jobs", ""}},
+        {{"rank", "--detail="}, {"rank", "--detail="}},                  // a flag's mistake
+        {{"rank", "--from", "--jobs="}, {"rank", "--from", "--jobs="}},  // --from's value
+        {{"-C", "--jobs=", "rank"}, {"-C", "--jobs=", "rank"}},
+        {{"-C=", "rank"}, {"-C=", "rank"}},  // a short option's value is "="
+        {{"rank", "--", "--from="}, {"rank", "--", "--from="}},
+        {{"--bogus=", "rank"}, {"--bogus=", "rank"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        std::vector<const char*> argv = {"tool"};
+        for (const std::string& word : c.words) {
+            argv.push_back(word.c_str());
+        }
+        EXPECT_EQ(commandWords(app, static_cast<int>(argv.size()), argv.data()), c.given);
+    }
+}
+
 TEST(UsageWording, NearestName) {
     const std::vector<std::string> names = {"rank", "outcome", "report"};
     EXPECT_EQ(nearestName("rnak", names), "rank");      // neighbours swapped

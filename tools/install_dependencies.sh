@@ -53,6 +53,7 @@ test_packages=(
     python3-dev
     python3-distributed
     python3-jsonschema
+    python3-mpmath
     python3-numpy
     python3-pandas
     python3-pip

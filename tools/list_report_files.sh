@@ -18,9 +18,12 @@
 set -euo pipefail
 export LC_ALL=C  # byte order for the names, bytes for the names
 
-if [ $# -ne 1 ] || [ -z "$1" ] || [ "$1" = --help ]; then
+if [ $# -eq 1 ] && [ "$1" = --help ]; then
+    echo "usage: tools/list_report_files.sh DIR"
+    exit 0
+fi
+if [ $# -ne 1 ] || [ -z "$1" ]; then
     echo "usage: tools/list_report_files.sh DIR" >&2
-    [ $# -eq 1 ] && [ "$1" = --help ] && exit 0
     exit 2
 fi
 directory=$1

@@ -12,10 +12,11 @@
 // The same seed gives the same file. Records have the scale values 2, 4, 8, 16 and 32 and levels
 // within the ranges of every level-ranking program, so one file serves all of them.
 #include <CLI/CLI.hpp>
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "record_generator.h"
 #include "run_failure.h"
 #include "usage_errors.h"
+#include "whole_number.h"
 
 namespace {
 
@@ -97,12 +99,10 @@ int writeFailure(const OutputFailure& failure) {
 
 // A whole number of 0 or more, all of `text`.
 bool readCount(const std::string& text, unsigned long long& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    errno = 0;
-    value = std::strtoull(text.c_str(), nullptr, 10);
-    return errno == 0;
+    const std::optional<std::uint64_t> count =
+        wholeNumber(text, std::numeric_limits<unsigned long long>::max());
+    value = count.value_or(0);
+    return count.has_value();
 }
 
 int makeFile(int argc, char** argv) {
@@ -116,14 +116,14 @@ int makeFile(int argc, char** argv) {
     app.add_option("--seed", seedText)->allow_extra_args(false);
     app.add_option("--layout", layoutName)->allow_extra_args(false);
     app.add_option("PATH", paths);
+    const std::vector<std::string> words = commandWords(app, argc, argv);
     try {
-        app.parse(argc, argv);
+        app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
     } catch (const CLI::CallForHelp&) {
         const auto failure = writeWholeFile("-", usageText);
         return failure ? writeFailure(*failure) : 0;
     } catch (const CLI::ParseError& error) {
-        return usageError(
-            describeMistake(app, std::vector<std::string>(argv + 1, argv + argc), error));
+        return usageError(describeMistake(app, words, error));
     }
     unsigned long long records = 0;
     unsigned long long seed = 0;

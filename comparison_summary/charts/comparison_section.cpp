@@ -72,6 +72,10 @@ void writeComparisonSection(std::ostream& out, const FolderComparison& compariso
     for (const FamilyComparison& family : comparison.families) {
         out << "<section class=\"family-comparison\">\n<h3>Family "
             << escapeMarkup(quotedPath(family.name)) << "</h3>\n";
+        if (!family.lacking.empty()) {
+            out << "<p class=\"incomplete\">Not compared: the family lacks "
+                << escapeMarkup(family.lacking) << ".</p>\n";
+        }
         for (const FieldComparison& field : family.fields) {
             out << "<h4>" << escapeMarkup(field.field) << "</h4>\n";
             if (!field.comparison) {

@@ -18,7 +18,9 @@ struct FieldComparison {
 
 struct FamilyComparison {
     std::string name;
-    std::vector<FieldComparison> fields;
+    std::vector<FieldComparison> fields;  // none where the family is not compared
+    // Why it is not compared: the files it lacks in either folder, where it is not ranked.
+    std::string lacking;
 };
 
 struct FolderComparison {

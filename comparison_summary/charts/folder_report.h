@@ -67,6 +67,10 @@ struct OutcomeSection {
     SectionFailure failure;
 };
 
+// The files the families lack, in order, each shown as quotedPath() shows it:
+// "EM25/my_test_comp_loss.txt and EM50/my_test_comp_loss.txt".
+std::string lackingText(const std::vector<const FamilyReport*>& families);
+
 struct FolderReport {
     std::string folderName;  // the last component of the folder's absolute path
     std::vector<FamilyReport> families;

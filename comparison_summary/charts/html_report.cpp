@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,13 +33,12 @@ std::string cell(const std::string& text, const char* cssClass = nullptr) {
     return html + escapeMarkup(text) + "</td>";
 }
 
-std::string formatFixed(double value, const char* format) {
+// "%.4g" (general) or "%.1f" (fixed) and the like, "n/a" where it is not a number.
+std::string formatFixed(double value, std::chars_format format, int precision) {
     if (std::isnan(value)) {
         return "n/a";
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
+    return formatDecimal(value, format, precision);
 }
 
 void writeFailure(std::ostream& out, const SectionFailure& failure) {
@@ -68,9 +66,10 @@ void writeRankingTable(std::ostream& out, const RankingSummary& ranking) {
         } else {
             out << cell(formatPercent(static_cast<double>(level.good) /
                                       static_cast<double>(level.records)))
-                << cell(formatFixed(100.0 * level.exactLow, "%.4g"))
-                << cell(formatFixed(100.0 * level.exactHigh, "%.4g"))
-                << cell(formatFixed(100.0 * level.hoeffdingHalfWidth, "%.4g"));
+                << cell(formatFixed(100.0 * level.exactLow, std::chars_format::general, 4))
+                << cell(formatFixed(100.0 * level.exactHigh, std::chars_format::general, 4))
+                << cell(formatFixed(100.0 * level.hoeffdingHalfWidth, std::chars_format::general,
+                                    4));
         }
         out << "</tr>\n";
     }
@@ -95,14 +94,15 @@ void writeOutcomeTable(std::ostream& out, const OutcomeSummary& outcome) {
         if (scale.total <= 0) {
             out << "<td class=\"text\" colspan=\"8\">no records</td>";
         } else {
-            out << cell(formatFixed(scale.goodPercent, "%.4g"))
-                << cell(formatFixed(scale.badPercent, "%.4g"))
-                << cell(formatFixed(scale.idPercent, "%.4g"))
+            out << cell(formatFixed(scale.goodPercent, std::chars_format::general, 4))
+                << cell(formatFixed(scale.badPercent, std::chars_format::general, 4))
+                << cell(formatFixed(scale.idPercent, std::chars_format::general, 4))
                 << cell(formatProbability(scale.fraction)) << cell(formatCount(scale.trials))
                 << cell(formatProbability(scale.exactProbability))
                 << cell(formatProbability(scale.standardError));
             // Marked in words as well as in colour, for a page printed in grey.
-            const std::string distance = formatFixed(scale.standardErrors, "%.1f");
+            const std::string distance =
+                formatFixed(scale.standardErrors, std::chars_format::fixed, 1);
             out << (scale.suspect ? cell(distance + " suspect", "suspect") : cell(distance));
         }
         out << "</tr>\n";
@@ -185,21 +185,6 @@ void writeFamilyFiles(std::ostream& out, const FamilyReport& family) {
     out << "</tbody>\n</table>\n";
 }
 
-// The files a family lacks, by their folders' names: "EM25 and EM50".
-std::string lackingText(const FamilyReport& family) {
-    std::vector<std::string> names;
-    for (const FamilyFile& file : family.files) {
-        if (file.state == FamilyFile::State::missing) {
-            names.push_back(quotedPath(file.path));
-        }
-    }
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    }
-    return text;
-}
-
 // The first level with records in ranked order, and the next: the report's own order, with the
 // levels without records (ranked first at 1e+06 %) passed over.
 const LevelSummary* levelWithRecords(const RankingSummary& ranking, std::size_t skip) {
@@ -212,8 +197,8 @@ const LevelSummary* levelWithRecords(const RankingSummary& ranking, std::size_t 
 }
 
 std::string intervalText(const LevelSummary& level) {
-    return "[" + formatFixed(100.0 * level.exactLow, "%.4g") + ", " +
-           formatFixed(100.0 * level.exactHigh, "%.4g") + "]";
+    return "[" + formatFixed(100.0 * level.exactLow, std::chars_format::general, 4) + ", " +
+           formatFixed(100.0 * level.exactHigh, std::chars_format::general, 4) + "]";
 }
 
 // One row per family and field: the best level, its share and exact interval, and whether that
@@ -230,7 +215,7 @@ void writeSummaryTable(std::ostream& out, const FolderReport& report) {
         const std::string name = cell(quotedPath(family.name), "text");
         if (!family.complete()) {
             out << "<tr>" << name << "<td class=\"text lacking\" colspan=\"5\">not ranked: lacks "
-                << escapeMarkup(lackingText(family)) << "</td></tr>\n";
+                << escapeMarkup(lackingText({&family})) << "</td></tr>\n";
             continue;
         }
         for (const RankingSection& section : family.rankings) {
@@ -293,7 +278,8 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
     if (!report.madeAt.empty()) {
         out << "<p class=\"made\">Made " << escapeMarkup(report.madeAt);
         if (std::isfinite(report.seconds)) {
-            out << "; the run took " << formatFixed(report.seconds, "%.3f") << " s";
+            out << "; the run took " << formatFixed(report.seconds, std::chars_format::fixed, 3)
+                << " s";
         }
         out << ".</p>\n";
     }
@@ -307,7 +293,7 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
         writeFamilyFiles(out, family);
         if (!family.complete()) {
             out << "<p class=\"incomplete\">Not ranked: the family lacks "
-                << escapeMarkup(lackingText(family)) << ".</p>\n";
+                << escapeMarkup(lackingText({&family})) << ".</p>\n";
         }
         for (const RankingSection& section : family.rankings) {
             out << "<section class=\"ranking-section\">\n<h3>Ranking of "

@@ -1,7 +1,7 @@
 #include "markup_text.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "utf8_sequence.h"
 
@@ -90,26 +90,31 @@ std::string shortenText(std::string_view text, std::size_t maxCharacters) {
     return std::string(text);
 }
 
+std::string formatDecimal(double value, std::chars_format format, int precision) {
+    char buffer[400];  // the longest fixed-point double with a few decimals, and a sign
+    return std::string(buffer,
+                       std::to_chars(buffer, buffer + sizeof buffer, value, format, precision).ptr);
+}
+
 std::string formatCoordinate(double value) {
     if (!std::isfinite(value)) {
         return "0";
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    std::string text = buffer;
-    while (!text.empty() && text.back() == '0') {
-        text.pop_back();
+    char buffer[400];
+    char* end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3).ptr;
+    while (end > buffer && end[-1] == '0') {
+        --end;
     }
-    if (!text.empty() && text.back() == '.') {
-        text.pop_back();
+    if (end > buffer && end[-1] == '.') {
+        --end;
     }
+    std::string text(buffer, end);
     return text == "-0" ? "0" : text;
 }
 
 std::string formatPercent(double fraction) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4g", 100.0 * fraction);
-    return buffer;
+    return formatDecimal(100.0 * fraction, std::chars_format::general, 4);
 }
 
 std::string formatCount(std::int64_t count) {
@@ -131,7 +136,5 @@ std::string formatProbability(double value) {
     if (std::isnan(value)) {
         return "n/a";
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4g", value);
-    return buffer;
+    return formatDecimal(value, std::chars_format::general, 4);
 }

@@ -3,6 +3,7 @@
 // UTF-8; each of those would make the document invalid or, worse, let a name become markup.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ std::string escapeMarkup(std::string_view text);
 
 // `text` cut to at most `maxCharacters` characters (not bytes), with an ellipsis where it was cut.
 std::string shortenText(std::string_view text, std::size_t maxCharacters);
+
+// `value` as printf's "%.<precision>f" (fixed) or "%.<precision>g" (general) writes it in the C
+// locale, at a fraction of printf's cost: the page's charts hold many thousands of numbers.
+std::string formatDecimal(double value, std::chars_format format, int precision);
 
 // A coordinate or length for an attribute: at most three decimals, no trailing zeros, never an
 // exponent, so that the parser in any viewer reads it.

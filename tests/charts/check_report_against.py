@@ -2,7 +2,8 @@
 folders hold and each field, the page's table of the comparison holds what `compare --family
 NAME DIR_A DIR_B --format json` gives, as the page rounds it; a family of one folder only is
 named as such; a file that fails in B fails only its comparison, which shows the failure, and is
-said on standard error with status 255.
+said on standard error with status 255; a family that lacks a file in either folder is not
+compared, and the page says what it lacks.
 
 usage: check_report_against.py COMPARISON_SUMMARY EXAMPLES_DIR
 """
@@ -65,6 +66,14 @@ with tempfile.TemporaryDirectory() as scratch:
             os.makedirs(os.path.join(folder, f"Odd\t{size}"))
             shutil.copy(os.path.join(examples, f"EM{size}", "my_test_comp_loss.txt"),
                         os.path.join(folder, f"Odd\t{size}"))
+    # Families in both folders that lack a file in one of them: not ranked there, so not compared.
+    for family, lacking in (("Part", os.path.join(folder_b, "Part50")),
+                            ("Half", os.path.join(folder_a, "Half2"))):
+        for folder in (folder_a, folder_b):
+            for size in ("2", "5", "25", "50"):
+                shutil.copytree(os.path.join(examples, f"EM{size}"),
+                                os.path.join(folder, f"{family}{size}"))
+        os.remove(os.path.join(lacking, "my_test_comp_loss.txt"))
     with open(os.path.join(folder_b, "HMeans25", "my_test_comp_loss.txt"), "a") as broken:
         broken.write("1 2 3 1 8 0 1 -> 1 2 3\n")
 
@@ -86,7 +95,14 @@ with tempfile.TemporaryDirectory() as scratch:
     check("Only in B: Solo." in texts, f"families of B only: {texts}")
     families = [s for s in section.iter(f"{XHTML}section") if s.get("class") == "family-comparison"]
     check(["".join(s.find(f"{XHTML}h3").itertext()) for s in families] ==
-          ["Family EM", "Family HMeans", 'Family "Odd\\t"'], "the families compared")
+          ["Family EM", "Family HMeans", "Family Half", 'Family "Odd\\t"', "Family Part"],
+          f"the families compared: {[''.join(s.find(f'{XHTML}h3').itertext()) for s in families]}")
+    for family, lacking in ((families[2], "A/Half2/my_test_comp_loss.txt"),
+                            (families[4], "B/Part50/my_test_comp_loss.txt")):
+        said = ["".join(p.itertext()) for p in family.findall(f"{XHTML}p")]
+        check(said == [f"Not compared: the family lacks {lacking}."] and
+              family.find(f"{XHTML}h4") is None, f"a family that lacks {lacking}: {said}")
+    families = [families[0], families[1], families[3]]
     for family, name in zip(families, ("EM", "HMeans", "Odd\t")):
         children = list(family)
         for field in ("generation", "balance", "initialisation"):

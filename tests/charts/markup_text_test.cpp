@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +90,62 @@ TEST(FormatProbability, SaysWhenThereIsNone) {
     EXPECT_EQ(formatProbability(0.0564202), "0.05642");
     EXPECT_EQ(formatProbability(1), "1");
     EXPECT_EQ(formatProbability(std::numeric_limits<double>::quiet_NaN()), "n/a");
+}
+
+// The page's numbers are written without printf, for speed; they must be printf's characters all
+// the same, halfway cases, tiny and huge values, zeros, infinities and NaNs included.
+TEST(FormatDecimal, GivesPrintfsCharacters) {
+    std::vector<double> values = {0.0,     -0.0,    0.5,     1.5,      2.5,     0.0005, 0.0015,
+                                  -0.0005, 1e-300,  5e-324,  1e300,    1.7e308, 99.995, 99.9951,
+                                  9.9995,  0.125,   1.0625,  123456.0, 1e15,    1e16,   -1e-5,
+                                  100.0,   1.0 / 3, 2.0 / 3, 66.66666, 5.1475};
+    values.push_back(std::numeric_limits<double>::infinity());
+    values.push_back(-std::numeric_limits<double>::infinity());
+    values.push_back(std::numeric_limits<double>::quiet_NaN());
+    values.push_back(-std::numeric_limits<double>::quiet_NaN());
+    std::mt19937_64 generator(20261220);
+    std::uniform_real_distribution<double> share(0.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(share(generator));
+        values.push_back(std::ldexp(share(generator), exponent(generator)));
+        // Exact decimals at the rounding digit: printf rounds them to even.
+        values.push_back(static_cast<double>(generator() % 200000) / 16.0 - 5000.0);
+    }
+    const struct {
+        std::chars_format format;
+        int precision;
+        const char* printfFormat;
+    } cases[] = {{std::chars_format::general, 4, "%.4g"},
+                 {std::chars_format::fixed, 1, "%.1f"},
+                 {std::chars_format::fixed, 3, "%.3f"}};
+    for (const auto& c : cases) {
+        for (const double value : values) {
+            char expected[400];
+            std::snprintf(expected, sizeof expected, c.printfFormat, value);
+            ASSERT_EQ(formatDecimal(value, c.format, c.precision), expected)
+                << c.printfFormat << " of " << value;
+        }
+    }
+    for (const double value : values) {
+        char fixed[400];
+        std::snprintf(fixed, sizeof fixed, "%.3f", value);
+        std::string expected = fixed;
+        while (!expected.empty() && expected.back() == '0' &&
+               expected.find('.') != std::string::npos) {
+            expected.pop_back();
+        }
+        if (!expected.empty() && expected.back() == '.') {
+            expected.pop_back();
+        }
+        if (expected == "-0" || !std::isfinite(value)) {
+            expected = "0";
+        }
+        ASSERT_EQ(formatCoordinate(value), expected) << value;
+        char percent[64];
+        std::snprintf(percent, sizeof percent, "%.4g", 100.0 * value);
+        ASSERT_EQ(formatPercent(value), percent) << value;
+    }
 }
 
 }  // namespace

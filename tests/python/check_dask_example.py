@@ -21,6 +21,10 @@ from checks import check
 example, summary, examples = sys.argv[1:4]
 
 
+# Users start it by its path, as the example's documentation shows; here it runs on the
+# interpreter the module was built for, which its #! line need not name.
+check(os.access(example, os.X_OK), f"{example} is not executable")
+
 paths = sorted(str(path) for path in pathlib.Path(examples).rglob("*.txt"))
 for field, levels in [("generation", []), ("param1", ["--levels", "auto"])]:
     # In a process group of its own, so that any process of the cluster left behind shows.

@@ -23,6 +23,8 @@ import comparison_summary as cs
 from checks import check
 
 scan_bits, make_file, summary = sys.argv[1:4]
+# Python leaves SIGINT ignored where it started so, as a shell's background job does.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 FIELDS = ["param1", "param2", "generation", "balance", "scale", "param6", "initialisation",
           "firstLoss", "secondLoss", "thirdValue"]
 
@@ -271,6 +273,16 @@ with tempfile.TemporaryDirectory() as folder:
         check(False, "chunk_records=0: no ValueError")
     except ValueError:
         pass
+    # A part size that is no whole number is refused, as the command refuses it, not put aside.
+    for value in ("abc", "0", "4k"):
+        os.environ["COMPARISON_SUMMARY_PART_BYTES"] = value
+        for read in (lambda: cs.read_records(tricky), lambda: cs.tally([tricky])):
+            try:
+                read()
+                check(False, f"COMPARISON_SUMMARY_PART_BYTES={value}: no ValueError")
+            except ValueError as error:
+                check("COMPARISON_SUMMARY_PART_BYTES" in str(error), f"{value}: {error}")
+    os.environ["COMPARISON_SUMMARY_PART_BYTES"] = "4096"
     # One iterator drained by four threads at once: each chunk is whole, and together they are
     # the file's records, each once.
     shared = folder / "shared.txt"
