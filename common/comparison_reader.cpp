@@ -350,10 +350,20 @@ bool ComparisonFile::refill() {
 // Records in the usual shape come here once a run of window scans, which skip the white space
 // between them on their own; the others come here one by one, with white space of any length
 // before them.
+//
+// A part of a file reads no white space past its stop that it must fetch: the white space there is
+// the next part's to read, and a run of it over many parts would otherwise be read by each of
+// them. The reading then ends at the stop, in white space, where the next part begins.
 inline bool ComparisonFile::toNextRecord(Cursor& cursor) {
+    const bool fromBeforeStop = reinterpret_cast<std::uintptr_t>(cursor.position) <= stopAddress_;
     for (;;) {
         cursor.position = skipSpaceRun(cursor.position);
         if (cursor.end - cursor.position >= lookahead || atEndOfInput_) {
+            return true;
+        }
+        const auto at = reinterpret_cast<std::uintptr_t>(cursor.position);
+        if (fromBeforeStop && at >= stopAddress_) {
+            cursor.position -= at - stopAddress_;
             return true;
         }
         if (!refillAt(cursor)) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -97,6 +98,9 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
     std::condition_variable finished;
     std::atomic<std::size_t> nextPart{0};
     std::atomic<bool> cancelled{false};
+    // A part a thread could not read (memory ran out) ends the run where the joining reaches it:
+    // its exception is thrown again there.
+    std::exception_ptr threadFailure;
     const auto work = [&] {
         for (;;) {
             const std::size_t k = nextPart.fetch_add(1);
@@ -106,50 +110,70 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
             if (paths[parts[k].file] == "-") {
                 continue;
             }
-            Result result = read(parts[k], parts[k].start);
-            const std::lock_guard<std::mutex> lock(mutex);
-            results[k] = std::move(result);
+            try {
+                Result result = read(parts[k], parts[k].start);
+                const std::lock_guard<std::mutex> lock(mutex);
+                results[k] = std::move(result);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                threadFailure = std::current_exception();
+                cancelled = true;
+            }
             finished.notify_all();
         }
     };
     // Where the system gives no thread at all, the calling thread reads every part in order.
-    std::vector<std::thread> threads = startThreads(threadCount, work);
+    StartedThreads threads(threadCount, work);
     const auto inCallingThread = [&](const FilePart& part) {
         return threads.empty() || paths[part.file] == "-";
     };
 
     std::int64_t trueOffset = 0;  // where the sequential read begins the next record
     long trueLine = 1;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        const FilePart& part = parts[k];
-        reachPart(part);
-        Result result;
-        if (inCallingThread(part)) {
-            result = read(part, part.start);
-        } else {
-            std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return results[k].has_value(); });
-            result = std::move(*results[k]);
-            results[k].reset();
-        }
-        long lineBase = 0;
-        if (!part.whole && !part.firstOfFile) {
-            if (result.bounds.firstOffset != trueOffset) {
-                // The guess was wrong: read the part again from the sequential read's position.
-                result = read(part, trueOffset);
+    try {
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const FilePart& part = parts[k];
+            reachPart(part);
+            Result result;
+            if (inCallingThread(part)) {
+                result = read(part, part.start);
+            } else {
+                std::unique_lock<std::mutex> lock(mutex);
+                finished.wait(lock, [&] { return results[k].has_value() || threadFailure; });
+                if (!results[k].has_value()) {
+                    std::rethrow_exception(threadFailure);
+                }
+                result = std::move(*results[k]);
+                results[k].reset();
             }
-            lineBase = trueLine - result.bounds.firstLine;
+            long lineBase = 0;
+            if (!part.whole && !part.firstOfFile) {
+                // trueLine is the line at trueOffset; the part's lines count from 1 at its start.
+                if (result.bounds.firstOffset == trueOffset) {
+                    lineBase = trueLine - result.bounds.firstLine;
+                } else {
+                    // The part began where the sequential read stands, in the white space before
+                    // a record, where the part before stopped; or the guess was wrong, and the
+                    // part is read again from the sequential read's position.
+                    if (trueOffset != part.start) {
+                        result = read(part, trueOffset);
+                    }
+                    lineBase = trueLine - 1;
+                }
+            }
+            if (!joinPart(part, result.payload, lineBase)) {
+                break;
+            }
+            trueOffset = result.bounds.end.offset;
+            trueLine = lineBase + result.bounds.end.line;
         }
-        if (!joinPart(part, result.payload, lineBase)) {
-            break;
-        }
-        trueOffset = result.bounds.end.offset;
-        trueLine = lineBase + result.bounds.end.line;
+    } catch (...) {
+        // The threads stop after the part each is reading, and are waited for as they go.
+        cancelled = true;
+        throw;
     }
     cancelled = true;
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    threads.join();
 }
 
 // The failure with its line moved by `lineBase`, for a failure found in a part.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "quoted_path.h"
 
@@ -23,6 +25,23 @@ void stopRun(const char* program, const std::string& path, long line, const std:
     std::fflush(stdout);
     printFailure(program, path, line, what);
     std::exit(failureStatus);
+}
+
+std::string exceptionReason(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ||
+        dynamic_cast<const std::length_error*>(&error) != nullptr) {
+        return "out of memory";
+    }
+    return error.what();
+}
+
+int stopOnException(const char* program, const std::exception& error, std::FILE* notices) {
+    if (notices != nullptr) {
+        std::fputs("Problem: stopping\n", notices);
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", program, exceptionReason(error).c_str());
+    return failureStatus;
 }
 
 namespace {

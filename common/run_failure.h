@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 // Status of a run that stopped on a failure, as the shell sees it.
@@ -25,6 +26,15 @@ void printFailure(const char* program, const std::string& path, long line, const
 // error for a document that standard output must hold alone.
 [[noreturn]] void stopRun(const char* program, const std::string& path, long line,
                           const std::string& what, std::FILE* notices = stdout);
+
+// The reason of an exception that ended a run where no check of the program's own was waiting
+// for it: "out of memory" where memory ran out (std::bad_alloc) or a size outgrew what the
+// standard library's containers can hold (std::length_error); its own words otherwise.
+std::string exceptionReason(const std::exception& error);
+
+// Ends a run that `error` stopped as every failure ends: "Problem: stopping" on `notices` (none
+// where it is null), then "program: reason" on standard error. Returns failureStatus.
+int stopOnException(const char* program, const std::exception& error, std::FILE* notices = stdout);
 
 // Writes `size` bytes of `data` to `out`. A block larger than the stream's buffer goes straight to
 // the system, and the reason of a failure would be gone by the time the stream is flushed, so the

@@ -180,13 +180,11 @@ OutcomeSummary untouchedOutcomeSummary(const std::string& path, const OutcomeTal
     // Each scale value has its source of draws, so the fractions are the same whichever thread
     // draws them: where the system makes fewer threads than asked, the calling thread helps.
     const auto wanted = static_cast<std::size_t>(std::min(jobs, scaleValueCount));
-    std::vector<std::thread> threads = startThreads(wanted, work);
+    StartedThreads threads(wanted, work);
     if (threads.size() < wanted) {
         work();
     }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    threads.join();
     for (int s = 0; s < scaleValueCount && text != nullptr; ++s) {
         printScaleBlock(text, scaleValues[s], tally.scales[s], summary.scales[s].fraction);
     }

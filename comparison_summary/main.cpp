@@ -16,6 +16,7 @@
 #include "draw_source.h"
 #include "family_paths.h"
 #include "left_out_files.h"
+#include "memory_reserve.h"
 #include "opening_notice.h"
 #include "output_file.h"
 #include "progress_meter.h"
@@ -306,10 +307,21 @@ int testOutcomes(const Request& request) {
     return leftOut.status(finishOutput(program));
 }
 
-}  // namespace
+// Where "Problem: stopping" goes when a run ends on an exception: as its other failures put it
+// (report, tally and cache say only the one line).
+std::FILE* stoppingNotices(const Request& request) {
+    switch (request.subcommand) {
+        case Subcommand::rank:
+        case Subcommand::outcome:
+        case Subcommand::compare:
+            return request.format == Format::text ? stdout : stderr;
+        default:
+            return nullptr;
+    }
+}
 
-int main(int argc, char** argv) {
-    holdClosedStandardDescriptors();
+// The command; `notices` is set to stoppingNotices() once the request is known.
+int runCommand(int argc, char** argv, std::FILE*& notices) {
     CommandLine line = readCommandLine(argc, argv);
     switch (line.action) {
         case CommandLine::Action::help:
@@ -324,6 +336,7 @@ int main(int argc, char** argv) {
             break;
     }
     const Request& request = line.request;
+    notices = stoppingNotices(request);
     // As make and tar do: each -C relative to the one before, all before any file is opened. A
     // folder that cannot be entered is a mistake in the command, so it is a usage error.
     for (const std::string& directory : request.directories) {
@@ -362,4 +375,19 @@ int main(int argc, char** argv) {
             return runCache(program, request);
     }
     return usageStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdClosedStandardDescriptors();
+    holdMemoryReserve();
+    std::FILE* notices = stdout;
+    // Memory that runs out anywhere ends the run as a failure, with the outputs that were being
+    // written left as they were.
+    try {
+        return runCommand(argc, argv, notices);
+    } catch (const std::exception& error) {
+        return stopOnException(program, error, notices);
+    }
 }

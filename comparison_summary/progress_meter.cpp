@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cinttypes>
+#include <new>
 #include <system_error>
 
 #include "work_counters.h"
@@ -78,11 +79,15 @@ void ProgressMeter::stop() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         clear();
-        // A log that has lines ends with the totals.
+        // A log that has lines ends with the totals: where memory has run out (the meter is
+        // also stopped as the run ends on that), without them.
         if (!inPlace_ && lines_ > 0) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-            std::fputs((line(seconds) + "\n").c_str(), out_);
+            try {
+                std::fputs((line(seconds) + "\n").c_str(), out_);
+            } catch (const std::bad_alloc&) {
+            }
             std::fflush(out_);
         }
     }
@@ -146,16 +151,20 @@ void ProgressMeter::run() {
         if (seconds < nextLine) {
             continue;
         }
-        if (inPlace_) {
-            std::fputs(("\r" + line(seconds) + "\033[K").c_str(), out_);
-            shown_ = true;
-            nextLine = seconds + 0.2;
-        } else {
-            std::fputs((line(seconds) + "\n").c_str(), out_);
-            ++lines_;
-            while (nextLine <= seconds) {
-                nextLine += 1;
+        // A line that finds no memory is left out: the run says so itself if it fails for it.
+        try {
+            if (inPlace_) {
+                std::fputs(("\r" + line(seconds) + "\033[K").c_str(), out_);
+                shown_ = true;
+                nextLine = seconds + 0.2;
+            } else {
+                std::fputs((line(seconds) + "\n").c_str(), out_);
+                ++lines_;
+                while (nextLine <= seconds) {
+                    nextLine += 1;
+                }
             }
+        } catch (const std::bad_alloc&) {
         }
         std::fflush(out_);
     }

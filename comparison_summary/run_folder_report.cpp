@@ -389,6 +389,9 @@ int runFolderReport(const char* program, const Request& request) {
     }
 
     std::ostringstream page;
+    // A string stream that finds no memory would only stop taking text: the page would be cut
+    // short without a word. With the bit set, the run fails instead.
+    page.exceptions(std::ios::badbit);
     writeFolderReportHtml(page, report);
     int status = 0;
     if (const auto failure =

@@ -40,113 +40,143 @@ void put(Json& object, const std::vector<Column<Part>>& columns, const Part& par
     }
 }
 
-void writeJson(std::FILE* out, const Json& document) {
+// A document that is taken apart from its leaves up as it goes, also where an exception unwinds
+// it. The library's own destructor takes a container apart through a list of its elements,
+// which it allocates: where memory has run out, that would end the program in a destructor. A
+// container emptied of its elements needs no list, so every part is built in place, in the
+// document, and none is destroyed by the library with elements in it.
+class Document {
+  public:
+    explicit Document(const char* command) : json_{{"command", command}} {}
+    ~Document() { takeApart(json_); }
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    Json& json() { return json_; }
+
+  private:
+    static void takeApart(Json& value) noexcept {
+        if (value.is_array()) {
+            Json::array_t& elements = value.get_ref<Json::array_t&>();
+            for (Json& element : elements) {
+                takeApart(element);
+            }
+            elements.clear();
+        } else if (value.is_object()) {
+            Json::object_t& members = value.get_ref<Json::object_t&>();
+            for (auto& member : members) {
+                takeApart(member.second);
+            }
+            members.clear();
+        }
+    }
+
+    Json json_;
+};
+
+// A new element at the end of the array `list`, an empty object.
+Json& appended(Json& list) {
+    list.push_back(Json::object());
+    return list.back();
+}
+
+void writeJson(std::FILE* out, Document& document) {
     const std::string text =
-        document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        document.json().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     writeOutput(out, text.data(), text.size());
 }
 
-// The ranking of one field as a document has it, apart from the files and the records.
-Json rankingPart(const RankingSummary& summary) {
-    Json part = Json::object();
-    put(part, rankingColumns, summary);
-    part.erase("records");
-    part["levels"] = Json::array();
+// The ranked levels of one field, into the array `levels`.
+void putLevels(Json& levels, const RankingSummary& summary) {
     for (std::size_t p = 0; p < summary.ranked.size(); ++p) {
-        Json entry = {{"position", p + 1}};
+        Json& entry = appended(levels);
+        entry["position"] = p + 1;
         put(entry, levelColumns, summary.ranked[p]);
-        part["levels"].push_back(entry);
     }
-    return part;
 }
 
-Json filesPart(const std::vector<FileRead>& files) {
-    Json list = Json::array();
+// The ranking of one field as a document has it, apart from the files and the records.
+void putRankingPart(Json& part, const RankingSummary& summary) {
+    put(part, rankingColumns, summary);
+    part.erase("records");
+    putLevels(part["levels"] = Json::array(), summary);
+}
+
+void putFiles(Json& list, const std::vector<FileRead>& files) {
     for (const FileRead& file : files) {
-        Json entry = Json::object();
-        put(entry, fileColumns, file);
-        list.push_back(entry);
+        put(appended(list), fileColumns, file);
     }
-    return list;
 }
 
 void putLeftOut(Json& document, LeftOut leftOut, const char* key = "failures") {
     if (leftOut == nullptr) {
         return;
     }
-    document[key] = Json::array();
+    Json& list = document[key] = Json::array();
     for (const FileFailure& failure : *leftOut) {
-        Json entry = Json::object();
-        put(entry, failureColumns, failure);
-        document[key].push_back(entry);
+        put(appended(list), failureColumns, failure);
     }
 }
 
 }  // namespace
 
 void writeRankingJson(std::FILE* out, const RankingSummary& summary, LeftOut leftOut) {
-    Json document = {{"command", "rank"}};
-    put(document, rankingColumns, summary);
-    document["files"] = filesPart(summary.files);
-    document["levels"] = rankingPart(summary)["levels"];
-    putLeftOut(document, leftOut);
+    Document document("rank");
+    Json& json = document.json();
+    put(json, rankingColumns, summary);
+    putFiles(json["files"] = Json::array(), summary.files);
+    putLevels(json["levels"] = Json::array(), summary);
+    putLeftOut(json, leftOut);
     writeJson(out, document);
 }
 
 void writeRankingsJson(std::FILE* out, const std::vector<RankingSummary>& fields, LeftOut leftOut) {
-    Json document = {{"command", "rank"}};
-    document["files"] = filesPart(fields.front().files);
-    document["records"] = fields.front().recordCount;
-    document["rankings"] = Json::array();
+    Document document("rank");
+    Json& json = document.json();
+    putFiles(json["files"] = Json::array(), fields.front().files);
+    json["records"] = fields.front().recordCount;
+    Json& rankings = json["rankings"] = Json::array();
     for (const RankingSummary& field : fields) {
-        document["rankings"].push_back(rankingPart(field));
+        putRankingPart(appended(rankings), field);
     }
-    putLeftOut(document, leftOut);
+    putLeftOut(json, leftOut);
     writeJson(out, document);
 }
 
 void writeOutcomesJson(std::FILE* out, const std::vector<OutcomeSummary>& files, LeftOut leftOut) {
     std::int64_t records = 0;
-    Json document = {{"command", "outcome"}};
-    document["files"] = Json::array();
+    Document document("outcome");
+    Json& json = document.json();
+    Json& list = json["files"] = Json::array();
     for (const OutcomeSummary& file : files) {
         records += file.file.records;
-        Json entry = Json::object();
+        Json& entry = appended(list);
         put(entry, outcomeFileColumns, file);
-        entry["scales"] = Json::array();
+        Json& scales = entry["scales"] = Json::array();
         for (const ScaleSummary& scale : file.scales) {
-            Json scaleEntry = Json::object();
-            put(scaleEntry, scaleColumns, scale);
-            entry["scales"].push_back(scaleEntry);
+            put(appended(scales), scaleColumns, scale);
         }
-        document["files"].push_back(entry);
     }
-    document["records"] = records;
-    putLeftOut(document, leftOut);
+    json["records"] = records;
+    putLeftOut(json, leftOut);
     writeJson(out, document);
 }
 
 void writeComparisonJson(std::FILE* out, const ComparisonSummary& summary, LeftOut leftOutA,
                          LeftOut leftOutB) {
-    Json document = {{"command", "compare"}};
-    put(document, comparisonColumns, summary);
+    Document document("compare");
+    Json& json = document.json();
+    put(json, comparisonColumns, summary);
     for (const auto& [key, set] :
          {std::pair<const char*, const ComparedSet*>{"files_a", &summary.a},
           {"files_b", &summary.b}}) {
-        document[key] = Json::array();
-        for (const FileRead& file : set->files) {
-            Json entry = Json::object();
-            put(entry, fileColumns, file);
-            document[key].push_back(entry);
-        }
+        putFiles(json[key] = Json::array(), set->files);
     }
-    document["levels"] = Json::array();
+    Json& levels = json["levels"] = Json::array();
     for (const LevelComparison& level : summary.levels) {
-        Json entry = Json::object();
-        put(entry, levelComparisonColumns, level);
-        document["levels"].push_back(entry);
+        put(appended(levels), levelComparisonColumns, level);
     }
-    putLeftOut(document, leftOutA, "failures_a");
-    putLeftOut(document, leftOutB, "failures_b");
+    putLeftOut(json, leftOutA, "failures_a");
+    putLeftOut(json, leftOutB, "failures_b");
     writeJson(out, document);
 }

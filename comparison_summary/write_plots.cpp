@@ -9,6 +9,7 @@
 std::optional<OutputFailure> writeRankingPlot(const std::string& path,
                                               const RankingSummary& ranking) {
     std::ostringstream svg;
+    svg.exceptions(std::ios::badbit);  // no memory: a failure, not a chart cut short
     writeRankingChart(svg, ranking);
     return writeWholeFile(path, svg.str());
 }
@@ -38,6 +39,7 @@ std::optional<OutputFailure> writeOutcomePlots(const std::vector<std::string>& p
     std::vector<std::unique_ptr<OutputFile>> charts;
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::ostringstream svg;
+        svg.exceptions(std::ios::badbit);
         writeOutcomeChart(svg, files[i]);
         charts.push_back(std::make_unique<OutputFile>(paths[i]));
         charts.back()->write(svg.str());

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "work_counters.h"
@@ -38,7 +39,7 @@ BackgroundDecoding::BackgroundDecoding(int descriptor, bool owned, bool mayWaitL
         block.text = std::make_unique<char[]>(blockSize);
     }
     try {
-        thread_ = std::thread([this] { decodeAll(); });
+        thread_ = std::thread([this] { decodeOrFail(); });
     } catch (const std::system_error& error) {
         // No thread for the decoding (the limits of the process leave no room for one): the file
         // fails as a read error would, rather than the program.
@@ -92,6 +93,21 @@ bool BackgroundDecoding::handOver(Block& block) {
 
 std::string BackgroundDecoding::readFailure(int error) const {
     return std::string("read error: ") + std::strerror(error);
+}
+
+// Memory that runs out in the thread fails the file, as a read error would, rather than the
+// program.
+void BackgroundDecoding::decodeOrFail() {
+    try {
+        decodeAll();
+    } catch (const std::bad_alloc&) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+            failure_ = "out of memory";
+        }
+        changed_.notify_all();
+    }
 }
 
 // The thread: reads the compressed bytes, decodes them into a block of its own and hands each

@@ -39,6 +39,7 @@ class BackgroundDecoding : public InputSource {
         std::size_t size = 0;
     };
 
+    void decodeOrFail();
     void decodeAll();
     bool awaitInput();
     bool handOver(Block& block);

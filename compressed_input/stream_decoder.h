@@ -19,6 +19,7 @@ class StreamDecoder {
     virtual ~StreamDecoder() = default;
     // Decodes what it can of the input into the output, moving both on. Returns "" or, where the
     // input is not a sound stream, the library's reason.
+    // Memory that runs out is std::bad_alloc, not a fault of the stream.
     virtual std::string decode(DecoderBuffers& buffers) = 0;
     // Whether the input decoded so far ends where a member (gzip) or a frame (zstd) does: only
     // then is the end of the file the end of the text.

@@ -3,6 +3,9 @@
 #include "zstd_decoder.h"
 
 #include <zstd.h>
+#include <zstd_errors.h>
+
+#include <new>
 
 namespace {
 
@@ -14,8 +17,9 @@ class ZstdDecoder : public StreamDecoder {
     ZstdDecoder& operator=(const ZstdDecoder&) = delete;
 
     std::string decode(DecoderBuffers& buffers) override {
+        // No memory for the decoder is no fault of the stream's.
         if (stream_ == nullptr) {
-            return "cannot start the decoder: out of memory";
+            throw std::bad_alloc();
         }
         // Also with no input left: text may be waiting in the decoder for room.
         while (buffers.outputSize > 0 && !(buffers.inputSize == 0 && atFrameEnd_)) {
@@ -27,6 +31,9 @@ class ZstdDecoder : public StreamDecoder {
             buffers.output += output.pos;
             buffers.outputSize -= output.pos;
             if (ZSTD_isError(status)) {
+                if (ZSTD_getErrorCode(status) == ZSTD_error_memory_allocation) {
+                    throw std::bad_alloc();
+                }
                 return ZSTD_getErrorName(status);
             }
             // 0: the frame is decoded and all its text handed out.

@@ -5,7 +5,9 @@
 #include "run_failure.h"
 #include "settings.h"
 
-int runLevelRanking(const RankingVariant& variant) {
+namespace {
+
+int rankLevelsOf(const RankingVariant& variant) {
     const std::vector<std::string> paths(std::begin(variant.inputPaths),
                                          std::end(variant.inputPaths));
     const LevelField level = {variant.levelField, variant.variableName, variant.levelCount};
@@ -17,4 +19,14 @@ int runLevelRanking(const RankingVariant& variant) {
     printRankingReport(stdout, variant.variableName, tally.recordCount, rankLevels(tally),
                        confidence, hoeffdingHalfWidth(tally.recordCount, confidence));
     return finishOutput(variant.programName);
+}
+
+}  // namespace
+
+int runLevelRanking(const RankingVariant& variant) {
+    try {
+        return rankLevelsOf(variant);
+    } catch (const std::exception& error) {
+        return stopOnException(variant.programName, error);
+    }
 }

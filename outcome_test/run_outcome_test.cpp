@@ -56,7 +56,9 @@ void printScaleBlock(std::FILE* out, int scale, const ScaleTally& tally, double 
                  static_cast<long long>(tally.id), percentage(tally.id, tally.total), fraction);
 }
 
-int runOutcomeTest(const char* program, const char* path) {
+namespace {
+
+int testOutcomesOf(const char* program, const char* path) {
     OutcomeTally tally;
     if (const auto failure = tallyOutcomes(path, stdout, openComparisonFileQuietly, tally)) {
         stopRun(program, failure->path, failure->line, failure->what);
@@ -66,4 +68,14 @@ int runOutcomeTest(const char* program, const char* path) {
         printScaleBlock(stdout, scaleValues[s], scale, simulatedFraction(scale, processDraws()));
     }
     return finishOutput(program);
+}
+
+}  // namespace
+
+int runOutcomeTest(const char* program, const char* path) {
+    try {
+        return testOutcomesOf(program, path);
+    } catch (const std::exception& error) {
+        return stopOnException(program, error);
+    }
 }

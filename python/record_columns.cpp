@@ -208,12 +208,9 @@ void RecordColumns::append(const std::vector<std::unique_ptr<RecordColumns>>& pa
         }
     };
     const int helpers = std::min<int>(jobs, static_cast<int>(parts.size())) - 1;
-    std::vector<std::thread> threads =
-        startThreads(static_cast<std::size_t>(std::max(helpers, 0)), copy);
+    StartedThreads threads(static_cast<std::size_t>(std::max(helpers, 0)), copy);
     copy();
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    threads.join();
     count_ = total;
 }
 

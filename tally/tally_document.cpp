@@ -108,6 +108,9 @@ void writeFile(std::ostringstream& out, const FileTally& file) {
 
 std::string tallyDocument(const std::vector<FileTally>& files) {
     std::ostringstream out;
+    // A string stream that finds no memory would only stop taking text: the document would be
+    // cut short without a word. With the bit set, that is an exception.
+    out.exceptions(std::ios::badbit);
     out << "{\n  \"format\": \"" << tallyFormatName << "\",\n  \"version\": " << tallyFormatVersion
         << ",\n  \"files\": [";
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -340,6 +340,9 @@ TEST(Outputs, TheCacheIsNoOutputAndNoInputAndNoOutputIsAnother) {
 // and its index beside it with the cache's own permissions, read-only, which would keep the cache
 // from use once it is writable again. A log left so by an earlier run is said, and left as well.
 TEST(Outputs, AReadOnlyCacheIsLeftAsItIs) {
+    if (!TALLY_CACHE_BUILT) {
+        GTEST_SKIP() << "this build has no cache";
+    }
     if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) {
         GTEST_SKIP() << "run as root without setpriv to drop the privileges";
     }

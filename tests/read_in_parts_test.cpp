@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_parts.h"
@@ -17,6 +18,7 @@
 #include "outcome_tally_parts.h"
 #include "run_outcome_test.h"
 #include "test_support.h"
+#include "work_counters.h"
 
 namespace {
 
@@ -187,6 +189,40 @@ TEST(ReadInParts, RecordsLinesAndFailuresAreThoseOfOneSequentialRead) {
             if (HasFailure()) {
                 return;  // one placement's mismatch says it all
             }
+        }
+    }
+}
+
+// A run of white space longer than the reader's buffer, over many parts: each part reads its own
+// share of it and no more, so the file is read about once (the parts in it, whose first record is
+// not where the reading before them stopped, at most once again), not once for every part before
+// the run's end. The reading is still the sequential one, a failure after the run on its line.
+TEST(ReadInParts, AWhiteSpaceRunOverManyPartsIsReadOnce) {
+    ScratchDirectory scratch;
+    std::string run;
+    for (int i = 0; i < 1'000'000; ++i) {
+        run += i % 3 == 0 ? "\n" : i % 3 == 1 ? " \t\n" : "     \r\n";
+    }
+    // A line of white space longer than a part, too: the parts within it share their start.
+    const std::string text = plain + plain + run + plain + std::string(1'500'000, ' ') + run +
+                             "1 2 3\n1 x 0 1 => 1 2 3\n";
+    const std::string path = scratch.write("blank.txt", text);
+    const Reading expected = readSequentially(path);
+    ASSERT_EQ(shown(expected.failure),
+              path + ":2000005: expected an integer for scale, found \"x\"");
+    const auto size = static_cast<std::int64_t>(text.size());
+    // Parts of a million bytes, four times the reader's buffer, and for the reading alone parts
+    // about as large as it, the splits at other offsets.
+    for (const auto& [first, step] : std::vector<std::pair<std::int64_t, std::int64_t>>{
+             {1'000'000, 1'000'000}, {777'777, 1'000'003}, {1, 262'147}, {123'456, 300'007}}) {
+        std::vector<std::int64_t> points;
+        for (std::int64_t at = first; at < size; at += step) {
+            points.push_back(at);
+        }
+        workCounters().bytes = 0;
+        expectSameReading(expected, readInPartsAt(path, points), describe("white space", points));
+        if (step == 1'000'000) {
+            EXPECT_LE(workCounters().bytes.load(), 2 * size);
         }
     }
 }

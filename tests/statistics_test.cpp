@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/hypergeometric.hpp>
+#include <boost/math/distributions/normal.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "clopper_pearson.h"
@@ -151,6 +155,29 @@ TEST(ClopperPearson, CountsBeyondDoublesIntegers) {
             EXPECT_NEAR(interval.high, 1 - mirrored.low, 1e-15);
             EXPECT_LE(interval.low, interval.high);
         }
+    }
+}
+
+// Past a hundred billion records or so, Boost.Math's inversion gives up on many shares: the
+// interval must still come out, and at such counts it is the normal approximation's to far
+// below its half-width.
+TEST(ClopperPearson, ManyRecordsOfEveryKind) {
+    const double tail = static_cast<double>(delta) / 2;
+    const double z = boost::math::quantile(
+        boost::math::complement(boost::math::normal_distribution<double>(), tail));
+    const std::vector<std::pair<std::int64_t, std::int64_t>> counts = {
+        {29'341'610'298, 177'827'941'003},
+        {990'000'000'000, 4'999'999'999'999},
+        {std::int64_t{1} << 54, std::int64_t{3} << 54},
+        {std::int64_t{5} << 52, std::int64_t{1} << 56}};
+    for (const auto& [good, records] : counts) {
+        SCOPED_TRACE(std::to_string(good) + "/" + std::to_string(records));
+        ShareInterval interval;
+        ASSERT_NO_THROW(interval = clopperPearson(good, records));
+        const double share = static_cast<double>(good) / static_cast<double>(records);
+        const double half = z * std::sqrt(share * (1 - share) / static_cast<double>(records));
+        EXPECT_NEAR(interval.low, share - half, 1e-4 * half);
+        EXPECT_NEAR(interval.high, share + half, 1e-4 * half);
     }
 }
 

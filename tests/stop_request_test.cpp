@@ -76,6 +76,9 @@ TEST(StopRequest, EndsAReadingThatWaitsForAPipesWriter) {
     for (const Opening opening :
          {Opening::descriptor, Opening::plainInput, Opening::gzipInput, Opening::silentInput}) {
         SCOPED_TRACE(static_cast<int>(opening));
+        if (opening == Opening::gzipInput && !COMPRESSED_INPUT_BUILT) {
+            continue;  // a build without the decoders reads no gzip
+        }
         const Reading reading = readUntilStopped(opening);
         EXPECT_TRUE(reading.failed);
         EXPECT_EQ(reading.failure, stoppedReadError());

@@ -24,6 +24,7 @@
 #include "output_file.h"
 #include "quoted_path.h"
 #include "record_generator.h"
+#include "run_failure.h"
 #include "usage_errors.h"
 #include "whole_number.h"
 
@@ -77,8 +78,9 @@ constexpr const char* usageText =
     "                integers with a sign or leading zeros\n"
     "  --help        this text\n"
     "\n"
-    "Exit status: 0 written; 1 PATH or this text could not be written (one line on standard\n"
-    "error says why, and a file that was at PATH stays as it was); 2 a usage error.\n";
+    "Exit status: 0 written; 1 PATH or this text could not be written, or memory ran out (one\n"
+    "line on standard error says why, and a file that was at PATH stays as it was); 2 a usage\n"
+    "error.\n";
 
 constexpr const char* program = "make_comparison_file";
 
@@ -103,9 +105,7 @@ bool readCount(const std::string& text, unsigned long long& value) {
     return count.has_value();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int makeFile(int argc, char** argv) {
     std::string recordsText = "300";
     std::string seedText = "1";
     std::string layoutName = "documented";
@@ -164,4 +164,16 @@ int main(int argc, char** argv) {
     }
     const auto failure = file.commit();
     return failure ? writeFailure(*failure) : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Memory that runs out fails the writing: a file that was at PATH stays as it was.
+    try {
+        return makeFile(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", program, exceptionReason(error).c_str());
+        return writeFailureStatus;
+    }
 }

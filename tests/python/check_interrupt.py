@@ -32,6 +32,15 @@ def threads_now():
     return len(os.listdir("/proc/self/task"))
 
 
+def threads_settled(before):
+    """The threads now, once those ended have left /proc: a thread that was joined has ended, but
+    the kernel may list it for a moment longer on a loaded machine."""
+    deadline = time.monotonic() + 5
+    while threads_now() > before and time.monotonic() < deadline:
+        time.sleep(0.01)
+    return threads_now()
+
+
 def child(mode, arguments):
     """The process interrupted: prints "ready" as it makes the call, then one line of JSON."""
     # Python leaves SIGINT ignored where it started so, as a shell's background job does.
@@ -56,7 +65,7 @@ def child(mode, arguments):
         found["interrupted"] = False
     except KeyboardInterrupt:
         found["interrupted"] = True
-    found["threads"] = [threads, threads_now()]
+    found["threads"] = [threads, threads_settled(threads)]
     again = cs.tally(after)
     found["tally"] = again.to_json()
     found["fractions"] = [float(f) for f in again.outcome(after)["fraction"]]
