@@ -124,6 +124,14 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
     allocateBuffer(0);
 }
 
+ComparisonFile::ComparisonFile(int descriptor, const DescriptorStatus& status, std::string name,
+                               FieldSet used)
+    : ComparisonFile(descriptor, std::move(name), used) {
+    ownsDescriptor_ = true;
+    status_ = status;
+    sizeBufferFor(status.regular);  // known already: no need to look again at the first read
+}
+
 ComparisonFile::ComparisonFile(std::unique_ptr<InputSource> source, std::string name, FieldSet used)
     : ComparisonFile(-1, std::move(name), used) {
     source_ = std::move(source);
@@ -147,15 +155,19 @@ void ComparisonFile::endTextAt(char* end) {
     std::memset(end, 0, 1 + marginAfter);
 }
 
-// Made before the first read, once the descriptor is known to be open.
-void ComparisonFile::sizeBufferForDescriptor() {
-    struct stat status;
-    const bool regular = ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
+// Made before the first read, once the kind of file is known.
+inline void ComparisonFile::sizeBufferFor(bool regular) {
     allocateBuffer(regular ? regularFileBufferSize : pipeBufferSize);
     mayWaitForWriter_ = descriptor_ >= 0 && !regular;
     if (regular) {
         ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
+}
+
+// Once the descriptor is known to be open.
+void ComparisonFile::sizeBufferForDescriptor() {
+    struct stat status;
+    sizeBufferFor(::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode));
 }
 
 ComparisonFile::ComparisonFile(std::string path, FieldSet used, std::int64_t start,
@@ -164,9 +176,8 @@ ComparisonFile::ComparisonFile(std::string path, FieldSet used, std::int64_t sta
     if (failed_) {
         return;
     }
-    struct stat status {};
-    if (::fstat(descriptor_, &status) != 0 || static_cast<std::uint64_t>(status.st_dev) != device ||
-        static_cast<std::uint64_t>(status.st_ino) != inode) {
+    status_ = descriptorStatus(descriptor_);
+    if (!status_ || status_->device != device || status_->inode != inode) {
         fail("replaced while read: another file is at this path now");
         failureLine_ = 0;
         return;
@@ -176,6 +187,7 @@ ComparisonFile::ComparisonFile(std::string path, FieldSet used, std::int64_t sta
         failureLine_ = 0;
         return;
     }
+    sizeBufferFor(status_->regular);  // looked at already: not again at the first read
     bufferOffset_ = start;
     stopOffset_ = stop;
 }
@@ -683,6 +695,19 @@ std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path, Fiel
 std::unique_ptr<ComparisonFile> readComparisonDescriptor(int descriptor, const char* name,
                                                          FieldSet used) {
     return std::make_unique<ComparisonFile>(descriptor, name, used);
+}
+
+std::unique_ptr<ComparisonFile> readOpenedComparisonFile(int descriptor,
+                                                         const DescriptorStatus& status,
+                                                         const char* name, FieldSet used) {
+    return std::make_unique<ComparisonFile>(descriptor, status, name, used);
+}
+
+std::optional<DescriptorStatus> openedStatus(const ComparisonFile& file) {
+    if (file.status_ || file.descriptor_ < 0) {
+        return file.status_;
+    }
+    return descriptorStatus(file.descriptor_);
 }
 
 std::unique_ptr<ComparisonFile> readComparisonSource(std::unique_ptr<InputSource> source,

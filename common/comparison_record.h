@@ -16,9 +16,11 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "descriptor_status.h"
 #include "input_source.h"
 
 // The scan format of one record, as the experiments write it; the reader's definition of a record.
@@ -214,6 +216,9 @@ class ComparisonFile {
     ComparisonFile(std::string path, FieldSet used);
     // Reads from `descriptor`, shown as `name`; the descriptor stays open, it is the caller's.
     ComparisonFile(int descriptor, std::string name, FieldSet used);
+    // Reads from `descriptor`, just opened and known by `status`, shown as `name`; the reader
+    // closes it.
+    ComparisonFile(int descriptor, const DescriptorStatus& status, std::string name, FieldSet used);
     // Reads the text that `source` delivers, shown as `name`: a decoder, say. A failure of the
     // source is the file's failure, in the source's words, with no line.
     ComparisonFile(std::unique_ptr<InputSource> source, std::string name, FieldSet used);
@@ -237,6 +242,10 @@ class ComparisonFile {
     friend long failureLine(const ComparisonFile& file);
     friend const std::string& failureText(const ComparisonFile& file);
     friend long recordLine(const ComparisonFile& file);
+    friend std::optional<DescriptorStatus> openedStatus(const ComparisonFile& file);
+
+    // The file read, as it was found when it was opened, for a reader of a source that opened it.
+    void setOpenedStatus(const DescriptorStatus& status) { status_ = status; }
 
     // Skips the white space before the next record, fetching text as needed; false on a failure.
     // Afterwards offset() and line() tell where that record begins, or where the input ends.
@@ -290,6 +299,7 @@ class ComparisonFile {
     void allocateBuffer(long size);
     void endTextAt(char* end);
     void sizeBufferForDescriptor();
+    void sizeBufferFor(bool regular);
     bool refill();
     bool stopBeforeRead() const;
     bool refillAt(Cursor& cursor);
@@ -326,6 +336,8 @@ class ComparisonFile {
     std::uint32_t keptWords_[std::size(recordFields)];
     int descriptor_;
     bool ownsDescriptor_;
+    // The file as it was when it was opened, where the opening looked at it.
+    std::optional<DescriptorStatus> status_;
     // Read in place of the descriptor where there is one: a decoder, say.
     std::unique_ptr<InputSource> source_;
     std::unique_ptr<char[]> buffer_;  // the text and a NUL, with margins around them
@@ -377,6 +389,13 @@ std::unique_ptr<ComparisonFile> openComparisonFileQuietly(const char* path,
 std::unique_ptr<ComparisonFile> readComparisonDescriptor(int descriptor, const char* name,
                                                          FieldSet used = fields::all);
 
+// Reads from `descriptor`, just opened and known by `status`, shown as `name` in diagnostics. The
+// reader closes the descriptor.
+std::unique_ptr<ComparisonFile> readOpenedComparisonFile(int descriptor,
+                                                         const DescriptorStatus& status,
+                                                         const char* name,
+                                                         FieldSet used = fields::all);
+
 // Reads the text that `source` delivers, shown as `name` in diagnostics.
 std::unique_ptr<ComparisonFile> readComparisonSource(std::unique_ptr<InputSource> source,
                                                      const char* name, FieldSet used = fields::all);
@@ -408,6 +427,11 @@ inline const std::string& failureText(const ComparisonFile& file) {
 inline long recordLine(const ComparisonFile& file) {
     return file.recordLine();
 }
+
+// The file read as fstat() finds its descriptor: where the file was opened, if that looked, else
+// now; the one whose bytes are read, whatever is at its path by now. None for a file that could
+// not be opened, and for a source that has not said.
+std::optional<DescriptorStatus> openedStatus(const ComparisonFile& file);
 
 // Closes the file now rather than when the last owner lets go of it.
 inline void closeComparisonFile(std::unique_ptr<ComparisonFile> file) {

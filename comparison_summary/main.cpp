@@ -90,10 +90,11 @@ std::string outputProblem(const Request& request) {
     const std::vector<Output> outputs = outputsOf(request);
     const std::string& cache = request.cachePath;
     const bool cached = usesCache(request);
+    const InputFiles inputFiles(request.inputs);
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         const std::string named = outputs[k].words + " " + quotedPath(outputs[k].path);
         // A tally document may replace one of --from, read whole by then; never a file it tallies.
-        if (const auto input = inputReplacedBy(outputs[k].path, request.inputs)) {
+        if (const auto input = inputFiles.replacedBy(outputs[k].path)) {
             return named + " would replace the input " + quotedPath(*input);
         }
         if (cached && sameFile(outputs[k].path, cache)) {

@@ -190,6 +190,15 @@ bool sameInode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// sameFile() with both files looked up already (each status where it is there).
+bool sameFileAs(const std::string& a, bool firstThere, const struct stat& first,
+                const std::string& b, bool secondThere, const struct stat& second) {
+    if (firstThere || secondThere) {
+        return firstThere && secondThere && sameInode(first, second);
+    }
+    return a == b || placeOf(a) == placeOf(b);
+}
+
 }  // namespace
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -197,10 +206,7 @@ bool sameFile(const std::string& a, const std::string& b) {
     struct stat second {};
     const bool firstThere = ::stat(a.c_str(), &first) == 0;
     const bool secondThere = ::stat(b.c_str(), &second) == 0;
-    if (firstThere || secondThere) {
-        return firstThere && secondThere && sameInode(first, second);
-    }
-    return a == b || placeOf(a) == placeOf(b);
+    return sameFileAs(a, firstThere, first, b, secondThere, second);
 }
 
 bool isStandardOutput(const std::string& path) {
@@ -210,8 +216,10 @@ bool isStandardOutput(const std::string& path) {
            ::stat(path.c_str(), &file) == 0 && sameInode(output, file);
 }
 
-std::optional<std::string> inputReplacedBy(const std::string& output,
-                                           const std::vector<std::string>& inputs) {
+InputFiles::InputFiles(std::vector<std::string> paths)
+    : paths_(std::move(paths)), found_(paths_.size()) {}
+
+std::optional<std::string> InputFiles::replacedBy(const std::string& output) const {
     if (output == "-") {
         return std::nullopt;
     }
@@ -219,19 +227,30 @@ std::optional<std::string> inputReplacedBy(const std::string& output,
     const bool there = ::stat(output.c_str(), &written) == 0;
     // Only a regular file can be lost this way: a device or a pipe is written, not replaced.
     const bool comparable = !there || S_ISREG(written.st_mode);
-    for (const std::string& input : inputs) {
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        const std::string& input = paths_[i];
         if (input == output) {
             return input;
         }
-        struct stat read {};
+        Found& found = found_[i];
+        if (!found.looked) {
+            found.looked = true;
+            found.there = input == "-" ? ::fstat(STDIN_FILENO, &found.status) == 0
+                                       : ::stat(input.c_str(), &found.status) == 0;
+        }
         const bool same =
-            input == "-" ? there && ::fstat(STDIN_FILENO, &read) == 0 && sameInode(read, written)
-                         : sameFile(output, input);
+            input == "-" ? there && found.there && sameInode(found.status, written)
+                         : sameFileAs(output, there, written, input, found.there, found.status);
         if (comparable && same) {
             return input;
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> inputReplacedBy(const std::string& output,
+                                           const std::vector<std::string>& inputs) {
+    return InputFiles(inputs).replacedBy(output);
 }
 
 void holdClosedStandardDescriptors() {

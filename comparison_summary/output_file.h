@@ -4,6 +4,8 @@
 // failure says which output and why.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -64,6 +66,24 @@ bool isStandardOutput(const std::string& path);
 // sameFile() sees it. "-" as an input is standard input, and an output of "-" replaces nothing.
 std::optional<std::string> inputReplacedBy(const std::string& output,
                                            const std::vector<std::string>& inputs);
+
+// The inputs of a run, each looked up once however many outputs are checked against them: on a
+// network file system each look-up is a round trip, and a results folder holds thousands.
+class InputFiles {
+  public:
+    explicit InputFiles(std::vector<std::string> paths);
+    // inputReplacedBy(output, paths), from the inputs as they were first looked up.
+    std::optional<std::string> replacedBy(const std::string& output) const;
+
+  private:
+    struct Found {
+        bool looked = false;
+        bool there = false;
+        struct stat status {};
+    };
+    std::vector<std::string> paths_;
+    mutable std::vector<Found> found_;
+};
 
 // Holds each of standard input, output and error that the caller closed on /dev/null, opened the
 // other way round, so that no file the program opens takes its number (a chart opened as

@@ -269,12 +269,13 @@ std::optional<std::string> outputOverInput(const Request& request, const FolderC
     for (const Family& family : folder.families) {
         inputs.insert(inputs.end(), family.paths.begin(), family.paths.end());
     }
+    const InputFiles files(std::move(inputs));
     const std::string& page = request.reportOutput;
-    if (const auto input = page.empty() ? std::nullopt : inputReplacedBy(page, inputs)) {
+    if (const auto input = page.empty() ? std::nullopt : files.replacedBy(page)) {
         return "-o " + quotedPath(page) + " would replace the input " + quotedPath(*input);
     }
     const std::string& cache = request.cachePath;
-    if (const auto input = usesCache(request) ? inputReplacedBy(cache, inputs) : std::nullopt) {
+    if (const auto input = usesCache(request) ? files.replacedBy(cache) : std::nullopt) {
         return "the cache " + quotedPath(cache) + " would replace the input " + quotedPath(*input);
     }
     return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,17 +21,10 @@ constexpr std::size_t blockCount = 4;
 constexpr std::size_t blockSize = 256 * 1024;
 constexpr std::size_t inputSize = 128 * 1024;
 
-// Whether a read of the descriptor may wait for a writer (a pipe, a terminal): a regular file's
-// never does, and needs no descriptor more to be woken from it.
-bool mayWaitLong(int descriptor) {
-    struct stat status {};
-    return ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode);
-}
-
 }  // namespace
 
-BackgroundDecoding::BackgroundDecoding(int descriptor, bool owned, std::string consumed,
-                                       Compression compression,
+BackgroundDecoding::BackgroundDecoding(int descriptor, bool owned, bool mayWaitLong,
+                                       std::string consumed, Compression compression,
                                        std::unique_ptr<StreamDecoder> decoder,
                                        const StopRequest* stop)
     : descriptor_(descriptor),
@@ -42,7 +34,7 @@ BackgroundDecoding::BackgroundDecoding(int descriptor, bool owned, std::string c
       decoder_(std::move(decoder)),
       stop_(stop),
       blocks_(blockCount),
-      wake_(mayWaitLong(descriptor) ? ::eventfd(0, EFD_CLOEXEC) : -1) {
+      wake_(mayWaitLong ? ::eventfd(0, EFD_CLOEXEC) : -1) {
     for (Block& block : blocks_) {
         block.text = std::make_unique<char[]>(blockSize);
     }

@@ -19,10 +19,12 @@ class BackgroundDecoding : public InputSource {
   public:
     // Decodes what `descriptor` holds from where it stands, after the `consumed` bytes that were
     // already read from it, in the format `compression`. Closes the descriptor at the end if it
-    // `owned` it. With `stop`, a wait for a pipe's writer ends once it is requested, and the text
-    // then ends in a read error.
-    BackgroundDecoding(int descriptor, bool owned, std::string consumed, Compression compression,
-                       std::unique_ptr<StreamDecoder> decoder, const StopRequest* stop = nullptr);
+    // `owned` it. `mayWaitLong`: a read of it may wait for a writer (a pipe, a terminal; not a
+    // regular file), so the reader's letting go must be able to wake it. With `stop`, a wait for
+    // a pipe's writer ends once it is requested, and the text then ends in a read error.
+    BackgroundDecoding(int descriptor, bool owned, bool mayWaitLong, std::string consumed,
+                       Compression compression, std::unique_ptr<StreamDecoder> decoder,
+                       const StopRequest* stop = nullptr);
     ~BackgroundDecoding() override;
     BackgroundDecoding(const BackgroundDecoding&) = delete;
     BackgroundDecoding& operator=(const BackgroundDecoding&) = delete;

@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "background_decoding.h"
 #include "compression_format.h"
+#include "descriptor_status.h"
 #include "input_source.h"
 #include "stream_decoder.h"
 
@@ -129,47 +131,60 @@ std::unique_ptr<ComparisonFile> openAsFound(const char* path, FieldSet used,
         return openComparisonFileQuietly(path, used);  // which says why it cannot be opened
     }
     const bool owned = !standardInput;
-    struct stat status {};
-    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    // Taken once here, and handed on with the descriptor: the reader sizes its buffer by it, and a
+    // tally knows the file by it.
+    const std::optional<DescriptorStatus> status = descriptorStatus(descriptor);
+    const bool regular = status && status->regular;
     unsigned char magic[compressionMagicBytes];
     std::size_t got = 0;
     int error = 0;
     if (regular) {
-        // Looked at where reading will begin, and left there.
-        const off_t at = ::lseek(descriptor, 0, SEEK_CUR);
+        // Looked at where reading will begin, and left there: a file just opened begins at 0.
+        const off_t at = owned ? 0 : ::lseek(descriptor, 0, SEEK_CUR);
         const ssize_t n = at < 0 ? -1 : ::pread(descriptor, magic, sizeof magic, at);
         got = n > 0 ? static_cast<std::size_t>(n) : 0;
     } else {
         error = readBeginning(descriptor, magic, sizeof magic, got, stop);
     }
     const Compression compression = compressionOf(magic, got);
-    if (compression == Compression::none) {
-        // Stopped before its first bytes, it fails at the first read, as a read error.
-        if (regular || (error != 0 && error != EINTR && got == 0)) {
-            // Read as it always was; one that cannot be read (a folder) fails there as before.
-            if (standardInput) {
-                return readComparisonDescriptor(descriptor, path, used);
-            }
-            ::close(descriptor);
-            return openComparisonFileQuietly(path, used);
+    if (compression == Compression::none && regular && owned) {
+        return readOpenedComparisonFile(descriptor, *status, path, used);
+    }
+    // Stopped before its first bytes, it fails at the first read, as a read error.
+    if (compression == Compression::none &&
+        (regular || (error != 0 && error != EINTR && got == 0))) {
+        // Read as it always was; one that cannot be read (a folder) fails there as before.
+        if (standardInput) {
+            return readComparisonDescriptor(descriptor, path, used);
         }
+        ::close(descriptor);
+        return openComparisonFileQuietly(path, used);
+    }
+    std::unique_ptr<StreamDecoder> decoder =
+        compression == Compression::none ? nullptr : decoderFor(compression);
+    std::unique_ptr<ComparisonFile> file;
+    if (compression == Compression::none) {
         std::string beginning(reinterpret_cast<const char*>(magic), got);
-        return readComparisonSource(std::make_unique<PlainAfterBeginning>(
+        file = readComparisonSource(std::make_unique<PlainAfterBeginning>(
                                         descriptor, owned, std::move(beginning), error, stop),
                                     path, used);
-    }
-    std::unique_ptr<StreamDecoder> decoder = decoderFor(compression);
-    if (decoder == nullptr) {
+    } else if (decoder == nullptr) {
         if (owned) {
             ::close(descriptor);
         }
-        return readComparisonSource(std::make_unique<Undecodable>(compression), path, used);
+        file = readComparisonSource(std::make_unique<Undecodable>(compression), path, used);
+    } else {
+        std::string consumed =
+            regular ? "" : std::string(reinterpret_cast<const char*>(magic), got);
+        file = readComparisonSource(
+            std::make_unique<BackgroundDecoding>(descriptor, owned, !regular, std::move(consumed),
+                                                 compression, std::move(decoder), stop),
+            path, used);
     }
-    std::string consumed = regular ? "" : std::string(reinterpret_cast<const char*>(magic), got);
-    return readComparisonSource(
-        std::make_unique<BackgroundDecoding>(descriptor, owned, std::move(consumed), compression,
-                                             std::move(decoder), stop),
-        path, used);
+    if (status && owned) {
+        file->setOpenedStatus(*status);
+    }
+    return file;
 }
 
 }  // namespace
@@ -181,13 +196,17 @@ std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet u
     return file;
 }
 
-std::string presentForm(const std::string& plainPath) {
+std::optional<std::string> foundForm(const std::string& plainPath) {
     struct stat status {};
     for (const char* suffix : {"", ".gz", ".zst"}) {
-        const std::string path = plainPath + suffix;
+        std::string path = plainPath + suffix;
         if (::lstat(path.c_str(), &status) == 0) {
             return path;
         }
     }
-    return plainPath;
+    return std::nullopt;
+}
+
+std::string presentForm(const std::string& plainPath) {
+    return foundForm(plainPath).value_or(plainPath);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "comparison_record.h"
@@ -12,6 +13,10 @@
 // decoding thread's) ends once it is requested, and the reading fails as a read error.
 std::unique_ptr<ComparisonFile> openComparisonInput(const char* path, FieldSet used,
                                                     const StopRequest* stop = nullptr);
+
+// The first of plainPath, plainPath + ".gz" and plainPath + ".zst" that is there in any form (a
+// folder, a dangling link); none where none is.
+std::optional<std::string> foundForm(const std::string& plainPath);
 
 // The file of `plainPath` as it is found: the plain file where it is there, else the first of
 // plainPath + ".gz" and plainPath + ".zst" that is; plainPath itself where none is, so that

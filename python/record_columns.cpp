@@ -2,7 +2,6 @@
 
 #include <pybind11/numpy.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "compressed_input.h"
@@ -57,12 +57,11 @@ py::array arrayOwning(char* values, std::int64_t count) {
                               owner);
 }
 
-std::int64_t regularFileSize(const std::string& path) {
-    struct stat status;
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        return status.st_size;
-    }
-    return 0;
+// The size of the regular file that `file` reads, as its opening found it: how many records to
+// make room for. 0 for standard input, a pipe, a file that could not be opened.
+std::int64_t regularFileSize(const std::string& path, const ComparisonFile& file) {
+    const std::optional<DescriptorStatus> status = path == "-" ? std::nullopt : openedStatus(file);
+    return status && status->regular ? status->size : 0;
 }
 
 // A column of millions of records is written once, front to back, in fresh memory: in pages of
@@ -245,8 +244,9 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
     runInterruptibly([&](const StopRequest& stop) {
         const std::vector<FilePart> parts = planFileParts(paths, jobs, partBytes);
         const auto readPart = [&](const std::string& name, const OpenInput& open) {
-            auto columns = std::make_unique<RecordColumns>(open(name.c_str(), choice.set), choice,
-                                                           regularFileSize(name));
+            std::unique_ptr<ComparisonFile> file = open(name.c_str(), choice.set);
+            const std::int64_t size = regularFileSize(name, *file);
+            auto columns = std::make_unique<RecordColumns>(std::move(file), choice, size);
             columns->fill(noLimit, &stop);
             if (stop.requested()) {
                 // The part's file reports where it ended as it closes: here, while the bounds
@@ -287,8 +287,8 @@ RecordChunks::RecordChunks(const std::string& path, FieldChoice choice, std::int
         py::gil_scoped_release released;
         file = openComparisonInput(path.c_str(), choice.set);
     }
-    columns_ =
-        std::make_unique<RecordColumns>(std::move(file), std::move(choice), regularFileSize(path));
+    const std::int64_t size = regularFileSize(path, *file);
+    columns_ = std::make_unique<RecordColumns>(std::move(file), std::move(choice), size);
 }
 
 py::dict RecordChunks::next() {

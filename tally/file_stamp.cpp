@@ -26,7 +26,9 @@ std::optional<FileStamp> regularFileStamp(const std::string& path) {
 
 bool failureOfTheText(const InputFailure& failure) {
     // The reader's failures of the system, as comparison_reader.cpp words them.
-    for (const char* system : {"cannot open:", "cannot seek:", "read error:"}) {
+    // A file replaced while its parts were read is another file by the next reading.
+    for (const char* system :
+         {"cannot open:", "cannot seek:", "read error:", "replaced while read:"}) {
         if (failure.what.compare(0, std::strlen(system), system) == 0) {
             return false;
         }

@@ -188,6 +188,29 @@ bool appendField(FieldValues& into, const FieldValues& part, std::int64_t record
 
 }  // namespace
 
+namespace {
+
+// The identity of the file that was read: its descriptor's, so that a file put at the path after
+// it was opened is never taken for the one read; the path's where it could not be opened (a file
+// that may not be read is there all the same). Standard input has none.
+std::optional<FileIdentity> identityOfRead(const std::string& path, const ComparisonFile& file) {
+    if (path == "-") {
+        return std::nullopt;
+    }
+    const std::optional<DescriptorStatus> status = openedStatus(file);
+    if (!status) {
+        return fileIdentity(path);
+    }
+    FileIdentity identity;
+    identity.size = status->size;
+    identity.modifiedNanoseconds = status->modifiedNanoseconds;
+    identity.device = status->device;
+    identity.inode = status->inode;
+    return identity;
+}
+
+}  // namespace
+
 FileTally tallyFile(const std::string& path, const TallyNeeds& needs, const OpenInput& open) {
     FileTally tally;
     tally.path = path;
@@ -218,6 +241,7 @@ FileTally tallyFile(const std::string& path, const TallyNeeds& needs, const Open
     if (readFailed(*file)) {
         tally.failure = readFailure(*file);
     }
+    tally.identity = identityOfRead(path, *file);
     closeComparisonFile(std::move(file));
     for (std::size_t k = 0; k < indices.size(); ++k) {
         tally.fields[static_cast<std::size_t>(indices[k])] = counters[k].result();
@@ -249,9 +273,7 @@ std::vector<FileTally> tallyFiles(const std::vector<std::string>& paths, const T
     std::vector<FileTally> tallies;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         progress.reached(i);
-        const std::optional<FileIdentity> identity = fileIdentity(paths[i]);
         tallies.push_back(tallyFile(paths[i], needs, open));
-        tallies.back().identity = identity;
         if (!progress.tallied(i, tallies.back())) {
             break;
         }
@@ -263,11 +285,6 @@ std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths,
                                          const TallyNeeds& needs, const OpenInput& open,
                                          const std::vector<FilePart>& parts, int jobs,
                                          const TallyProgress& progress) {
-    // Before any part is read, as the reading in order takes each file's before it opens it.
-    std::vector<std::optional<FileIdentity>> identities;
-    for (const std::string& path : paths) {
-        identities.push_back(fileIdentity(path));
-    }
     std::vector<FileTally> tallies;
     bool fileDone = false;  // the file being joined is complete: its later parts add nothing
     const auto readPart = [&needs](const std::string& path, const OpenInput& openPart) {
@@ -279,7 +296,8 @@ std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths,
             tallies.push_back(FileTally{});
             FileTally& first = tallies.back();
             first.path = paths[part.file];
-            first.identity = identities[part.file];
+            // The first part's file: every later part checks that it reads the same one.
+            first.identity = found.identity;
             for (const int k : integerFieldsOf(needs.fields)) {
                 first.fields[static_cast<std::size_t>(k)].tallied = true;
             }
@@ -291,8 +309,9 @@ std::vector<FileTally> tallyFilesInParts(const std::vector<std::string>& paths,
         bool whole = part.lastOfFile;
         if (!appendPart(tally, found, lineBase)) {
             // Too many values in one part to add it exactly: the whole file in order instead.
+            const std::optional<FileIdentity> identity = tally.identity;
             tally = tallyFile(paths[part.file], needs, open);
-            tally.identity = identities[part.file];
+            tally.identity = identity;
             whole = true;
         }
         fileDone = whole || tally.failure.has_value() || tally.cutShort;

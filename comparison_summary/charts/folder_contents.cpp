@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -12,13 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Present in any form (a directory or a dangling link included): it is the reading of it that
-// says what is wrong with it.
-bool present(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
-}
 
 std::string joined(const std::string& directory, const std::string& name) {
     return (fs::path(directory) / name).string();
@@ -37,9 +31,11 @@ FolderContents findFolderContents(const std::string& directory) {
     const auto familyOf = [&](const std::string& name) {
         Family family{name, {}, {}};
         for (const char* suffix : familySuffixes) {
-            family.paths.push_back(
-                presentForm((fs::path(directory) / (name + suffix) / familyFileName).string()));
-            family.present.push_back(present(family.paths.back()));
+            const std::string plain =
+                (fs::path(directory) / (name + suffix) / familyFileName).string();
+            const std::optional<std::string> found = foundForm(plain);
+            family.paths.push_back(found.value_or(plain));
+            family.present.push_back(found.has_value());
         }
         return family;
     };
@@ -62,7 +58,7 @@ FolderContents findFolderContents(const std::string& directory) {
     // 25, not EM2's 5), name the families that lack a file.
     for (const std::string& entry : entries) {
         if (claimed.count(entry) > 0 ||
-            !present(presentForm(joined(joined(directory, entry), familyFileName)))) {
+            !foundForm(joined(joined(directory, entry), familyFileName))) {
             continue;
         }
         for (const char* suffix : {"25", "50", "2", "5"}) {
@@ -79,9 +75,8 @@ FolderContents findFolderContents(const std::string& directory) {
         contents.families.push_back(std::move(named.second));
     }
     for (const char* fileName : outcomeFileNames) {
-        const std::string path = presentForm(joined(directory, fileName));
-        if (present(path)) {
-            contents.outcomeFiles.push_back(path);
+        if (const std::optional<std::string> path = foundForm(joined(directory, fileName))) {
+            contents.outcomeFiles.push_back(*path);
         }
     }
     return contents;
