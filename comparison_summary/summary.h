@@ -38,8 +38,9 @@ struct LevelSummary {
 
 struct RankingSummary {
     std::string title;  // the family's name, or the files' paths joined by ", "
-    // The files the title names, as given (those left out included); empty where the title is a
-    // family's name, or where every file named was ranked.
+    // The files the title joins, as given (those left out included), so that a file left out
+    // is still shown in it; empty where the title is a family's name or one the user gave, and
+    // where it joins just the files read (shownTitle() then finds them in `files`).
     std::vector<std::string> titlePaths;
     std::string field;  // the ranked field's name, as in the report heading
     std::vector<FileRead> files;

@@ -55,6 +55,8 @@ TallyObject TallyObject::ofFiles(const std::vector<std::string>& paths, std::opt
     Request request;
     request.subcommand = Subcommand::tally;
     request.jobs = jobsOrCores(jobs);
+    // Only checked here: RunInputs reads the part size itself, and takes the default for one
+    // that is no whole number, which the command refuses before it gets there.
     partBytesOrRefuse();
     request.inputs = paths;
     InputTallies tallies;

@@ -33,6 +33,26 @@ std::string noSpace(const std::string& program, const std::string& output) {
     return program + ": " + output + ": write error: No space left on device\n";
 }
 
+// The program's command, run in `dir` as a user whom the permissions bind: as nobody where the
+// tests run as root. "" with `skipped` set where that cannot be done here.
+std::string commandBoundByPermissions(const ScratchDirectory& dir, std::string& skipped) {
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) {
+        skipped = "run as root without setpriv to drop the privileges";
+        return "";
+    }
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string as =
+        ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string command = as + programCommand(summaryCommand) + " ";
+    // nobody may be kept out of the build's folder or of the examples.
+    if (!as.empty() &&
+        runShell(dir.path(), command + "-C " + quoted(examples) + " --version").status != 0) {
+        skipped = "nobody cannot run the program or read the examples here";
+        return "";
+    }
+    return command;
+}
+
 struct WriteCase {
     std::string folder;     // where it runs: the examples, or "" for a scratch folder
     std::string program;    // the built program
@@ -178,18 +198,11 @@ TEST(Outputs, AReplacedFileKeepsItsPlace) {
 // though its folder can be written: the run fails as a write to it would, and the file stays as
 // it was. Run as root, the programs run as nobody, whom the permissions bind.
 TEST(Outputs, NeverOverAFileThatCannotBeWritten) {
-    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) {
-        GTEST_SKIP() << "run as root without setpriv to drop the privileges";
-    }
     ScratchDirectory dir;
-    ::chmod(dir.path().c_str(), 0777);
-    const std::string as =
-        ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const std::string command = as + programCommand(summaryCommand) + " ";
-    // nobody may be kept out of the build's folder or of the examples.
-    if (!as.empty() &&
-        runShell(dir.path(), command + "-C " + quoted(examples) + " --version").status != 0) {
-        GTEST_SKIP() << "nobody cannot run the program or read the examples here";
+    std::string skipped;
+    const std::string command = commandBoundByPermissions(dir, skipped);
+    if (command.empty()) {
+        GTEST_SKIP() << skipped;
     }
     const std::string family = " --family EM --root " + quoted(examples) + " ";
     struct Case {
@@ -343,17 +356,11 @@ TEST(Outputs, AReadOnlyCacheIsLeftAsItIs) {
     if (!TALLY_CACHE_BUILT) {
         GTEST_SKIP() << "this build has no cache";
     }
-    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) {
-        GTEST_SKIP() << "run as root without setpriv to drop the privileges";
-    }
     ScratchDirectory dir;
-    ::chmod(dir.path().c_str(), 0777);
-    const std::string as =
-        ::geteuid() == 0 ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const std::string command = as + programCommand(summaryCommand) + " ";
-    if (!as.empty() &&
-        runShell(dir.path(), command + "-C " + quoted(examples) + " --version").status != 0) {
-        GTEST_SKIP() << "nobody cannot run the program or read the examples here";
+    std::string skipped;
+    const std::string command = commandBoundByPermissions(dir, skipped);
+    if (command.empty()) {
+        GTEST_SKIP() << skipped;
     }
     const std::string rank = "rank --field balance --family EM --root " + quoted(examples);
     const ProgramRun plain = runShell(dir.path(), command + rank);

@@ -34,7 +34,7 @@ std::string cell(const std::string& text, const char* cssClass = nullptr) {
 }
 
 // "%.4g" (general) or "%.1f" (fixed) and the like, "n/a" where it is not a number.
-std::string formatFixed(double value, std::chars_format format, int precision) {
+std::string formatNumber(double value, std::chars_format format, int precision) {
     if (std::isnan(value)) {
         return "n/a";
     }
@@ -66,10 +66,10 @@ void writeRankingTable(std::ostream& out, const RankingSummary& ranking) {
         } else {
             out << cell(formatPercent(static_cast<double>(level.good) /
                                       static_cast<double>(level.records)))
-                << cell(formatFixed(100.0 * level.exactLow, std::chars_format::general, 4))
-                << cell(formatFixed(100.0 * level.exactHigh, std::chars_format::general, 4))
-                << cell(formatFixed(100.0 * level.hoeffdingHalfWidth, std::chars_format::general,
-                                    4));
+                << cell(formatNumber(100.0 * level.exactLow, std::chars_format::general, 4))
+                << cell(formatNumber(100.0 * level.exactHigh, std::chars_format::general, 4))
+                << cell(formatNumber(100.0 * level.hoeffdingHalfWidth, std::chars_format::general,
+                                     4));
         }
         out << "</tr>\n";
     }
@@ -94,15 +94,15 @@ void writeOutcomeTable(std::ostream& out, const OutcomeSummary& outcome) {
         if (scale.total <= 0) {
             out << "<td class=\"text\" colspan=\"8\">no records</td>";
         } else {
-            out << cell(formatFixed(scale.goodPercent, std::chars_format::general, 4))
-                << cell(formatFixed(scale.badPercent, std::chars_format::general, 4))
-                << cell(formatFixed(scale.idPercent, std::chars_format::general, 4))
+            out << cell(formatNumber(scale.goodPercent, std::chars_format::general, 4))
+                << cell(formatNumber(scale.badPercent, std::chars_format::general, 4))
+                << cell(formatNumber(scale.idPercent, std::chars_format::general, 4))
                 << cell(formatProbability(scale.fraction)) << cell(formatCount(scale.trials))
                 << cell(formatProbability(scale.exactProbability))
                 << cell(formatProbability(scale.standardError));
             // Marked in words as well as in colour, for a page printed in grey.
             const std::string distance =
-                formatFixed(scale.standardErrors, std::chars_format::fixed, 1);
+                formatNumber(scale.standardErrors, std::chars_format::fixed, 1);
             out << (scale.suspect ? cell(distance + " suspect", "suspect") : cell(distance));
         }
         out << "</tr>\n";
@@ -197,8 +197,8 @@ const LevelSummary* levelWithRecords(const RankingSummary& ranking, std::size_t 
 }
 
 std::string intervalText(const LevelSummary& level) {
-    return "[" + formatFixed(100.0 * level.exactLow, std::chars_format::general, 4) + ", " +
-           formatFixed(100.0 * level.exactHigh, std::chars_format::general, 4) + "]";
+    return "[" + formatNumber(100.0 * level.exactLow, std::chars_format::general, 4) + ", " +
+           formatNumber(100.0 * level.exactHigh, std::chars_format::general, 4) + "]";
 }
 
 // One row per family and field: the best level, its share and exact interval, and whether that
@@ -278,7 +278,7 @@ void writeFolderReportHtml(std::ostream& out, const FolderReport& report) {
     if (!report.madeAt.empty()) {
         out << "<p class=\"made\">Made " << escapeMarkup(report.madeAt);
         if (std::isfinite(report.seconds)) {
-            out << "; the run took " << formatFixed(report.seconds, std::chars_format::fixed, 3)
+            out << "; the run took " << formatNumber(report.seconds, std::chars_format::fixed, 3)
                 << " s";
         }
         out << ".</p>\n";

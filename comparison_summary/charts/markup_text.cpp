@@ -100,16 +100,13 @@ std::string formatCoordinate(double value) {
     if (!std::isfinite(value)) {
         return "0";
     }
-    char buffer[400];
-    char* end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3).ptr;
-    while (end > buffer && end[-1] == '0') {
-        --end;
+    std::string text = formatDecimal(value, std::chars_format::fixed, 3);
+    while (!text.empty() && text.back() == '0') {
+        text.pop_back();
     }
-    if (end > buffer && end[-1] == '.') {
-        --end;
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
     }
-    std::string text(buffer, end);
     return text == "-0" ? "0" : text;
 }
 
