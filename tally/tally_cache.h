@@ -75,6 +75,7 @@ class TallyCache {
     void check(int status, const char* doing) const;
     void execute(const char* sql);
     void useWriteAheadLog();
+    void requireOnlyTheTable();
     std::int64_t pragmaValue(const char* name);
 
     std::string path_;

@@ -6,7 +6,7 @@ again after every change of its identity (its text changed with the modification
 a file of the same size put in its place, two files swapped by renaming, a file grown) and where
 its modification time lies within two seconds of its reading. Failures come from the cache as
 from the file. Two runs at once on one cache, a run killed while it writes, damaged, truncated,
-foreign and newer caches, --cache-rebuild, the environment variable, cache stats and prune.
+foreign, crafted and newer caches, --cache-rebuild, the environment variable, cache stats and prune.
 
 usage: check_cache.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE
 """
@@ -446,6 +446,44 @@ def check_unusable(directory):
           f"cache stats of a name with a line feed: {found}")
 
 
+def check_crafted(directory):
+    """A database made to pass for a cache (its mark and version set by hand) that holds more than
+    the one table: a view in its place, triggers, an index. It is not used, none of it runs, and it
+    is left as it is."""
+    command = ["rank", "--family", "Doc", "--field", "generation"]
+    direct = run(command, directory)
+    crafts = {
+        "trigger": ["CREATE TABLE ran (x)", "DELETE FROM tallies",
+                    "CREATE TRIGGER stored AFTER INSERT ON tallies BEGIN INSERT INTO ran VALUES (1);"
+                    " END"],
+        "view": ["ALTER TABLE tallies RENAME TO kept", "CREATE TABLE ran (x)",
+                 "CREATE VIEW tallies AS SELECT * FROM kept"],
+        "index": ["CREATE TABLE ran (x)", "DELETE FROM tallies",
+                  "CREATE INDEX by_size ON tallies (size)"],
+    }
+    for name, statements in crafts.items():
+        path = os.path.join(directory, f"crafted-{name}.db")
+        run(["--cache", path] + command, directory)
+        with sqlite3.connect(path) as db:
+            for statement in statements:
+                db.execute(statement)
+        db.close()
+        before = digest(path)
+        found = run(["--cache", path] + command, directory)
+        same_run(direct, found, f"crafted {name}",
+                 f"comparison_summary: {path}: cannot use the cache: not a cache of tallies: it "
+                 f"holds more than the table of tallies; --cache-rebuild starts it anew\n".encode())
+        check(digest(path) == before, f"crafted {name}: the file was changed")
+        with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as db:
+            check(db.execute("SELECT count(*) FROM ran").fetchone()[0] == 0,
+                  f"crafted {name}: its trigger ran")
+        db.close()
+        # Marked as ours, it is made anew on request.
+        same_run(direct, run(["--cache", path, "--cache-rebuild"] + command, directory),
+                 f"crafted {name}, rebuilt", b"")
+        check(len(entries(path) or []) == 4, f"crafted {name}: the rebuilt cache")
+
+
 def check_commands(directory):
     cache = os.path.join(directory, "commands.db")
     command = ["outcome", "--trials", "20", "good.txt"]
@@ -516,6 +554,7 @@ def main():
         check_racy(directory)
         check_concurrent(directory)
         check_unusable(directory)
+        check_crafted(directory)
         check_commands(directory)
         check_killed(directory)
     finally:
