@@ -483,6 +483,24 @@ def check_crafted(directory):
                  f"crafted {name}, rebuilt", b"")
         check(len(entries(path) or []) == 4, f"crafted {name}: the rebuilt cache")
 
+    # A name in its schema that SQLite quotes back in its message: shown with C escapes, as a
+    # name in any diagnostic, so that its escapes never reach the terminal.
+    path = os.path.join(directory, "crafted-name.db")
+    run(["--cache", path] + command, directory)
+    with sqlite3.connect(path) as db:
+        db.execute("CREATE TABLE t (a)")
+        db.execute("PRAGMA writable_schema = ON")
+        db.execute("UPDATE sqlite_master SET name = '\x1b]0;T\x07\x1b[2J', sql = 'CREATE TABLE j('"
+                   " WHERE name = 't'")
+    db.close()
+    why = b"malformed database schema (\\033]0;T\\a\\033[2J)"
+    same_run(direct, run(["--cache", path] + command, directory), "a crafted name",
+             f"comparison_summary: {path}: cannot use the cache: ".encode() + why + b"\n")
+    found = run(["cache", "stats", path], directory)
+    check(found.returncode == 255 and found.stderr ==
+          f"comparison_summary: {path}: cannot use the cache: ".encode() + why + b"\n",
+          f"cache stats of a crafted name: {found}")
+
 
 def check_commands(directory):
     cache = os.path.join(directory, "commands.db")
