@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "foreign_link.h"
+
 namespace {
 
 std::string reason(const char* what, int error) {
@@ -53,31 +55,6 @@ std::string resolvedTarget(const std::string& path, int hops = 0) {
     }
     next.resize(static_cast<std::size_t>(size));
     return resolvedTarget(next.front() == '/' ? next : folderOf(path) + "/" + next, hops + 1);
-}
-
-// Whether the link at `path`, or one it leads on to, was made by another user (root aside, who
-// makes /dev/stdout): in a folder that others may write, one of them could put a link to any file
-// of this user's at the output's name, and the output would replace it.
-bool leadsThroughAnothersLink(const std::string& path) {
-    std::string at = path;
-    // As many links as the system follows in one path.
-    for (int hops = 0; hops <= 40; ++hops) {
-        struct stat status {};
-        if (::lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            return false;
-        }
-        if (status.st_uid != ::geteuid() && status.st_uid != 0) {
-            return true;
-        }
-        std::string next(PATH_MAX, '\0');
-        const ssize_t size = ::readlink(at.c_str(), next.data(), next.size());
-        if (size <= 0) {
-            return false;
-        }
-        next.resize(static_cast<std::size_t>(size));
-        at = next.front() == '/' ? next : folderOf(at) + "/" + next;
-    }
-    return false;
 }
 
 // The permissions a file made by open() would get: those of the file replaced, if there is one.

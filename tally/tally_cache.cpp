@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "foreign_link.h"
 #include "quoted_path.h"
 #include "tally_bytes.h"
 
@@ -258,6 +259,10 @@ void refuseReadOnly(const std::string& path) {
 }  // namespace
 
 TallyCache::TallyCache(const std::string& path, Opening opening) : path_(path) {
+    // SQLite follows a link to where it leads: onto an empty file it would write a database.
+    if (leadsThroughAnothersLink(path_)) {
+        throw CacheError("it is a symbolic link that another user made, or leads through one");
+    }
     refuseReadOnly(path_);
     try {
         if (opening != Opening::rebuild) {

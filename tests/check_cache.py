@@ -483,6 +483,27 @@ def check_crafted(directory):
                  f"crafted {name}, rebuilt", b"")
         check(len(entries(path) or []) == 4, f"crafted {name}: the rebuilt cache")
 
+    # A link at the cache's name that another user made: not followed, so that in a folder
+    # others may write none of them can lead the cache onto a file of the user's (an empty one
+    # would be made a database). Only root makes a link of another's.
+    if os.geteuid() == 0:
+        mine = os.path.join(directory, "mine.txt")
+        open(mine, "wb").close()
+        planted = os.path.join(directory, "planted.db")
+        os.symlink("mine.txt", planted)
+        os.lchown(planted, 65534, 65534)
+        for arguments in (["--cache", planted] + command,
+                          ["--cache", planted, "--cache-rebuild"] + command):
+            same_run(direct, run(arguments, directory), f"{arguments}",
+                     f"comparison_summary: {planted}: cannot use the cache: it is a symbolic link "
+                     f"that another user made, or leads through one\n".encode())
+        found = run(["cache", "stats", planted], directory)
+        check(found.returncode == 255 and b"another user made" in found.stderr,
+              f"cache stats through another's link: {found}")
+        check(os.path.getsize(mine) == 0 and sorted(n for n in os.listdir(directory)
+                                                    if n.startswith("mine")) == ["mine.txt"],
+              "a cache made through another's link")
+
     # A name in its schema that SQLite quotes back in its message: shown with C escapes, as a
     # name in any diagnostic, so that its escapes never reach the terminal.
     path = os.path.join(directory, "crafted-name.db")
