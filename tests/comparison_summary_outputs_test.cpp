@@ -267,6 +267,27 @@ TEST(Outputs, NeverThroughAnotherUsersLink) {
     }
 }
 
+// A named pipe at the output's name that another user made is not opened: with no reader the
+// run would wait at its end for ever, and with one it would hand the report to them.
+TEST(Outputs, NeverIntoAnotherUsersPipe) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root makes a pipe that another user owns";
+    }
+    ScratchDirectory dir;
+    const std::string pipe = dir.path() + "/chart.svg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(pipe.c_str(), 65534, 65534), 0);
+    const ProgramRun run =
+        runShell(dir.path(), "timeout 60 " + programCommand(summaryCommand) +
+                                 " rank --quiet --field balance --family EM --root " +
+                                 quoted(examples) + " --plot chart.svg");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.err.find("comparison_summary: chart.svg: cannot write: a pipe that another user "
+                           "made\n"),
+              std::string::npos)
+        << run.err;
+}
+
 // An output that is an input under another name (a symbolic or a hard link) is refused as well:
 // nothing is written and the input stays as it was.
 TEST(Outputs, NeverOverAnInputByAnotherName) {
