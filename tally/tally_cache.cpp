@@ -259,9 +259,18 @@ void refuseReadOnly(const std::string& path) {
 }  // namespace
 
 TallyCache::TallyCache(const std::string& path, Opening opening) : path_(path) {
-    // SQLite follows a link to where it leads: onto an empty file it would write a database.
-    if (leadsThroughAnothersLink(path_)) {
-        throw CacheError("it is a symbolic link that another user made, or leads through one");
+    // SQLite follows a link to where it leads: onto an empty file it would write a database, and
+    // it opens its log and index beside the cache the same way.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string file = path_ + suffix;
+        if (leadsThroughAnothersLink(file)) {
+            const std::string which =
+                *suffix == '\0'
+                    ? "it "
+                    : "its " + quotedPath(file.substr(file.find_last_of('/') + 1)) + " ";
+            throw CacheError(which +
+                             "is a symbolic link that another user made, or leads through one");
+        }
     }
     refuseReadOnly(path_);
     try {

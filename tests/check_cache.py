@@ -503,6 +503,21 @@ def check_crafted(directory):
         check(os.path.getsize(mine) == 0 and sorted(n for n in os.listdir(directory)
                                                     if n.startswith("mine")) == ["mine.txt"],
               "a cache made through another's link")
+        # So with a link of another's where SQLite's log or index would be.
+        for suffix in ("-wal", "-shm"):
+            thesis = os.path.join(directory, f"thesis{suffix}.tex")
+            with open(thesis, "w") as f:
+                f.write("mine\n")
+            cache = os.path.join(directory, f"beside{suffix}.db")
+            os.symlink(os.path.basename(thesis), cache + suffix)
+            os.lchown(cache + suffix, 65534, 65534)
+            same_run(direct, run(["--cache", cache] + command, directory), f"a link at {suffix}",
+                     f"comparison_summary: {cache}: cannot use the cache: its "
+                     f"beside{suffix}.db{suffix} is a symbolic link that another user made, or "
+                     f"leads through one\n".encode())
+            with open(thesis) as f:
+                check(f.read() == "mine\n", f"a link at {suffix}: its file was written")
+            check(not os.path.exists(cache), f"a link at {suffix}: the cache was made")
 
     # A name in its schema that SQLite quotes back in its message: shown with C escapes, as a
     # name in any diagnostic, so that its escapes never reach the terminal.
