@@ -49,6 +49,8 @@ BackgroundDecoding::BackgroundDecoding(int descriptor, bool owned, bool mayWaitL
     } catch (const std::system_error&) {
         // No thread for the decoding (the limits of the process leave no room for one): read()
         // decodes each block itself as the reader needs it, the same text, only not ahead.
+    } catch (const std::bad_alloc&) {
+        // Nor memory for its start: likewise.
     }
 }
 
@@ -160,7 +162,7 @@ BackgroundDecoding::Filled BackgroundDecoding::fill(Block& block, std::string& f
             return Filled::ended;
         }
         // With room left in the block, no text made is the end of what the input holds.
-        if (made == 0 && inputEnded_ && block.size < blockSize) {
+        if (made == 0 && inputEnded_) {
             if (!decoder_->atMemberEnd()) {
                 failure = "truncated " + format + " stream after " + std::to_string(textBytes_) +
                           " bytes of text: the file ends inside the stream";
