@@ -238,8 +238,12 @@ std::optional<std::string> InputFiles::replacedBy(const std::string& output) con
     }
     struct stat written {};
     const bool there = ::stat(output.c_str(), &written) == 0;
-    // Only a regular file can be lost this way: a device or a pipe is written, not replaced.
-    const bool comparable = !there || S_ISREG(written.st_mode);
+    // Only what holds its bytes can be lost this way: a regular file, which is replaced, or a
+    // disk, which is written over. A terminal, /dev/null or a pipe takes what is written and
+    // keeps nothing that was read from it, also where it is an input by the same name.
+    if (there && !S_ISREG(written.st_mode) && !S_ISBLK(written.st_mode)) {
+        return std::nullopt;
+    }
     for (std::size_t i = 0; i < paths_.size(); ++i) {
         const std::string& input = paths_[i];
         if (input == output) {
@@ -254,7 +258,7 @@ std::optional<std::string> InputFiles::replacedBy(const std::string& output) con
         const bool same =
             input == "-" ? there && found.there && sameInode(found.status, written)
                          : sameFileAs(output, there, written, input, found.there, found.status);
-        if (comparable && same) {
+        if (same) {
             return input;
         }
     }

@@ -64,7 +64,8 @@ bool sameFile(const std::string& a, const std::string& b);
 bool isStandardOutput(const std::string& path);
 
 // The input that writing `output` would overwrite: one of `inputs` that is the same file as
-// sameFile() sees it. "-" as an input is standard input, and an output of "-" replaces nothing.
+// sameFile() sees it. "-" as an input is standard input, and an output of "-" replaces nothing,
+// nor does one that holds nothing of what is written to it (a terminal, /dev/null, a pipe).
 std::optional<std::string> inputReplacedBy(const std::string& output,
                                            const std::vector<std::string>& inputs);
 

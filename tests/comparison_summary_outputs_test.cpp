@@ -330,6 +330,34 @@ TEST(Outputs, NeverOverAnInputByAnotherName) {
     }
 }
 
+// An output that keeps nothing written to it (/dev/null, by its name or by a link) replaces no
+// input, also where it is one by the same name: the run goes on, its report as without it.
+TEST(Outputs, AnOutputThatKeepsNothingReplacesNoInput) {
+    ScratchDirectory dir;
+    fs::create_symlink("/dev/null", dir.path() + "/null.svg");
+    struct Case {
+        std::string arguments;
+        std::string report;  // the same run without the output
+    } cases[] = {
+        {"tally --quiet /dev/null -o /dev/null", ""},
+        {"tally --quiet null.svg -o null.svg", ""},
+        {"tally --quiet - -o /dev/null", ""},
+        {"rank --quiet --field balance null.svg --plot null.svg",
+         "rank --quiet --field balance null.svg"},
+        {"outcome --quiet null.svg --plot null.svg", "outcome --quiet null.svg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string command = programCommand(summaryCommand) + " ";
+        const ProgramRun run = runShell(dir.path(), command + c.arguments + " < /dev/null");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        if (!c.report.empty()) {
+            EXPECT_EQ(run.out, runShell(dir.path(), command + c.report).out);
+        }
+    }
+}
+
 // The cache is written as the run ends, so it may be neither an output (a chart, a page or a
 // tally document written over it, or standard output's file) nor an input (SQLite would make its
 // database in an empty file); nor may two outputs be one file. By the same path, another spelling
