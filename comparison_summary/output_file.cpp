@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "foreign_link.h"
+
 namespace {
 
 std::string reason(const char* what, int error) {
@@ -74,10 +76,21 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         descriptor_ = STDOUT_FILENO;
         return;
     }
+    if (leadsThroughAnothersLink(path_)) {
+        failure_ =
+            "cannot write: it is a symbolic link that another user made, or leads through one";
+        return;
+    }
     target_ = resolvedTarget(path_);
     struct stat status {};
     const bool exists = ::stat(target_.c_str(), &status) == 0;
     if (exists && !S_ISREG(status.st_mode)) {
+        // Put in a folder that others may write, one would keep the run waiting at its end for a
+        // reader, or read the report.
+        if (S_ISFIFO(status.st_mode) && status.st_uid != ::geteuid() && status.st_uid != 0) {
+            failure_ = "cannot write: a pipe that another user made";
+            return;
+        }
         descriptor_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (descriptor_ < 0) {
             failure_ = reason("cannot write: ", errno);
