@@ -73,3 +73,18 @@ std::string quotedPath(std::string_view path) {
     }
     return quoted + "\"";
 }
+
+std::string printableText(std::string_view text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = printableLength(text, i);
+        if (length == 0) {
+            shown += escapedByte(static_cast<unsigned char>(text[i]));
+            ++i;
+            continue;
+        }
+        shown.append(text.substr(i, length));
+        i += length;
+    }
+    return shown;
+}

@@ -11,3 +11,8 @@
 #include <string_view>
 
 std::string quotedPath(std::string_view path);
+
+// Text for a diagnostic with every byte that quotedPath() would escape written as its C escape,
+// and nothing else changed, no quotes added: the words of a command line quoted back in a usage
+// error, which a terminal would otherwise obey.
+std::string printableText(std::string_view text);

@@ -99,12 +99,15 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
     std::atomic<std::size_t> nextPart{0};
     std::atomic<bool> cancelled{false};
     // A part a thread could not read (memory ran out) ends the run where the joining reaches it:
-    // its exception is thrown again there.
-    std::exception_ptr threadFailure;
+    // its exception is thrown again there, and an earlier part's own failure comes first. The
+    // parts after the first one that failed are not read; those before it all are, as each was
+    // taken before it.
+    std::vector<std::exception_ptr> partFailures(parts.size());
+    std::atomic<std::size_t> firstFailedPart{parts.size()};
     const auto work = [&] {
         for (;;) {
             const std::size_t k = nextPart.fetch_add(1);
-            if (k >= parts.size() || cancelled.load()) {
+            if (k >= parts.size() || cancelled.load() || k > firstFailedPart.load()) {
                 return;
             }
             if (paths[parts[k].file] == "-") {
@@ -116,8 +119,8 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
                 results[k] = std::move(result);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(mutex);
-                threadFailure = std::current_exception();
-                cancelled = true;
+                partFailures[k] = std::current_exception();
+                firstFailedPart = std::min(k, firstFailedPart.load());
             }
             finished.notify_all();
         }
@@ -139,9 +142,9 @@ void readInParts(const std::vector<std::string>& paths, const std::vector<FilePa
                 result = read(part, part.start);
             } else {
                 std::unique_lock<std::mutex> lock(mutex);
-                finished.wait(lock, [&] { return results[k].has_value() || threadFailure; });
+                finished.wait(lock, [&] { return results[k].has_value() || partFailures[k]; });
                 if (!results[k].has_value()) {
-                    std::rethrow_exception(threadFailure);
+                    std::rethrow_exception(partFailures[k]);
                 }
                 result = std::move(*results[k]);
                 results[k].reset();

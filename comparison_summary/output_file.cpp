@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "foreign_link.h"
+
 namespace {
 
 std::string reason(const char* what, int error) {
@@ -74,10 +76,21 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         descriptor_ = STDOUT_FILENO;
         return;
     }
+    if (leadsThroughAnothersLink(path_)) {
+        failure_ =
+            "cannot write: it is a symbolic link that another user made, or leads through one";
+        return;
+    }
     target_ = resolvedTarget(path_);
     struct stat status {};
     const bool exists = ::stat(target_.c_str(), &status) == 0;
     if (exists && !S_ISREG(status.st_mode)) {
+        // Put in a folder that others may write, one would keep the run waiting at its end for a
+        // reader, or read the report.
+        if (S_ISFIFO(status.st_mode) && status.st_uid != ::geteuid() && status.st_uid != 0) {
+            failure_ = "cannot write: a pipe that another user made";
+            return;
+        }
         descriptor_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (descriptor_ < 0) {
             failure_ = reason("cannot write: ", errno);
@@ -225,8 +238,12 @@ std::optional<std::string> InputFiles::replacedBy(const std::string& output) con
     }
     struct stat written {};
     const bool there = ::stat(output.c_str(), &written) == 0;
-    // Only a regular file can be lost this way: a device or a pipe is written, not replaced.
-    const bool comparable = !there || S_ISREG(written.st_mode);
+    // Only what holds its bytes can be lost this way: a regular file, which is replaced, or a
+    // disk, which is written over. A terminal, /dev/null or a pipe takes what is written and
+    // keeps nothing that was read from it, also where it is an input by the same name.
+    if (there && !S_ISREG(written.st_mode) && !S_ISBLK(written.st_mode)) {
+        return std::nullopt;
+    }
     for (std::size_t i = 0; i < paths_.size(); ++i) {
         const std::string& input = paths_[i];
         if (input == output) {
@@ -241,7 +258,7 @@ std::optional<std::string> InputFiles::replacedBy(const std::string& output) con
         const bool same =
             input == "-" ? there && found.there && sameInode(found.status, written)
                          : sameFileAs(output, there, written, input, found.there, found.status);
-        if (comparable && same) {
+        if (same) {
             return input;
         }
     }

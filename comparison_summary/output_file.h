@@ -20,7 +20,8 @@ struct OutputFailure {
 // The output named `path`: "-" is standard output. A regular file (or a new one) is written to a
 // temporary file in the same folder, which replaces it only at commit(); anything else that
 // exists already (a terminal, /dev/null, a pipe) is written in place, as it cannot be replaced.
-// A file that the user may not write is not replaced either: that is a failure.
+// A file that the user may not write is not replaced either, nor is the path followed through a
+// symbolic link that another user made, nor a pipe of another's opened: those are failures.
 class OutputFile {
   public:
     explicit OutputFile(std::string path);
@@ -63,7 +64,8 @@ bool sameFile(const std::string& a, const std::string& b);
 bool isStandardOutput(const std::string& path);
 
 // The input that writing `output` would overwrite: one of `inputs` that is the same file as
-// sameFile() sees it. "-" as an input is standard input, and an output of "-" replaces nothing.
+// sameFile() sees it. "-" as an input is standard input, and an output of "-" replaces nothing,
+// nor does one that holds nothing of what is written to it (a terminal, /dev/null, a pipe).
 std::optional<std::string> inputReplacedBy(const std::string& output,
                                            const std::vector<std::string>& inputs);
 

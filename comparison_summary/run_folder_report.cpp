@@ -33,9 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A mistake in the call, as comparison_summary counts it.
-constexpr int usageStatus = 2;
-
 SectionFailure sectionFailure(const InputFailure& failure) {
     return {failure.path, failure.line, failure.what};
 }
@@ -287,8 +284,7 @@ int runFolderReport(const char* program, const Request& request) {
     const auto start = std::chrono::steady_clock::now();
     const PageTime time = pageTime(request.timestamp);
     if (!time.error.empty()) {
-        std::fprintf(stderr, "%s: %s; see %s --help\n", program, time.error.c_str(), program);
-        return usageStatus;
+        return printUsageError(program, time.error);
     }
     const std::string& directory = request.reportDirectory;
     const std::string shownDirectory = quotedPath(directory.empty() ? "." : directory);

@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "quoted_path.h"
+
 int printUsageError(const char* program, const std::string& what) {
-    std::fprintf(stderr, "%s: %s; see %s --help\n", program, what.c_str(), program);
+    // The paths in it are quoted already; a word of the command line or a variable's value may
+    // still hold a control character.
+    std::fprintf(stderr, "%s: %s; see %s --help\n", program, printableText(what).c_str(), program);
     return 2;
 }
 

@@ -1,6 +1,8 @@
 // Markdown tables, for pasting into notes and reports: reals with four significant digits, as
 // the text report prints its percentages; paths as quotedPath() shows them. In text, a bar and a
-// backslash are escaped and a line end shows as a space, so that every cell stays in its table.
+// backslash are escaped and a line end shows as a space, so that every cell stays in its table;
+// "<", "&", "[" and "]" are escaped too, so that no name becomes raw HTML, an entity or a link
+// where the document is rendered (a file named "<img src=x onerror=...>.txt").
 #include <string>
 
 #include "columns.h"
@@ -16,7 +18,7 @@ namespace {
 std::string markdownText(const std::string& text) {
     std::string escaped;
     for (char c : text) {
-        if (c == '|' || c == '\\') {
+        if (c == '|' || c == '\\' || c == '<' || c == '&' || c == '[' || c == ']') {
             escaped += '\\';
             escaped += c;
         } else if (c == '\n' || c == '\r') {

@@ -29,22 +29,28 @@ BackgroundDecoding::BackgroundDecoding(int descriptor, bool owned, bool mayWaitL
                                        const StopRequest* stop)
     : descriptor_(descriptor),
       owned_(owned),
-      consumed_(std::move(consumed)),
       compression_(compression),
       decoder_(std::move(decoder)),
       stop_(stop),
       blocks_(blockCount),
+      input_(std::make_unique<unsigned char[]>(inputSize)),
+      next_(input_.get()),
+      inputHeld_(std::min(consumed.size(), inputSize)),
       wake_(mayWaitLong ? ::eventfd(0, EFD_CLOEXEC) : -1) {
     for (Block& block : blocks_) {
         block.text = std::make_unique<char[]>(blockSize);
     }
+    // The bytes of the file taken, for the progress meter: the beginning read to tell the format,
+    // then each read.
+    std::memcpy(input_.get(), consumed.data(), inputHeld_);
+    countWork(workCounters().bytes, static_cast<std::int64_t>(consumed.size()));
     try {
         thread_ = std::thread([this] { decodeOrFail(); });
-    } catch (const std::system_error& error) {
-        // No thread for the decoding (the limits of the process leave no room for one): the file
-        // fails as a read error would, rather than the program.
-        finished_ = true;
-        failure_ = "cannot start decoding: " + error.code().message();
+    } catch (const std::system_error&) {
+        // No thread for the decoding (the limits of the process leave no room for one): read()
+        // decodes each block itself as the reader needs it, the same text, only not ahead.
+    } catch (const std::bad_alloc&) {
+        // Nor memory for its start: likewise.
     }
 }
 
@@ -110,81 +116,78 @@ void BackgroundDecoding::decodeOrFail() {
     }
 }
 
-// The thread: reads the compressed bytes, decodes them into a block of its own and hands each
-// full block over, until the file ends, the stream turns out damaged, or the reader lets go.
-void BackgroundDecoding::decodeAll() {
-    const std::unique_ptr<unsigned char[]> input = std::make_unique<unsigned char[]>(inputSize);
-    std::size_t inputHeld = std::min(consumed_.size(), inputSize);
-    std::memcpy(input.get(), consumed_.data(), inputHeld);
-    // The bytes of the file taken, for the progress meter: the beginning read to tell the format,
-    // then each read.
-    countWork(workCounters().bytes, static_cast<std::int64_t>(consumed_.size()));
-    const unsigned char* next = input.get();
-    bool inputEnded = false;
-    std::uint64_t textBytes = 0;  // handed over, or about to be
-    std::string failure;
-    Block block;
-    block.text = std::make_unique<char[]>(blockSize);
-    for (;;) {
-        if (inputHeld == 0 && !inputEnded) {
-            next = input.get();
+// Reads the compressed bytes and decodes them into `block` until it is full (more), the text
+// ends (ended, with `failure` why it ended short, or ""), or the reader lets go (letGo).
+BackgroundDecoding::Filled BackgroundDecoding::fill(Block& block, std::string& failure) {
+    const std::string format = compressionName(compression_);
+    while (block.size < blockSize) {
+        if (inputHeld_ == 0 && !inputEnded_) {
+            next_ = input_.get();
             // A regular file's read never waits, and has no event to be woken by.
             if (wake_ >= 0 && !awaitInput()) {
                 if (stop_ == nullptr || !stop_->requested()) {
-                    return;  // the reader has let go
+                    return Filled::letGo;
                 }
                 failure = stoppedReadError();
-                break;
+                return Filled::ended;
             }
-            const ssize_t got = ::read(descriptor_, input.get(), inputSize);
+            const ssize_t got = ::read(descriptor_, input_.get(), inputSize);
             if (got < 0 && errno == EINTR) {
                 continue;
             }
             if (got < 0) {
                 failure = readFailure(errno);
-                break;
+                return Filled::ended;
             }
-            inputHeld = static_cast<std::size_t>(got);
-            inputEnded = got == 0;
+            inputHeld_ = static_cast<std::size_t>(got);
+            inputEnded_ = got == 0;
             countWork(workCounters().bytes, got);
         }
-        DecoderBuffers buffers{next, inputHeld, block.text.get() + block.size,
+        DecoderBuffers buffers{next_, inputHeld_, block.text.get() + block.size,
                                blockSize - block.size};
-        const std::size_t heldBefore = inputHeld;
+        const std::size_t heldBefore = inputHeld_;
         std::string damage = decoder_->decode(buffers);
         const std::size_t made = blockSize - block.size - buffers.outputSize;
         block.size += made;
-        textBytes += made;
-        next = buffers.input;
-        inputHeld = buffers.inputSize;
-        const std::string format = compressionName(compression_);
-        if (damage.empty() && made == 0 && heldBefore > 0 && inputHeld == heldBefore) {
+        textBytes_ += made;
+        next_ = buffers.input;
+        inputHeld_ = buffers.inputSize;
+        if (damage.empty() && made == 0 && heldBefore > 0 && inputHeld_ == heldBefore) {
             // Input and room, and nothing done with them: no sound stream stalls so.
             damage = "the decoder stalls";
         }
         if (!damage.empty()) {
-            failure = "damaged " + format + " stream after " + std::to_string(textBytes) +
+            failure = "damaged " + format + " stream after " + std::to_string(textBytes_) +
                       " bytes of text: " + damage;
-            break;
-        }
-        if (block.size == blockSize) {
-            if (!handOver(block)) {
-                return;
-            }
-            block.size = 0;
-            continue;
+            return Filled::ended;
         }
         // With room left in the block, no text made is the end of what the input holds.
-        if (made == 0 && inputEnded) {
+        if (made == 0 && inputEnded_) {
             if (!decoder_->atMemberEnd()) {
-                failure = "truncated " + format + " stream after " + std::to_string(textBytes) +
+                failure = "truncated " + format + " stream after " + std::to_string(textBytes_) +
                           " bytes of text: the file ends inside the stream";
             }
-            break;
+            return Filled::ended;
         }
     }
-    if (block.size > 0 && !handOver(block)) {
-        return;
+    return Filled::more;
+}
+
+// The thread: fills a block of its own and hands each over, until the file ends, the stream
+// turns out damaged, or the reader lets go.
+void BackgroundDecoding::decodeAll() {
+    Block block;
+    block.text = std::make_unique<char[]>(blockSize);
+    std::string failure;
+    for (;;) {
+        const Filled filled = fill(block, failure);
+        if (filled == Filled::letGo || (block.size > 0 && !handOver(block))) {
+            return;
+        }
+        block.size = 0;
+        if (filled == Filled::ended) {
+            break;
+        }
     }
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -194,7 +197,36 @@ void BackgroundDecoding::decodeAll() {
     changed_.notify_all();
 }
 
+// Without a thread of its own, the decoding fills the ring's next block here, once the reader
+// has taken all before it; memory that runs out fails the file, as in the thread.
+void BackgroundDecoding::decodeHere() {
+    if (finished_ || taken_ < filled_) {
+        return;
+    }
+    Block& block = blocks_[filled_ % blockCount];
+    block.size = 0;
+    std::string failure;
+    Filled filled = Filled::ended;
+    try {
+        filled = fill(block, failure);
+    } catch (const std::bad_alloc&) {
+        block.size = 0;
+        failure = "out of memory";
+    }
+    if (block.size > 0) {
+        ++filled_;
+    }
+    // Only the reader lets go, and it is here: the text goes on or ends.
+    if (filled != Filled::more) {
+        finished_ = true;
+        failure_ = failure;
+    }
+}
+
 long BackgroundDecoding::read(char* into, long size) {
+    if (!thread_.joinable()) {
+        decodeHere();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return finished_ || taken_ < filled_; });
     if (taken_ == filled_) {

@@ -1,6 +1,7 @@
 // The text of a compressed file, decoded by a thread of its own while the reader reads the text
 // decoded before: the two run side by side, as a decompressor piped into the reader would, and
-// through a few fixed blocks, so that memory stays the same whatever the size of the file.
+// through a few fixed blocks, so that memory stays the same whatever the size of the file. Where
+// the system makes no thread, the reader's own thread decodes each block as it needs it.
 #pragma once
 
 #include <condition_variable>
@@ -39,15 +40,18 @@ class BackgroundDecoding : public InputSource {
         std::size_t size = 0;
     };
 
+    enum class Filled { more, ended, letGo };
+
+    Filled fill(Block& block, std::string& failure);
     void decodeOrFail();
     void decodeAll();
+    void decodeHere();
     bool awaitInput();
     bool handOver(Block& block);
     std::string readFailure(int error) const;
 
     int descriptor_;
     bool owned_;
-    std::string consumed_;
     Compression compression_;
     std::unique_ptr<StreamDecoder> decoder_;
     const StopRequest* stop_;
@@ -61,6 +65,13 @@ class BackgroundDecoding : public InputSource {
     bool finished_ = false;      // no block will follow those filled
     bool stopping_ = false;      // the reader has let go: the thread stops
     std::string failure_;        // why the text ended short, or ""
+    // The compressed bytes read and not yet decoded, and how far the decoding got: the decoding
+    // thread's alone (the reader's, where there is none).
+    std::unique_ptr<unsigned char[]> input_;
+    const unsigned char* next_;
+    std::size_t inputHeld_;
+    bool inputEnded_ = false;
+    std::uint64_t textBytes_ = 0;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     // An event that the reader signals as it lets go, for the thread that waits on a pipe; -1 for

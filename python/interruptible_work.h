@@ -21,9 +21,10 @@
 // interpreter's touched; what it made is then the caller's to drop. An exception of the work's
 // own is thrown again here. The caller holds the interpreter. Where no thread can be made, the
 // work runs in the calling thread to its end, and the interpreter sees a signal after it.
+// `stop` is the caller's where the work leaves behind what keeps looking at it (a reader that
+// waits on a pipe), to outlive the call.
 template <typename Work>
-void runInterruptibly(Work work) {
-    StopRequest stop;
+void runInterruptibly(Work work, StopRequest& stop) {
     std::mutex mutex;
     std::condition_variable ended;
     bool finished = false;
@@ -72,4 +73,10 @@ void runInterruptibly(Work work) {
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+template <typename Work>
+void runInterruptibly(Work work) {
+    StopRequest stop;
+    runInterruptibly(work, stop);
 }

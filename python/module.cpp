@@ -53,7 +53,9 @@ constexpr const char* iterRecordsDoc =
     "item is a dict of arrays of `chunk_records` records (the last one of the rest), so\n"
     "that a file of any size is read in the memory of one chunk. A file without records\n"
     "yields nothing. Where the file fails, the chunk that holds the failure raises\n"
-    "ComparisonFileError instead of being yielded; the chunks before it were whole.";
+    "ComparisonFileError instead of being yielded; the chunks before it were whole.\n"
+    "Ctrl-C cuts a chunk of a regular file short, and the next call completes it; it ends\n"
+    "the reading of a pipe or standard input, and each later call raises ComparisonFileError.";
 
 constexpr const char* tallyDoc =
     "tally(paths, *, jobs=None) -> Tally\n"

@@ -280,14 +280,19 @@ py::dict readRecords(const std::string& path, const FieldChoice& choice, int job
 }
 
 RecordChunks::RecordChunks(const std::string& path, FieldChoice choice, std::int64_t chunkRecords)
-    : chunkRecords_(chunkRecords) {
-    // Opening waits for the first bytes, on a pipe for its writer, who may need the interpreter.
+    : path_(path), chunkRecords_(chunkRecords) {
+    // Opening waits for the first bytes, on a pipe for its writer, who may need the interpreter,
+    // or for ever: Ctrl-C ends the wait.
     std::unique_ptr<ComparisonFile> file;
-    {
-        py::gil_scoped_release released;
-        file = openComparisonInput(path.c_str(), choice.set);
-    }
+    runInterruptibly(
+        [&](const StopRequest&) { file = openComparisonInput(path.c_str(), choice.set, &stop_); },
+        stop_);
     const std::int64_t size = regularFileSize(path, *file);
+    const std::optional<DescriptorStatus> status = openedStatus(*file);
+    mayWait_ = path == "-" || !status || !status->regular;
+    if (!mayWait_) {
+        file->stopOn(nullptr);  // a chunk of it stops between batches, and goes on later
+    }
     columns_ = std::make_unique<RecordColumns>(std::move(file), std::move(choice), size);
 }
 
@@ -299,12 +304,27 @@ py::dict RecordChunks::next() {
         py::gil_scoped_release released;
         turn.lock();
     }
-    // A chunk that Ctrl-C cut short keeps its records, and the next call completes it.
-    runInterruptibly([this](const StopRequest& stop) {
+    if (stop_.requested()) {
+        throw ComparisonFileFailure{InputFailure{path_, 0, stoppedReadError()}};
+    }
+    const auto fill = [this](const StopRequest& stop) {
         if (!columns_->atEnd()) {
             columns_->fill(chunkRecords_ - columns_->count(), &stop);
         }
-    });
+    };
+    if (!mayWait_) {
+        // A chunk that Ctrl-C cut short keeps its records, and the next call completes it.
+        runInterruptibly(fill);
+    } else {
+        try {
+            runInterruptibly(fill, stop_);
+        } catch (const py::error_already_set&) {
+            // Interrupted: the reading ends with its threads, and the records of the chunk cut
+            // short.
+            columns_.reset();
+            throw;
+        }
+    }
     if (const auto& failure = columns_->failure()) {
         throw ComparisonFileFailure{*failure};
     }

@@ -75,7 +75,10 @@ class RecordColumns {
 // with the same values and the same failure as a reading in order. Throws ComparisonFileFailure.
 pybind11::dict readRecords(const std::string& path, const FieldChoice& choice, int jobs);
 
-// The records of the file at `path`, `chunkRecords` at a time, for iter_records().
+// The records of the file at `path`, `chunkRecords` at a time, for iter_records(). Ctrl-C stops
+// a chunk of a regular file, which the next call completes; it ends the reading of a pipe or of
+// standard input, which may be waiting for its writer and whose text cannot be read again: the
+// next call says so, as the reader would, a read that a signal interrupted.
 class RecordChunks {
   public:
     RecordChunks(const std::string& path, FieldChoice choice, std::int64_t chunkRecords);
@@ -83,7 +86,12 @@ class RecordChunks {
     pybind11::dict next();
 
   private:
-    std::unique_ptr<RecordColumns> columns_;
+    std::string path_;
+    // The stop of the reading that may wait for a writer, which the reader looks at as long as
+    // it reads.
+    StopRequest stop_;
+    bool mayWait_ = false;
+    std::unique_ptr<RecordColumns> columns_;  // none once Ctrl-C ended a reading that may wait
     std::int64_t chunkRecords_;
     std::mutex reading_;  // two threads calling next() take turns
 };

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "foreign_link.h"
 #include "quoted_path.h"
 #include "tally_bytes.h"
 
@@ -258,6 +259,19 @@ void refuseReadOnly(const std::string& path) {
 }  // namespace
 
 TallyCache::TallyCache(const std::string& path, Opening opening) : path_(path) {
+    // SQLite follows a link to where it leads: onto an empty file it would write a database, and
+    // it opens its log and index beside the cache the same way.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string file = path_ + suffix;
+        if (leadsThroughAnothersLink(file)) {
+            const std::string which =
+                *suffix == '\0'
+                    ? "it "
+                    : "its " + quotedPath(file.substr(file.find_last_of('/') + 1)) + " ";
+            throw CacheError(which +
+                             "is a symbolic link that another user made, or leads through one");
+        }
+    }
     refuseReadOnly(path_);
     try {
         if (opening != Opening::rebuild) {
@@ -360,7 +374,10 @@ void TallyCache::open(Opening opening) {
         throw CacheError(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(status));
     }
     sqlite3_busy_timeout(db_, busyMilliseconds);
+    // The file may be someone else's: nothing its schema names runs with more than plain SQL.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     if (!marked) {
         create(header.kind != Header::Kind::sqlite);
     }
@@ -373,6 +390,7 @@ void TallyCache::open(Opening opening) {
     if (version != layoutVersion) {
         throw CacheError(versionProblem(static_cast<std::uint32_t>(version)));
     }
+    requireOnlyTheTable();
     // Readers never wait for a writer, and a writer for no reader; a crash loses at most the last
     // run's tallies, never the cache.
     useWriteAheadLog();
@@ -405,6 +423,25 @@ void TallyCache::create(bool fresh) {
     } catch (const CacheError&) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
+    }
+}
+
+// A database marked as a cache by hand could hold a view or a virtual table in the table's place,
+// or triggers that would run with every entry stored: a cache holds its one table, as made here,
+// and nothing else, so no statement of the file's own ever runs.
+void TallyCache::requireOnlyTheTable() {
+    Statement schema(db_, "SELECT type, name, sql FROM sqlite_master");
+    int entries = 0;
+    bool table = false;
+    while (schema.step()) {
+        ++entries;
+        table = schema.bytes(0) == "table" && schema.bytes(1) == "tallies" &&
+                schema.bytes(2) == createTable;
+    }
+    if (entries != 1 || !table) {
+        throw CacheError(
+            "not a cache of tallies: it holds more than the table of tallies; --cache-rebuild "
+            "starts it anew");
     }
 }
 

@@ -11,14 +11,17 @@
 
 #include "file_stamp.h"
 #include "file_tally.h"
+#include "quoted_path.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-// Why the cache cannot be used, for a line on standard error.
+// Why the cache cannot be used, for a line on standard error. SQLite's own messages quote names
+// from the file (a table's, a trigger's), which a file made by someone else may fill with
+// escapes: every control character is shown as its C escape.
 class CacheError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit CacheError(const std::string& what) : std::runtime_error(printableText(what)) {}
 };
 
 struct CacheStats {
@@ -75,6 +78,7 @@ class TallyCache {
     void check(int status, const char* doing) const;
     void execute(const char* sql);
     void useWriteAheadLog();
+    void requireOnlyTheTable();
     std::int64_t pragmaValue(const char* name);
 
     std::string path_;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "quoted_path.h"
 #include "tally_document.h"
 
 namespace {
@@ -387,7 +388,8 @@ class TallyEvents {
                     file_.failure->line =
                         scalar.kind == Scalar::null ? 0 : wholeNumber<long>(scalar, key, 1);
                 } else {
-                    file_.failure->what = textOf(scalar, key);
+                    // Quoted back in diagnostics: a document made elsewhere may hold escapes.
+                    file_.failure->what = printableText(textOf(scalar, key));
                 }
                 break;
             case Place::fields:

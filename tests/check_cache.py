@@ -6,7 +6,7 @@ again after every change of its identity (its text changed with the modification
 a file of the same size put in its place, two files swapped by renaming, a file grown) and where
 its modification time lies within two seconds of its reading. Failures come from the cache as
 from the file. Two runs at once on one cache, a run killed while it writes, damaged, truncated,
-foreign and newer caches, --cache-rebuild, the environment variable, cache stats and prune.
+foreign, crafted and newer caches, --cache-rebuild, the environment variable, cache stats and prune.
 
 usage: check_cache.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE
 """
@@ -446,6 +446,98 @@ def check_unusable(directory):
           f"cache stats of a name with a line feed: {found}")
 
 
+def check_crafted(directory):
+    """A database made to pass for a cache (its mark and version set by hand) that holds more than
+    the one table: a view in its place, triggers, an index. It is not used, none of it runs, and it
+    is left as it is."""
+    command = ["rank", "--family", "Doc", "--field", "generation"]
+    direct = run(command, directory)
+    crafts = {
+        "trigger": ["CREATE TABLE ran (x)", "DELETE FROM tallies",
+                    "CREATE TRIGGER stored AFTER INSERT ON tallies BEGIN INSERT INTO ran VALUES (1);"
+                    " END"],
+        "view": ["ALTER TABLE tallies RENAME TO kept", "CREATE TABLE ran (x)",
+                 "CREATE VIEW tallies AS SELECT * FROM kept"],
+        "index": ["CREATE TABLE ran (x)", "DELETE FROM tallies",
+                  "CREATE INDEX by_size ON tallies (size)"],
+    }
+    for name, statements in crafts.items():
+        path = os.path.join(directory, f"crafted-{name}.db")
+        run(["--cache", path] + command, directory)
+        with sqlite3.connect(path) as db:
+            for statement in statements:
+                db.execute(statement)
+        db.close()
+        before = digest(path)
+        found = run(["--cache", path] + command, directory)
+        same_run(direct, found, f"crafted {name}",
+                 f"comparison_summary: {path}: cannot use the cache: not a cache of tallies: it "
+                 f"holds more than the table of tallies; --cache-rebuild starts it anew\n".encode())
+        check(digest(path) == before, f"crafted {name}: the file was changed")
+        with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as db:
+            check(db.execute("SELECT count(*) FROM ran").fetchone()[0] == 0,
+                  f"crafted {name}: its trigger ran")
+        db.close()
+        # Marked as ours, it is made anew on request.
+        same_run(direct, run(["--cache", path, "--cache-rebuild"] + command, directory),
+                 f"crafted {name}, rebuilt", b"")
+        check(len(entries(path) or []) == 4, f"crafted {name}: the rebuilt cache")
+
+    # A link at the cache's name that another user made: not followed, so that in a folder
+    # others may write none of them can lead the cache onto a file of the user's (an empty one
+    # would be made a database). Only root makes a link of another's.
+    if os.geteuid() == 0:
+        mine = os.path.join(directory, "mine.txt")
+        open(mine, "wb").close()
+        planted = os.path.join(directory, "planted.db")
+        os.symlink("mine.txt", planted)
+        os.lchown(planted, 65534, 65534)
+        for arguments in (["--cache", planted] + command,
+                          ["--cache", planted, "--cache-rebuild"] + command):
+            same_run(direct, run(arguments, directory), f"{arguments}",
+                     f"comparison_summary: {planted}: cannot use the cache: it is a symbolic link "
+                     f"that another user made, or leads through one\n".encode())
+        found = run(["cache", "stats", planted], directory)
+        check(found.returncode == 255 and b"another user made" in found.stderr,
+              f"cache stats through another's link: {found}")
+        check(os.path.getsize(mine) == 0 and sorted(n for n in os.listdir(directory)
+                                                    if n.startswith("mine")) == ["mine.txt"],
+              "a cache made through another's link")
+        # So with a link of another's where SQLite's log or index would be.
+        for suffix in ("-wal", "-shm"):
+            thesis = os.path.join(directory, f"thesis{suffix}.tex")
+            with open(thesis, "w") as f:
+                f.write("mine\n")
+            cache = os.path.join(directory, f"beside{suffix}.db")
+            os.symlink(os.path.basename(thesis), cache + suffix)
+            os.lchown(cache + suffix, 65534, 65534)
+            same_run(direct, run(["--cache", cache] + command, directory), f"a link at {suffix}",
+                     f"comparison_summary: {cache}: cannot use the cache: its "
+                     f"beside{suffix}.db{suffix} is a symbolic link that another user made, or "
+                     f"leads through one\n".encode())
+            with open(thesis) as f:
+                check(f.read() == "mine\n", f"a link at {suffix}: its file was written")
+            check(not os.path.exists(cache), f"a link at {suffix}: the cache was made")
+
+    # A name in its schema that SQLite quotes back in its message: shown with C escapes, as a
+    # name in any diagnostic, so that its escapes never reach the terminal.
+    path = os.path.join(directory, "crafted-name.db")
+    run(["--cache", path] + command, directory)
+    with sqlite3.connect(path) as db:
+        db.execute("CREATE TABLE t (a)")
+        db.execute("PRAGMA writable_schema = ON")
+        db.execute("UPDATE sqlite_master SET name = '\x1b]0;T\x07\x1b[2J', sql = 'CREATE TABLE j('"
+                   " WHERE name = 't'")
+    db.close()
+    why = b"malformed database schema (\\033]0;T\\a\\033[2J)"
+    same_run(direct, run(["--cache", path] + command, directory), "a crafted name",
+             f"comparison_summary: {path}: cannot use the cache: ".encode() + why + b"\n")
+    found = run(["cache", "stats", path], directory)
+    check(found.returncode == 255 and found.stderr ==
+          f"comparison_summary: {path}: cannot use the cache: ".encode() + why + b"\n",
+          f"cache stats of a crafted name: {found}")
+
+
 def check_commands(directory):
     cache = os.path.join(directory, "commands.db")
     command = ["outcome", "--trials", "20", "good.txt"]
@@ -516,6 +608,7 @@ def main():
         check_racy(directory)
         check_concurrent(directory)
         check_unusable(directory)
+        check_crafted(directory)
         check_commands(directory)
         check_killed(directory)
     finally:

@@ -267,8 +267,8 @@ try:
             os.close(writing)
 
     # Where the process may start no thread (each would take a stack beyond what is left), the
-    # decoding cannot begin: a failure of the file, never an abort. Checked only where the limit
-    # does keep a thread from starting.
+    # decoding goes on in the reading thread: the same report and the same failures, of a file
+    # and of a pipe, never an abort. Checked only where the limit does keep a thread from starting.
     hard_stack = resource.getrlimit(resource.RLIMIT_STACK)[1]
     huge = 1 << 40 if hard_stack == resource.RLIM_INFINITY else min(1 << 40, hard_stack)
 
@@ -279,14 +279,18 @@ try:
         [sys.executable, "-c", "import threading; threading.Thread(target=int).start()"],
         preexec_fn=huge_stack, capture_output=True)
     if thread_probe.returncode != 0:
-        write(stream_dir, "run.txt", gz)
-        result = program_runner.run(summary, ["--jobs", "1", "rank", "--field", "generation",
-                                              "run.txt"], cwd=stream_dir, capture_output=True,
-                                    preexec_fn=huge_stack)
-        check(result.returncode == 255 and result.stdout.endswith(b"Problem: stopping\n") and
-              re.fullmatch(rb"comparison_summary: run\.txt: cannot start decoding: [^\n]+\n",
-                           result.stderr) is not None,
-              f"no thread for the decoding: {result.returncode} {result.stderr[-300:]!r}")
+        for what, data in (("gzip", gz), ("zstd", zs), ("gzip cut mid-record", gz[:len(gz) // 2]),
+                           ("zstd with a flipped byte", bytes(flipped))):
+            write(stream_dir, "run.txt", data)
+            for source, stdin in (("run.txt", None), ("-", data)):
+                arguments = ["--jobs", "1", "rank", "--field", "generation", source]
+                found = [program_runner.run(summary, arguments, cwd=stream_dir, input=stdin,
+                                            capture_output=True, preexec_fn=limit)
+                         for limit in (None, huge_stack)]
+                check([(r.returncode, r.stdout, r.stderr) for r in found] ==
+                      [(found[0].returncode, found[0].stdout, found[0].stderr)] * 2,
+                      f"no thread for the decoding of {what} from {source}: "
+                      f"{found[1].returncode} {found[1].stderr[-300:]!r}")
 
     # The fixed programs read the bytes as they are: a compressed file is a record amiss on its
     # first line, and a compressed file beside a missing plain one is not looked for.

@@ -242,8 +242,9 @@ with tempfile.TemporaryDirectory() as work:
         part = markdown.split(f"## Files left out of {side}\n\n")[1].split("\n\n")[0]
         rows = [[c.strip() for c in line.strip("|").split("|")] for line in part.splitlines()]
         check(rows[0] == ["path", "line", "what"] and
-              rows[2:] == [[quoted_path(f["path"].encode()).replace("\\", "\\\\"), str(f["line"]),
-                            f["what"]] for f in expected],
+              rows[2:] == [[quoted_path(f["path"].encode()).replace("\\", "\\\\")
+                            .replace("[", "\\[").replace("]", "\\]"), str(f["line"]), f["what"]]
+                           for f in expected],
               f"compare markdown: the files left out of {side}: {rows}")
     check("\x1b" not in markdown, "compare markdown: an escape of a name reached the document")
 

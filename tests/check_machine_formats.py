@@ -9,6 +9,7 @@ that is not UTF-8.
 usage: check_machine_formats.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE EXAMPLES_DIR
 """
 import csv
+import html
 import io
 import json
 import math
@@ -16,6 +17,7 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 
@@ -77,7 +79,9 @@ def reading(value):
 
 
 def markdown_text(text):
-    return text.replace("\\", "\\\\").replace("|", "\\|").replace("\n", " ").replace("\r", " ")
+    for c in "\\|<&[]":
+        text = text.replace(c, "\\" + c)
+    return text.replace("\n", " ").replace("\r", " ")
 
 
 def check_markdown(name, markdown, rows):
@@ -411,6 +415,28 @@ with tempfile.TemporaryDirectory() as scratch:
                   [empty])
     check_outcome(["outcome", exotic.decode(errors="surrogateescape"),
                    empty.decode(errors="surrogateescape")], scratch, [exotic, empty])
+
+    # Names that a Markdown renderer would take for markup (raw HTML, links, an entity): each
+    # shown as it is, and nothing made of it, in a renderer that passes raw HTML on.
+    marked = ["<img src=x onerror=alert(1)>.txt", "[click](javascript:alert(2)).txt",
+              "<javascript:alert(3)>.txt", "a&lt;b.txt"]
+    for name in marked:
+        shutil.copy(os.path.join(examples.encode(), b"my_test_comp_loss.txt"),
+                    os.path.join(scratch, name.encode()))
+    check_outcome(["outcome"] + marked, scratch, [name.encode() for name in marked])
+    check_ranking(["rank", "--field", "balance"] + marked, scratch, [name.encode() for name in marked])
+    if shutil.which("cmark-gfm") is None:
+        print("SKIP: Markdown rendered: no cmark-gfm here")
+    else:
+        for command in (["outcome"], ["rank", "--field", "balance"]):
+            markdown = run(command + ["--format", "markdown", "--quiet"] + marked, scratch).stdout
+            page = subprocess.run(["cmark-gfm", "--unsafe", "-e", "table"], input=markdown,
+                                  capture_output=True, check=True).stdout.decode()
+            tags = set(re.findall(r"<([a-z0-9]+)", page))
+            check(tags <= {"h1", "h2", "table", "thead", "tbody", "tr", "th", "td"},
+                  f"{command[0]}: Markdown rendered with elements {sorted(tags)}")
+            cells = [html.unescape(cell) for cell in re.findall(r"<td>([^<]*)</td>", page)]
+            check(all(name in cells for name in marked), f"{command[0]}: names rendered {cells}")
 
     # A diagnostic is one line whatever the path holds, the path quoted; the notice keeps its
     # bytes.

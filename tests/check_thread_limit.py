@@ -1,17 +1,16 @@
 """Runs the programs where the system makes no thread: under a stack limit of 1 TiB, which the C
 library gives each new thread as its stack, more than the machine's memory. A run that can do its
-work in the calling thread must print exactly what it prints without the limit; the decoding of a
-compressed file, which needs a thread of its own, fails the file with one line. No run may end on
-an abort.
+work in the calling thread must print exactly what it prints without the limit, the decoding of a
+compressed file among them. No run may end on an abort.
 
 Usage: check_thread_limit.py programs COMPARISON_SUMMARY LEVEL_RANK_DIR OUTCOME_TEST_DIR EXAMPLES
                                      compressed|plain   (plain: a build without the decoders)
        check_thread_limit.py module EXAMPLES   (the Python module, on the interpreter running this)
 """
-import errno
 import gzip
 import os
 import resource
+import shlex
 import shutil
 import subprocess
 import sys
@@ -83,13 +82,6 @@ def same_as_without_limit(words, directory, what):
           f"{normal.stderr[-300:]!r}\n{limited.stderr[-300:]!r}")
 
 
-def fails_with(words, directory, line, what):
-    limited = run(words, directory, True)
-    check(limited.returncode == 255, f"{what}: status {limited.returncode}, not 255")
-    check(limited.stderr == line.encode() + b"\n",
-          f"{what}: standard error {limited.stderr[-300:]!r}, not {line!r}")
-
-
 def check_programs(summary, level_rank_dir, outcome_test_dir, examples, inputs, directory):
     for name in FILES:
         shutil.copy(os.path.join(examples, name), directory)
@@ -112,10 +104,13 @@ def check_programs(summary, level_rank_dir, outcome_test_dir, examples, inputs, 
         same_as_without_limit(command_line(os.path.join(folder, program)), examples, program)
     if inputs != "compressed":
         return
+    # The decoding goes on in the reading thread: a gzip file, and a gzip stream on a pipe, read
+    # as with a thread of its own.
     packed = FILES[0] + ".gz"
-    fails_with(command_line(summary, ["--jobs", "1", "outcome", packed]), directory,
-               f"comparison_summary: {packed}: cannot start decoding: "
-               f"{os.strerror(errno.EAGAIN)}", "outcome of a gzip file")
+    for arguments in (["--jobs", "1", "outcome", packed], ["rank", "--field", "balance", packed]):
+        same_as_without_limit(command_line(summary, arguments), directory, " ".join(arguments))
+    piped = "cat " + packed + " | " + shlex.join(command_line(summary, ["outcome", "-"]))
+    same_as_without_limit(["sh", "-c", piped], directory, piped)
 
 
 def check_module(examples, directory):

@@ -286,7 +286,7 @@ TEST(Compare, HeadingsShowThePathsQuoted) {
         summary(dir, "--format markdown compare --field generation --quiet --family EM " +
                          quoted(odd) + " B");
     EXPECT_EQ(folders.out.substr(0, folders.out.find("\n\n")),
-              "# Comparison of generation: \"A\\\\n\\\\033[31m\" (A) and B (B)");
+              "# Comparison of generation: \"A\\\\n\\\\033\\[31m\" (A) and B (B)");
 }
 
 struct FailureCase {

@@ -182,6 +182,14 @@ const UsageCase usageCases[] = {
      "initialisation)"},
     {"report --fields generation,balanse",
      "--fields: unknown field 'balanse'; did you mean 'balance'?"},
+    // A word that holds a control character, which a terminal would obey, is shown escaped.
+    {"\"$(printf 'x\\033]0;T\\007')\"",
+     "unknown subcommand 'x\\033]0;T\\a' (rank, outcome, compare, report, tally or cache)"},
+    {"rank --field \"$(printf 'b\\033[2J')\" EM2/my_test_comp_loss.txt",
+     "--field: unknown field 'b\\033[2J' (param1, param2, generation, balance, scale, param6 or "
+     "initialisation)"},
+    {"--jobs \"$(printf '4\\r')\" outcome",
+     "--jobs: expected a number of jobs from 1 to 4096, found '4\\r'"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* out) {

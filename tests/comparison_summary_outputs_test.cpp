@@ -229,6 +229,65 @@ TEST(Outputs, NeverOverAFileThatCannotBeWritten) {
     }
 }
 
+// A symbolic link at the output's name that another user made is not followed: in a folder that
+// others may write, one of them could lead the output onto any file of the user's. The run fails
+// and the file the link leads to stays as it was. Only root can make a link of another user's.
+TEST(Outputs, NeverThroughAnotherUsersLink) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root makes a link that another user owns";
+    }
+    ScratchDirectory dir;
+    const std::string family = " --family EM --root " + quoted(examples) + " ";
+    struct Case {
+        std::string name;
+        std::string arguments;
+    } cases[] = {
+        {"chart.svg", "rank --quiet --field balance" + family + "--plot chart.svg"},
+        {"page.html", "report " + quoted(examples) + " -o page.html"},
+        {"tally.json", "tally --quiet" + family + "-o tally.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        dir.write("thesis.tex", "mine");
+        // Through a link of the user's own first, which leads on to one of another's.
+        fs::create_symlink("theirs-" + c.name, dir.path() + "/" + c.name);
+        fs::create_symlink("thesis.tex", dir.path() + "/theirs-" + c.name);
+        ASSERT_EQ(::lchown((dir.path() + "/theirs-" + c.name).c_str(), 65534, 65534), 0);
+        const std::set<std::string> before = namesIn(dir.path());
+        const ProgramRun run =
+            runShell(dir.path(), programCommand(summaryCommand) + " " + c.arguments);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_NE(run.err.find("comparison_summary: " + c.name +
+                               ": cannot write: it is a symbolic link that another user made, or "
+                               "leads through one\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(readWholeFile(dir.path() + "/thesis.tex"), "mine");
+        EXPECT_EQ(namesIn(dir.path()), before);
+    }
+}
+
+// A named pipe at the output's name that another user made is not opened: with no reader the
+// run would wait at its end for ever, and with one it would hand the report to them.
+TEST(Outputs, NeverIntoAnotherUsersPipe) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root makes a pipe that another user owns";
+    }
+    ScratchDirectory dir;
+    const std::string pipe = dir.path() + "/chart.svg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(pipe.c_str(), 65534, 65534), 0);
+    const ProgramRun run =
+        runShell(dir.path(), "timeout 60 " + programCommand(summaryCommand) +
+                                 " rank --quiet --field balance --family EM --root " +
+                                 quoted(examples) + " --plot chart.svg");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.err.find("comparison_summary: chart.svg: cannot write: a pipe that another user "
+                           "made\n"),
+              std::string::npos)
+        << run.err;
+}
+
 // An output that is an input under another name (a symbolic or a hard link) is refused as well:
 // nothing is written and the input stays as it was.
 TEST(Outputs, NeverOverAnInputByAnotherName) {
@@ -268,6 +327,34 @@ TEST(Outputs, NeverOverAnInputByAnotherName) {
                                "; see comparison_summary --help\n");
         EXPECT_EQ(readWholeFile(dir.path() + "/my_test_comp_loss.txt"), records);
         EXPECT_EQ(namesIn(dir.path()), before);
+    }
+}
+
+// An output that keeps nothing written to it (/dev/null, by its name or by a link) replaces no
+// input, also where it is one by the same name: the run goes on, its report as without it.
+TEST(Outputs, AnOutputThatKeepsNothingReplacesNoInput) {
+    ScratchDirectory dir;
+    fs::create_symlink("/dev/null", dir.path() + "/null.svg");
+    struct Case {
+        std::string arguments;
+        std::string report;  // the same run without the output
+    } cases[] = {
+        {"tally --quiet /dev/null -o /dev/null", ""},
+        {"tally --quiet null.svg -o null.svg", ""},
+        {"tally --quiet - -o /dev/null", ""},
+        {"rank --quiet --field balance null.svg --plot null.svg",
+         "rank --quiet --field balance null.svg"},
+        {"outcome --quiet null.svg --plot null.svg", "outcome --quiet null.svg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string command = programCommand(summaryCommand) + " ";
+        const ProgramRun run = runShell(dir.path(), command + c.arguments + " < /dev/null");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        if (!c.report.empty()) {
+            EXPECT_EQ(run.out, runShell(dir.path(), command + c.report).out);
+        }
     }
 }
 

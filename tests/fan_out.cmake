@@ -11,6 +11,12 @@ if(NOT CMAKE_CROSSCOMPILING)
       ${PROJECT_SOURCE_DIR}/docs/tally-format.schema.json)
   set_tests_properties(tally_on_one_host PROPERTIES SKIP_RETURN_CODE 77)
 endif()
+# The files the Slurm jobs write themselves, with a stand-in for sbatch: no cluster needed.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_python_test(slurm_job_files ${PROJECT_SOURCE_DIR}/tests/slurm/check_slurm_job_files.py
+      $<TARGET_FILE:comparison_summary> $<TARGET_FILE:make_comparison_file>
+      ${PROJECT_SOURCE_DIR}/tools/slurm/summarise_on_slurm.sh)
+endif()
 if(SLURM_TEST AND NOT CMAKE_CROSSCOMPILING)
   add_python_test(summarise_on_slurm ${PROJECT_SOURCE_DIR}/tests/slurm/check_summarise_on_slurm.py
       $<TARGET_FILE:comparison_summary> $<TARGET_FILE:make_comparison_file>

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -318,6 +323,63 @@ TEST(ReadInParts, AFileReplacedAfterThePlanFails) {
         EXPECT_EQ(shown(reading.failure),
                   path + ":0: replaced while read: another file is at this path now");
         scratch.write("newer.txt", text);
+    }
+}
+
+// A part that a thread could not read (memory ran out) ends the run only where the joining
+// reaches it: a failure in an earlier part is still the one reported, as one reading in order
+// reports it, however late that part's reading ends. Here the first part ends only once the
+// third has run out of memory.
+TEST(ReadInParts, AnEarlierFailureComesBeforeALaterPartThatRanOutOfMemory) {
+    ScratchDirectory scratch;
+    const std::string record = "1 2 3 1 2 0 1 => 2 1 1\n";  // 23 bytes
+    std::string text;
+    for (int i = 0; i < 30; ++i) {
+        text += record;
+    }
+    const std::string good = scratch.write("good.txt", text);
+    const std::string bad = scratch.write("bad.txt", text.replace(54, 1, "x"));
+    for (const std::string& path : {bad, good}) {
+        SCOPED_TRACE(path);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool outOfMemory = false;
+        std::optional<InputFailure> failure;
+        const auto readPart = [&](const std::string& partPath, const OpenInput& open) {
+            std::unique_ptr<ComparisonFile> file = open(partPath.c_str(), fields::all);
+            if (file->offset() >= 460) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                outOfMemory = true;
+                changed.notify_all();
+                throw std::bad_alloc();
+            }
+            if (file->offset() == 0) {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return outOfMemory; });
+            }
+            return readRecordsAndLines(*file).failure;
+        };
+        const auto joinPart = [&](const FilePart&, const std::optional<InputFailure>& found,
+                                  long lineBase) {
+            if (found) {
+                failure = inFile(*found, lineBase);
+            }
+            return !found;
+        };
+        bool thrown = false;
+        try {
+            readInParts<std::optional<InputFailure>>({path}, partsAt(path, 0, {230, 460}), 3,
+                                                     openComparisonFileQuietly, readPart, joinPart);
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        if (path == bad) {
+            EXPECT_FALSE(thrown);
+            EXPECT_EQ(shown(failure), bad + ":3: expected an integer for scale, found \"x\"");
+        } else {
+            EXPECT_TRUE(thrown);
+            EXPECT_EQ(shown(failure), "no failure");
+        }
     }
 }
 

@@ -70,6 +70,17 @@ TEST(TallyDocument, TakesAnyOrderOfKeysAndPassesOverUnknownOnes) {
     EXPECT_EQ(read(sorted.dump(2)), tallies);
 }
 
+// A failure's reason is text that the program quotes back in diagnostics and pages; one edited
+// to hold control characters (escapes that a terminal would obey) comes back with them escaped.
+TEST(TallyDocument, AReasonShowsItsControlCharactersEscaped) {
+    nlohmann::json document = nlohmann::json::parse(tallyDocument(sampleTallies()));
+    document["files"][1]["failure"]["reason"] = "found \x1b]0;T\x07\x1b[2J, caf\xc3\xa9";
+    const std::vector<FileTally> tallies = read(document.dump());
+    ASSERT_EQ(tallies.size(), 2u);
+    ASSERT_TRUE(tallies[1].failure);
+    EXPECT_EQ(tallies[1].failure->what, "found \\033]0;T\\a\\033[2J, caf\xc3\xa9");
+}
+
 TEST(TallyDocument, RefusesWhatIsNotATally) {
     const std::string document = tallyDocument(sampleTallies());
     const auto edited = [&document](const std::string& from, const std::string& to) {

@@ -39,6 +39,7 @@ test_packages=(
     chromium
     clang
     clang-format
+    cmark-gfm
     g++-aarch64-linux-gnu
     g++-s390x-linux-gnu
     libbenchmark-dev

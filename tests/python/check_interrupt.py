@@ -1,13 +1,14 @@
 #!/usr/bin/python3
-"""Ctrl-C stops comparison_summary.tally() and Tally.outcome(): a child Python process tallies a
-pipe whose writer keeps it open and sends nothing more (named, standard input, gzip, beside
-regular files read in parts), or simulates an outcome test that would run for hours; SIGINT
-sent to it must end the call with KeyboardInterrupt within seconds, with none of its threads
-left, and the same process then tallies and tests a file as the command does. A named pipe
-written late is still read whole.
+"""Ctrl-C stops comparison_summary.tally(), Tally.outcome() and iter_records(): a child Python
+process reads a pipe whose writer keeps it open and sends nothing more (named, standard input,
+gzip, beside regular files read in parts), or simulates an outcome test that would run for
+hours; SIGINT sent to it must end the call with KeyboardInterrupt within seconds, with none of
+its threads left, and the same process then tallies and tests a file as the command does. A
+named pipe written late is still read whole.
 
 usage: check_interrupt.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE
 """
+import errno
 import json
 import os
 import pathlib
@@ -55,6 +56,12 @@ def child(mode, arguments):
     elif mode == "records":
         jobs, path = arguments
         call = lambda: cs.read_records(path, jobs=int(jobs))  # noqa: E731
+    elif mode == "chunks":
+        path, = arguments
+
+        def call():
+            found["chunks"] = cs.iter_records(path, chunk_records=10**9)
+            next(found["chunks"])
     else:
         jobs, *paths = arguments
         call = lambda: cs.tally(paths, jobs=int(jobs))  # noqa: E731
@@ -66,6 +73,12 @@ def child(mode, arguments):
     except KeyboardInterrupt:
         found["interrupted"] = True
     found["threads"] = [threads, threads_settled(threads)]
+    if "chunks" in found:
+        try:
+            next(found.pop("chunks"))
+            found["after"] = "a chunk"
+        except cs.ComparisonFileError as error:
+            found["after"] = [error.path, error.line, error.what]
     again = cs.tally(after)
     found["tally"] = again.to_json()
     found["fractions"] = [float(f) for f in again.outcome(after)["fraction"]]
@@ -237,6 +250,27 @@ def main(summary, make_file):
         check_after(run_child(what, "records", ["1", str(fifo)], str(small), feed=(fifo, b"")),
                     what)
         fifo.unlink()
+        # iter_records() likewise, at its opening and in a chunk; its reading of a pipe then
+        # ends for good, and the next chunk says so.
+        stopped = ["read error: " + os.strerror(errno.EINTR)]
+        chunk_cases = [
+            ("a named pipe", [str(fifo)], (fifo, text), [str(fifo), 0] + stopped),
+            ("a gzip stream on a named pipe", [str(fifo)], (fifo, packed),
+             [str(fifo), 0] + stopped),
+            ("a named pipe that sends nothing", [str(fifo)], (fifo, b""), None),
+            ("standard input", ["-"], None, ["-", 0] + stopped),
+        ]
+        for what, arguments, feed, after in chunk_cases:
+            if feed is not None:
+                os.mkfifo(fifo)
+            found = run_child(f"iter_records of {what}", "chunks", arguments, str(small),
+                              feed=feed, stdin_feed=None if feed else text)
+            check_after(found, what)
+            if found is not None:
+                check(found.get("after") == after,
+                      f"iter_records of {what}: after the interrupt, {found.get('after')}")
+            if feed is not None:
+                fifo.unlink()
         for jobs in ("1", "3"):
             what = f"tally of standard input, {jobs} job(s)"
             check_after(run_child(what, "tally", [jobs, "-"], str(small), stdin_feed=text), what)

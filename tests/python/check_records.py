@@ -6,6 +6,7 @@ a ComparisonFileError with the path, line and words of the command's message.
 
 usage: check_records.py SCAN_BITS MAKE_COMPARISON_FILE COMPARISON_SUMMARY
 """
+import gzip
 import os
 import pathlib
 import pickle
@@ -322,6 +323,31 @@ with tempfile.TemporaryDirectory() as folder:
         except KeyboardInterrupt:
             pass
         timer.join()
+    # A chunk of a regular file, here a compressed one, that Ctrl-C cut short is completed by
+    # the next call: the chunks then hold the file's records, each once.
+    # Four gzip members of the file, for a reading long enough to be cut short.
+    packed_parted = folder / "parted.txt.gz"
+    packed_parted.write_bytes(gzip.compress(parted.read_bytes(), compresslevel=1) * 4)
+    whole = {name: numpy.tile(values, 4)
+             for name, values in cs.read_records(parted, fields=["scale", "firstLoss"]).items()}
+    interrupted = 0
+    for delay in (0.0, 0.01, 0.03, 0.1, 0.2):
+        chunks = cs.iter_records(packed_parted, fields=["scale", "firstLoss"],
+                                 chunk_records=10**9)
+        timer = threading.Timer(delay, os.kill, (os.getpid(), signal.SIGINT))
+        read = []
+        try:
+            timer.start()
+            read.append(next(chunks))
+            time.sleep(1)
+        except KeyboardInterrupt:
+            interrupted += not read
+        timer.join()
+        read.extend(chunks)
+        joined = {name: numpy.concatenate([c[name] for c in read]) for name in whole}
+        check(same_arrays(joined, whole), f"SIGINT after {delay} s in a chunk: other records")
+    check(interrupted > 0, "no chunk was interrupted")
+    print(f"{interrupted} of 5 chunks interrupted, each completed by the next call")
     check(issubclass(cs.ComparisonFileError, Exception), "ComparisonFileError is an Exception")
     check("fscanf" in (cs.read_records.__doc__ or ""), "read_records has no docstring")
 

@@ -11,6 +11,9 @@ summary=$1
 out=$2
 tasks=$3
 results=$4
+# As in tally_share.sh: a link put at a name this job writes is removed, never written through.
+set -o noclobber
+rm -f -- "$out/reduce.log" "$out/reduce.status"
 exec >"$out/reduce.log" 2>&1
 
 parts=()

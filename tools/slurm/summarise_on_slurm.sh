@@ -116,11 +116,14 @@ mkdir -p -- "$out"
 # Each task is worth its scheduling only with several files: never a task without one.
 [ "$tasks" -le ${#files[@]} ] || tasks=${#files[@]}
 # Task k takes files k, k + TASKS, k + 2 TASKS, ...: the families' runs spread over the tasks.
+# Each list is a new file (noclobber): never one written through a link that another put there.
+set -o noclobber
 for ((k = 0; k < tasks; k++)); do
     for ((i = k; i < ${#files[@]}; i += tasks)); do
         printf '%s\0' "${files[i]}"
     done >"$out/share-$k.files"
 done
+set +o noclobber
 
 # The jobs redirect their own output into OUT_DIR: sbatch would read "%" and "\" in a path given
 # to --output as its own patterns.

@@ -9,6 +9,11 @@ set -uo pipefail
 summary=$1
 out=$2
 k=${SLURM_ARRAY_TASK_ID:?not a task of a job array}
+# OUT_DIR may be a folder that others can write, and the job waited in the queue: a link put at a
+# name it writes is removed, never written through, and one put there since makes the write fail
+# (noclobber). A task that Slurm runs again starts its files anew.
+set -o noclobber
+rm -f -- "$out/task-$k.log" "$out/task-$k.status"
 exec >"$out/task-$k.log" 2>&1
 
 files=()
