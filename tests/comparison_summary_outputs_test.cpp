@@ -358,6 +358,26 @@ TEST(Outputs, AnOutputThatKeepsNothingReplacesNoInput) {
     }
 }
 
+// /dev/stdout as an output is standard output, whatever that is: a pipe, whose link from
+// /proc/self/fd names no file ("pipe:[...]"), or a file, replaced as any other.
+TEST(Outputs, DevStdoutIsStandardOutputOnAPipeOrAFile) {
+    if (!fs::is_symlink("/dev/stdout")) {
+        GTEST_SKIP() << "no /dev/stdout link here";
+    }
+    ScratchDirectory dir;
+    const std::string tally = programCommand(summaryCommand) + " tally --quiet " +
+                              quoted(examples + "/EM2/my_test_comp_loss.txt");
+    const std::string document = runShell(dir.path(), tally).out;
+    ASSERT_NE(document, "");
+    for (const std::string& script : {tally + " -o /dev/stdout | cat",
+                                      tally + " -o /dev/stdout > tally.json && cat tally.json"}) {
+        SCOPED_TRACE(script);
+        const ProgramRun run = runShell(dir.path(), script);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, document);
+    }
+}
+
 // The cache is written as the run ends, so it may be neither an output (a chart, a page or a
 // tally document written over it, or standard output's file) nor an input (SQLite would make its
 // database in an empty file); nor may two outputs be one file. By the same path, another spelling
