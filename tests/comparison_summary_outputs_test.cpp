@@ -194,6 +194,21 @@ TEST(Outputs, AReplacedFileKeepsItsPlace) {
     EXPECT_EQ(namesIn(dir.path() + "/charts"), (std::set<std::string>{"later.svg", "linked.svg"}));
 }
 
+// A run of each kind of output: a chart, a page and a tally document, each named `name`.
+struct OutputCase {
+    std::string name;
+    std::string arguments;
+};
+
+std::vector<OutputCase> outputCases() {
+    const std::string family = " --family EM --root " + quoted(examples) + " ";
+    return {
+        {"chart.svg", "rank --quiet --field balance" + family + "--plot chart.svg"},
+        {"page.html", "report " + quoted(examples) + " -o page.html"},
+        {"tally.json", "tally --quiet" + family + "-o tally.json"},
+    };
+}
+
 // A file that the user may not write (read-only, or another's) is not replaced behind its back
 // though its folder can be written: the run fails as a write to it would, and the file stays as
 // it was. Run as root, the programs run as nobody, whom the permissions bind.
@@ -204,16 +219,7 @@ TEST(Outputs, NeverOverAFileThatCannotBeWritten) {
     if (command.empty()) {
         GTEST_SKIP() << skipped;
     }
-    const std::string family = " --family EM --root " + quoted(examples) + " ";
-    struct Case {
-        std::string name;
-        std::string arguments;
-    } cases[] = {
-        {"chart.svg", "rank --quiet --field balance" + family + "--plot chart.svg"},
-        {"page.html", "report " + quoted(examples) + " -o page.html"},
-        {"tally.json", "tally --quiet" + family + "-o tally.json"},
-    };
-    for (const Case& c : cases) {
+    for (const OutputCase& c : outputCases()) {
         SCOPED_TRACE(c.arguments);
         dir.write(c.name, "theirs");
         ::chmod((dir.path() + "/" + c.name).c_str(), 0444);
@@ -237,16 +243,7 @@ TEST(Outputs, NeverThroughAnotherUsersLink) {
         GTEST_SKIP() << "only root makes a link that another user owns";
     }
     ScratchDirectory dir;
-    const std::string family = " --family EM --root " + quoted(examples) + " ";
-    struct Case {
-        std::string name;
-        std::string arguments;
-    } cases[] = {
-        {"chart.svg", "rank --quiet --field balance" + family + "--plot chart.svg"},
-        {"page.html", "report " + quoted(examples) + " -o page.html"},
-        {"tally.json", "tally --quiet" + family + "-o tally.json"},
-    };
-    for (const Case& c : cases) {
+    for (const OutputCase& c : outputCases()) {
         SCOPED_TRACE(c.arguments);
         dir.write("thesis.tex", "mine");
         // Through a link of the user's own first, which leads on to one of another's.
