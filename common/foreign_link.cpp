@@ -5,21 +5,21 @@
 
 #include <climits>
 
-bool leadsThroughAnothersLink(const std::string& path) {
+LinkEnd followLinks(const std::string& path) {
     std::string at = path;
     // As many links as the system follows in one path.
     for (int hops = 0; hops <= 40; ++hops) {
         struct stat status {};
         if (::lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            return false;
+            return {at, false};
         }
         if (status.st_uid != ::geteuid() && status.st_uid != 0) {
-            return true;
+            return {at, true};
         }
         std::string next(PATH_MAX, '\0');
         const ssize_t size = ::readlink(at.c_str(), next.data(), next.size());
         if (size <= 0) {
-            return false;
+            return {at, false};
         }
         next.resize(static_cast<std::size_t>(size));
         if (next.front() != '/') {
@@ -28,5 +28,5 @@ bool leadsThroughAnothersLink(const std::string& path) {
         }
         at = next;
     }
-    return false;
+    return {path, false};
 }

@@ -51,30 +51,9 @@ std::string escapedByte(unsigned char byte) {
     }
 }
 
-}  // namespace
-
-std::string quotedPath(std::string_view path) {
-    if (printable(path)) {
-        return std::string(path);
-    }
-    std::string quoted = "\"";
-    for (std::size_t i = 0; i < path.size();) {
-        const std::size_t length = printableLength(path, i);
-        if (length == 0) {
-            quoted += escapedByte(static_cast<unsigned char>(path[i]));
-            ++i;
-            continue;
-        }
-        if (path[i] == '"' || path[i] == '\\') {
-            quoted += '\\';
-        }
-        quoted.append(path.substr(i, length));
-        i += length;
-    }
-    return quoted + "\"";
-}
-
-std::string printableText(std::string_view text) {
+// The text with every byte that must be escaped written as its C escape; inside quotes, a quote
+// and a backslash are escaped too, so that the quoted text reads back as one.
+std::string escaped(std::string_view text, bool quoted) {
     std::string shown;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = printableLength(text, i);
@@ -83,8 +62,24 @@ std::string printableText(std::string_view text) {
             ++i;
             continue;
         }
+        if (quoted && (text[i] == '"' || text[i] == '\\')) {
+            shown += '\\';
+        }
         shown.append(text.substr(i, length));
         i += length;
     }
     return shown;
+}
+
+}  // namespace
+
+std::string quotedPath(std::string_view path) {
+    if (printable(path)) {
+        return std::string(path);
+    }
+    return "\"" + escaped(path, true) + "\"";
+}
+
+std::string printableText(std::string_view text) {
+    return escaped(text, false);
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,30 +32,6 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A link is followed to the file it names, so that the link stays a link; one to a file not made
-// yet leads to where that file is made. A loop of links is replaced, as there is nothing to keep.
-std::string resolvedTarget(const std::string& path, int hops = 0) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-        return path;
-    }
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) {
-        return resolved;
-    }
-    // As many links as the system follows in one path.
-    if (errno != ENOENT || hops == 40) {
-        return path;
-    }
-    std::string next(PATH_MAX, '\0');
-    const ssize_t size = ::readlink(path.c_str(), next.data(), next.size());
-    if (size <= 0) {
-        return path;
-    }
-    next.resize(static_cast<std::size_t>(size));
-    return resolvedTarget(next.front() == '/' ? next : folderOf(path) + "/" + next, hops + 1);
-}
-
 // The permissions a file made by open() would get: those of the file replaced, if there is one.
 mode_t modeOfNewFile(const struct stat* replaced) {
     if (replaced != nullptr) {
@@ -76,14 +51,17 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         descriptor_ = STDOUT_FILENO;
         return;
     }
-    if (leadsThroughAnothersLink(path_)) {
+    // A link is followed to the file it names, so that the link stays a link; one to a file not
+    // made yet leads to where that file is made, and a loop of links is replaced.
+    const LinkEnd end = followLinks(path_);
+    if (end.throughAnothersLink) {
         failure_ =
             "cannot write: it is a symbolic link that another user made, or leads through one";
         return;
     }
-    target_ = resolvedTarget(path_);
+    target_ = end.path;
     struct stat status {};
-    const bool exists = ::stat(target_.c_str(), &status) == 0;
+    const bool exists = ::stat(path_.c_str(), &status) == 0;
     if (exists && !S_ISREG(status.st_mode)) {
         // Put in a folder that others may write, one would keep the run waiting at its end for a
         // reader, or read the report.
@@ -91,7 +69,9 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
             failure_ = "cannot write: a pipe that another user made";
             return;
         }
-        descriptor_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // By its own name: /dev/stdout on a pipe leads to "/proc/self/fd/pipe:[...]", a link's
+        // text that names no file.
+        descriptor_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (descriptor_ < 0) {
             failure_ = reason("cannot write: ", errno);
         }
@@ -191,7 +171,7 @@ namespace {
 // would be made, for a link to none yet), without "." and ".." steps or links on the way.
 std::string placeOf(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(resolvedTarget(path), error);
+    const std::filesystem::path absolute = std::filesystem::absolute(followLinks(path).path, error);
     if (error) {
         return path;
     }

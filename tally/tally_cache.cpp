@@ -259,17 +259,19 @@ void refuseReadOnly(const std::string& path) {
 }  // namespace
 
 TallyCache::TallyCache(const std::string& path, Opening opening) : path_(path) {
-    // SQLite follows a link to where it leads: onto an empty file it would write a database, and
-    // it opens its log and index beside the cache the same way.
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        const std::string file = path_ + suffix;
+    // SQLite follows a link to where it leads: onto an empty file it would write a database. Its
+    // log and index it opens beside the file the links lead to, following links there the same
+    // way.
+    const std::string foreign = "is a symbolic link that another user made, or leads through one";
+    const LinkEnd database = followLinks(path_);
+    if (database.throughAnothersLink) {
+        throw CacheError("it " + foreign);
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string file = database.path + suffix;
         if (leadsThroughAnothersLink(file)) {
-            const std::string which =
-                *suffix == '\0'
-                    ? "it "
-                    : "its " + quotedPath(file.substr(file.find_last_of('/') + 1)) + " ";
-            throw CacheError(which +
-                             "is a symbolic link that another user made, or leads through one");
+            throw CacheError("its " + quotedPath(file.substr(file.find_last_of('/') + 1)) + " " +
+                             foreign);
         }
     }
     refuseReadOnly(path_);

@@ -515,6 +515,14 @@ def check_crafted(directory):
                      f"comparison_summary: {cache}: cannot use the cache: its "
                      f"beside{suffix}.db{suffix} is a symbolic link that another user made, or "
                      f"leads through one\n".encode())
+            # Named through a link of the user's own: SQLite puts them beside where it leads.
+            own = os.path.join(directory, f"own{suffix}.db")
+            os.symlink(os.path.basename(cache), own)
+            same_run(direct, run(["--cache", own] + command, directory),
+                     f"a link at {suffix}, the cache named through the user's own link",
+                     f"comparison_summary: {own}: cannot use the cache: its "
+                     f"beside{suffix}.db{suffix} is a symbolic link that another user made, or "
+                     f"leads through one\n".encode())
             with open(thesis) as f:
                 check(f.read() == "mine\n", f"a link at {suffix}: its file was written")
             check(not os.path.exists(cache), f"a link at {suffix}: the cache was made")

@@ -194,6 +194,21 @@ TEST(Outputs, AReplacedFileKeepsItsPlace) {
     EXPECT_EQ(namesIn(dir.path() + "/charts"), (std::set<std::string>{"later.svg", "linked.svg"}));
 }
 
+// A run of each kind of output: a chart, a page and a tally document, each named `name`.
+struct OutputCase {
+    std::string name;
+    std::string arguments;
+};
+
+std::vector<OutputCase> outputCases() {
+    const std::string family = " --family EM --root " + quoted(examples) + " ";
+    return {
+        {"chart.svg", "rank --quiet --field balance" + family + "--plot chart.svg"},
+        {"page.html", "report " + quoted(examples) + " -o page.html"},
+        {"tally.json", "tally --quiet" + family + "-o tally.json"},
+    };
+}
+
 // A file that the user may not write (read-only, or another's) is not replaced behind its back
 // though its folder can be written: the run fails as a write to it would, and the file stays as
 // it was. Run as root, the programs run as nobody, whom the permissions bind.
@@ -204,16 +219,7 @@ TEST(Outputs, NeverOverAFileThatCannotBeWritten) {
     if (command.empty()) {
         GTEST_SKIP() << skipped;
     }
-    const std::string family = " --family EM --root " + quoted(examples) + " ";
-    struct Case {
-        std::string name;
-        std::string arguments;
-    } cases[] = {
-        {"chart.svg", "rank --quiet --field balance" + family + "--plot chart.svg"},
-        {"page.html", "report " + quoted(examples) + " -o page.html"},
-        {"tally.json", "tally --quiet" + family + "-o tally.json"},
-    };
-    for (const Case& c : cases) {
+    for (const OutputCase& c : outputCases()) {
         SCOPED_TRACE(c.arguments);
         dir.write(c.name, "theirs");
         ::chmod((dir.path() + "/" + c.name).c_str(), 0444);
@@ -237,16 +243,7 @@ TEST(Outputs, NeverThroughAnotherUsersLink) {
         GTEST_SKIP() << "only root makes a link that another user owns";
     }
     ScratchDirectory dir;
-    const std::string family = " --family EM --root " + quoted(examples) + " ";
-    struct Case {
-        std::string name;
-        std::string arguments;
-    } cases[] = {
-        {"chart.svg", "rank --quiet --field balance" + family + "--plot chart.svg"},
-        {"page.html", "report " + quoted(examples) + " -o page.html"},
-        {"tally.json", "tally --quiet" + family + "-o tally.json"},
-    };
-    for (const Case& c : cases) {
+    for (const OutputCase& c : outputCases()) {
         SCOPED_TRACE(c.arguments);
         dir.write("thesis.tex", "mine");
         // Through a link of the user's own first, which leads on to one of another's.
@@ -355,6 +352,26 @@ TEST(Outputs, AnOutputThatKeepsNothingReplacesNoInput) {
         if (!c.report.empty()) {
             EXPECT_EQ(run.out, runShell(dir.path(), command + c.report).out);
         }
+    }
+}
+
+// /dev/stdout as an output is standard output, whatever that is: a pipe, whose link from
+// /proc/self/fd names no file ("pipe:[...]"), or a file, replaced as any other.
+TEST(Outputs, DevStdoutIsStandardOutputOnAPipeOrAFile) {
+    if (!fs::is_symlink("/dev/stdout")) {
+        GTEST_SKIP() << "no /dev/stdout link here";
+    }
+    ScratchDirectory dir;
+    const std::string tally = programCommand(summaryCommand) + " tally --quiet " +
+                              quoted(examples + "/EM2/my_test_comp_loss.txt");
+    const std::string document = runShell(dir.path(), tally).out;
+    ASSERT_NE(document, "");
+    for (const std::string& script : {tally + " -o /dev/stdout | cat",
+                                      tally + " -o /dev/stdout > tally.json && cat tally.json"}) {
+        SCOPED_TRACE(script);
+        const ProgramRun run = runShell(dir.path(), script);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, document);
     }
 }
 
