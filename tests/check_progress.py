@@ -9,6 +9,7 @@ two halves, a pause between them.
 
 usage: check_progress.py COMPARISON_SUMMARY MAKE_COMPARISON_FILE compressed|plain
 """
+import concurrent.futures
 import gzip
 import os
 import pty
@@ -109,15 +110,42 @@ with tempfile.TemporaryDirectory() as work:
 
     rank = ["rank", "--field", "generation", "--jobs", "1", "-"]
     outcome = ["outcome", "--trials", "3000", "--jobs", "1", "-"]
-    quiet_status, plain_rank, plain_err = run(rank + ["--no-progress"], data, False, work)
-    check(quiet_status == 0, f"rank: status {quiet_status}: {plain_err!r}")
-    _, plain_outcome, _ = run(outcome, data, False, work)
     tally = ["tally", "-", "--quiet"]  # its notices go to standard error too
-    _, plain_tally, _ = run(tally, data, False, work)
+    records = data.count(b"\n")
+    packed = os.path.join(work, "records.txt.gz")
+    if reads_compressed:
+        with gzip.open(packed, "wb") as f:
+            f.write(data * 4)
+    # Every run waits out the pause in its input: they run side by side, and are checked below
+    # in order.
+    runs = {
+        "rank": (rank + ["--no-progress"], False),
+        "outcome": (outcome, False),
+        "tally": (tally, False),
+        "rank on a terminal": (rank, True),
+        "rank --quiet": (rank + ["--quiet"], False),
+        "--no-progress on a terminal": (rank + ["--no-progress"], True),
+        "--quiet on a terminal": (rank + ["--quiet"], True),
+        "rank --progress": (rank + ["--progress"], False),
+        "outcome --progress": (outcome + ["--progress"], False),
+        "tally --progress": (tally + ["--progress"], False),
+    }
+    if reads_compressed:
+        runs["compressed --progress"] = (["rank", "--field", "generation", "--jobs", "1", "-",
+                                          packed, "--progress"], False)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(runs)) as pool:
+        started = {name: pool.submit(run, arguments, data, on_terminal, work)
+                   for name, (arguments, on_terminal) in runs.items()}
+        done = {name: future.result() for name, future in started.items()}
+
+    quiet_status, plain_rank, plain_err = done["rank"]
+    check(quiet_status == 0, f"rank: status {quiet_status}: {plain_err!r}")
+    _, plain_outcome, _ = done["outcome"]
+    _, plain_tally, _ = done["tally"]
     check(plain_err == b"", f"rank on a pipe shows something: {plain_err!r}")
 
     # On a terminal: in place, cleared at the end, stdout unchanged.
-    status, out, err = run(rank, data, True, work)
+    status, out, err = done["rank on a terminal"]
     check(status == 0, f"rank on a terminal: status {status}")
     check(out == plain_rank, "rank on a terminal: standard output differs")
     text = err.decode("utf-8", "replace")
@@ -127,17 +155,18 @@ with tempfile.TemporaryDirectory() as work:
     check("\n" not in text, f"rank on a terminal: the line is not redrawn in place: {text!r}")
     check(text.endswith("\r\x1b[K"), f"rank on a terminal: the line is not cleared: {text!r}")
 
-    _, plain_quiet, _ = run(rank + ["--quiet"], data, False, work)
+    _, plain_quiet, _ = done["rank --quiet"]
     for off, plain in ((["--no-progress"], plain_rank), (["--quiet"], plain_quiet)):
-        status, out, err = run(rank + off, data, True, work)
+        status, out, err = done[f"{off[0]} on a terminal"]
         check(status == 0 and out == plain, f"{off}: status {status} or stdout differs")
         check(err == b"", f"{off} on a terminal still shows: {err!r}")
 
     # Forced into a file: whole lines, one a second, the last with the totals.
-    records = data.count(b"\n")
-    for arguments, plain, total in ((rank, plain_rank, None), (outcome, plain_outcome, 5 * 3000),
-                                    (tally, plain_tally, None)):
-        status, out, err = run(arguments + ["--progress"], data, False, work)
+    for name, arguments, plain, total in (("rank --progress", rank, plain_rank, None),
+                                          ("outcome --progress", outcome, plain_outcome,
+                                           5 * 3000),
+                                          ("tally --progress", tally, plain_tally, None)):
+        status, out, err = done[name]
         check(status == 0, f"{arguments} --progress: status {status}")
         check(out == plain, f"{arguments} --progress: standard output differs")
         lines = err.decode().split("\n")
@@ -157,11 +186,7 @@ with tempfile.TemporaryDirectory() as work:
     # count is set against the files' sizes like any other: after the slow standard input, the last
     # line says the input's bytes and the compressed file's size.
     if reads_compressed:
-        packed = os.path.join(work, "records.txt.gz")
-        with gzip.open(packed, "wb") as f:
-            f.write(data * 4)
-        status, out, err = run(["rank", "--field", "generation", "--jobs", "1", "-", packed,
-                                "--progress"], data, False, work)
+        status, out, err = done["compressed --progress"]
         last = err.decode().split("\n")[-2]
         read = amount(len(data) + os.path.getsize(packed))
         check(status == 0 and last.startswith(f"comparison_summary: {read} of "),

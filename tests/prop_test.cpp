@@ -57,21 +57,23 @@ TEST(Prop, FastPathGivesTheSameFractionsAsRand) {
     const std::int64_t drawCounts[] = {0,   1,   2,   3,   5,    7,    10,   100,  127,   128,
                                        129, 255, 256, 257, 1364, 1365, 4095, 4096, 10000, 40000};
     const double ratios[] = {0.0, 1.0 / 3.0, 0.5, 1.0, 2.0, 3.0, inf, nan};
+    // The rand() sequence from its untouched state, once: both lane counts must give it, and the
+    // plain calls are the larger part of the test's time (minutes under an emulator).
+    LibraryRandDraws plain;
+    std::srand(1);
+    std::vector<double> plainResults;
+    for (const std::int64_t n : drawCounts) {
+        for (const double ratio : ratios) {
+            plainResults.push_back(propWith(plain, n, ratio));
+        }
+    }
     for (const int lanes : {8, 16}) {
         SCOPED_TRACE(lanes);
         FeedbackDraws fast(lanes);
-        LibraryRandDraws plain;
-        std::srand(1);
         std::vector<double> fastResults;
-        std::vector<double> plainResults;
         for (const std::int64_t n : drawCounts) {
             for (const double ratio : ratios) {
                 fastResults.push_back(propWith(fast, n, ratio));
-            }
-        }
-        for (const std::int64_t n : drawCounts) {
-            for (const double ratio : ratios) {
-                plainResults.push_back(propWith(plain, n, ratio));
             }
         }
         EXPECT_EQ(fastResults, plainResults);

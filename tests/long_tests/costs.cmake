@@ -11,7 +11,7 @@
 set(long_tests
     comparison_summary_tallies 130
     ComparisonSummaryJobs.GeneratedFamiliesAndFailuresGiveTheSameBytes 60
-    Prop.FastPathGivesTheSameFractionsAsRand 55
+    Prop.FastPathGivesTheSameFractionsAsRand 30
     SeenLevels.InPartsAsInOneReading 50
     comparison_summary_cache 140
     python_pip_install 100
@@ -26,7 +26,6 @@ set(long_tests
     ReadInParts.TalliesAreThoseOfOneSequentialRead 25
     comparison_summary_several_fields 22
     ComparisonSummaryCommand.LevelsOutsideTheCount 19
-    comparison_summary_progress 19
     ComparisonSummaryJobs.ExamplesGiveTheSameBytes 16
     charts.command_pictures 14
     comparison_summary_machine_formats 14
