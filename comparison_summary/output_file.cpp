@@ -255,8 +255,11 @@ void holdClosedStandardDescriptors() {
         if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
             continue;
         }
-        // The lowest free number: this one, as the ones below it are open by now.
-        const int held = ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        // The lowest free number: this one, as the ones below it are open by now. A path
+        // descriptor can be neither read nor written, and its name (/dev/stdout, /proc/self/fd/1)
+        // opens a folder, which cannot be written or read as text either: /dev/null there would
+        // take a page given as -o /dev/stdout and lose it with a status of success.
+        const int held = ::open("/", O_PATH | O_DIRECTORY);
         if (held >= 0 && held != descriptor) {
             ::dup2(held, descriptor);
             ::close(held);

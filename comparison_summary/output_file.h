@@ -87,10 +87,11 @@ class InputFiles {
     mutable std::vector<Found> found_;
 };
 
-// Holds each of standard input, output and error that the caller closed on /dev/null, opened the
-// other way round, so that no file the program opens takes its number (a chart opened as
-// descriptor 1 would get the report too), and reading or writing it still fails as on the closed
-// one, "Bad file descriptor". Called first thing.
+// Holds each of standard input, output and error that the caller closed on a descriptor that
+// can be neither read nor written, so that no file the program opens takes its number (a chart
+// opened as descriptor 1 would get the report too), reading or writing it still fails as on the
+// closed one, "Bad file descriptor", and opening it by name (/dev/stdout) fails too. Called first
+// thing.
 void holdClosedStandardDescriptors();
 
 // Whether `path` ends in one of `extensions` (".svg"), in any case.

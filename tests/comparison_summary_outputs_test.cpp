@@ -537,6 +537,30 @@ TEST(Outputs, AClosedStandardOutputTakesNoFile) {
     EXPECT_EQ(readWholeFile(dir.path() + "/closed.svg"), readWholeFile(dir.path() + "/open.svg"));
 }
 
+// A closed standard stream named as a file (/dev/stdout, /dev/stdin) is no file to write or
+// read: the output is not lost with a status of success, the input is not taken for empty.
+TEST(Outputs, AClosedStandardStreamByNameFails) {
+    ScratchDirectory dir;
+    const std::string file = quoted(examples + "/EM2/my_test_comp_loss.txt");
+    const std::string program = programCommand(summaryCommand);
+    const struct {
+        std::string arguments;
+        std::string expectedError;
+    } cases[] = {
+        {"tally --quiet " + file + " -o /dev/stdout >&-",
+         "comparison_summary: /dev/stdout: cannot write: Is a directory\n"},
+        {"tally --quiet " + file + " -o /proc/self/fd/1 >&-",
+         "comparison_summary: /proc/self/fd/1: cannot write: Is a directory\n"},
+        {"rank --quiet --field balance /dev/stdin <&-",
+         "comparison_summary: /dev/stdin:1: read error: Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runShell(dir.path(), program + " " + c.arguments);
+        EXPECT_EQ(run.status, 255) << c.arguments;
+        EXPECT_EQ(run.err, c.expectedError) << c.arguments;
+    }
+}
+
 // A name as long as a folder holds (255 bytes) is written, its temporary file named shorter.
 TEST(Outputs, TheLongestNameIsWritten) {
     ScratchDirectory dir;
