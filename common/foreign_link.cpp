@@ -5,6 +5,10 @@
 
 #include <climits>
 
+bool madeByAnotherUser(const struct stat& status) {
+    return status.st_uid != ::geteuid() && status.st_uid != 0;
+}
+
 LinkEnd followLinks(const std::string& path) {
     std::string at = path;
     // As many links as the system follows in one path.
@@ -13,7 +17,7 @@ LinkEnd followLinks(const std::string& path) {
         if (::lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
             return {at, false};
         }
-        if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+        if (madeByAnotherUser(status)) {
             return {at, true};
         }
         std::string next(PATH_MAX, '\0');

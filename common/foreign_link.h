@@ -4,7 +4,13 @@
 // there.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
+
+// Whether the file of `status` belongs to neither the user that runs the program nor root (who
+// makes /dev/stdout and its like).
+bool madeByAnotherUser(const struct stat& status);
 
 struct LinkEnd {
     // The first name on the way that is no link, or is not there (where a link to a file not

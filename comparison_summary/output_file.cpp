@@ -65,7 +65,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (exists && !S_ISREG(status.st_mode)) {
         // Put in a folder that others may write, one would keep the run waiting at its end for a
         // reader, or read the report.
-        if (S_ISFIFO(status.st_mode) && status.st_uid != ::geteuid() && status.st_uid != 0) {
+        if (S_ISFIFO(status.st_mode) && madeByAnotherUser(status)) {
             failure_ = "cannot write: a pipe that another user made";
             return;
         }
