@@ -1,8 +1,12 @@
 // Markdown tables, for pasting into notes and reports: reals with four significant digits, as
-// the text report prints its percentages; paths as quotedPath() shows them. In text, a bar and a
-// backslash are escaped and a line end shows as a space, so that every cell stays in its table;
-// "<", "&", "[" and "]" are escaped too, so that no name becomes raw HTML, an entity or a link
-// where the document is rendered (a file named "<img src=x onerror=...>.txt").
+// the text report prints its percentages; paths as quotedPath() shows them. In text, a line end
+// shows as a space, so that every cell stays in its table, and every character that a renderer
+// could read as markup is escaped with a backslash, which it reads back as the character itself:
+// a name shows as its bytes and becomes no HTML, entity, link, emphasis or code span where the
+// document is rendered (a file named "<img src=x onerror=...>.txt", "_draft_.txt", "`a`.txt").
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "columns.h"
@@ -15,17 +19,34 @@
 
 namespace {
 
+// What can be markup inside a table's cell or a heading, in CommonMark and in GitHub's tables,
+// strikethrough and autolinks: a bar ends the cell; a backslash escapes; "<", "&", "[" and "]"
+// begin HTML, an entity or a link ("!" and "(" mean something only after them); "*", "_", "`" and
+// "~" make emphasis, a code span or a struck word; "#" closes a heading; ":" makes "https://..." a
+// link, and a "." after "www" makes "www.example.org" one. A name that reads as an e-mail address
+// is made a link even so: its text stays the name.
+bool isMarkup(const std::string& text, std::size_t i) {
+    if (text[i] == '.') {
+        // In any case, as some renderers take "WWW." too.
+        return i >= 3 && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i - 3),
+                                     text.begin() + static_cast<std::ptrdiff_t>(i),
+                                     [](char c) { return c == 'w' || c == 'W'; });
+    }
+    return text[i] != '\0' && std::strchr("|\\<&[]*_`~#:", text[i]) != nullptr;
+}
+
 std::string markdownText(const std::string& text) {
     std::string escaped;
-    for (char c : text) {
-        if (c == '|' || c == '\\' || c == '<' || c == '&' || c == '[' || c == ']') {
-            escaped += '\\';
-            escaped += c;
-        } else if (c == '\n' || c == '\r') {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
             escaped += ' ';
-        } else {
-            escaped += c;
+            continue;
         }
+        if (isMarkup(text, i)) {
+            escaped += '\\';
+        }
+        escaped += c;
     }
     return escaped;
 }
