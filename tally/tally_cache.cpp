@@ -290,6 +290,8 @@ TallyCache::TallyCache(const std::string& path, Opening opening) : path_(path) {
     if (database.throughAnothersLink) {
         throw CacheError("it " + foreign);
     }
+    // The walk stops at a link only where the links loop, which the opening would report as it
+    // reports a link put in place.
     struct stat end {};
     if (::lstat(database.path.c_str(), &end) == 0 && S_ISLNK(end.st_mode)) {
         throw CacheError(std::string("cannot open: ") + std::strerror(ELOOP));
