@@ -79,8 +79,11 @@ def reading(value):
 
 
 def markdown_text(text):
-    for c in "\\|<&[]*_`~#:":
+    for c in "\\|<&[]*`~#":
         text = text.replace(c, "\\" + c)
+    # "_" between two letters or digits can be no emphasis, nor ":" before a space a link.
+    text = re.sub(r"_(?<![A-Za-z0-9]_)|_(?![A-Za-z0-9])", r"\\_", text)
+    text = re.sub(r":(?! )", r"\\:", text)
     text = re.sub(r"(?<=[wW]{3})\.", r"\\.", text)
     return text.replace("\n", " ").replace("\r", " ")
 
@@ -424,7 +427,8 @@ with tempfile.TemporaryDirectory() as scratch:
               "<javascript:alert(3)>.txt", "a&lt;b.txt", "_draft_.txt", "*one* **two**.txt",
               "`code`.txt", "~~struck~~ ~one~.txt", "a|b\\c.txt", "x #", "# x.txt", "x ##",
               "www.example.org", "WWW.example.org.txt", "https://example.org/a.txt",
-              "![i](x) :smile:.txt", "a\\_b\\*.txt", "<b>&amp;</b>.txt"]
+              "![i](x) :smile:.txt", "a\\_b\\*.txt", "<b>&amp;</b>.txt",
+              "snake_case_name.txt", "a_ b _c_d_.txt", "mailto:x.txt", "12: 30.txt"]
     for name in marked:
         os.makedirs(os.path.dirname(os.path.join(scratch, name.encode())), exist_ok=True)
         shutil.copy(os.path.join(examples.encode(), b"my_test_comp_loss.txt"),
