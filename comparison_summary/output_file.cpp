@@ -32,9 +32,11 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The permissions a file made by open() would get: those of the file replaced, if there is one.
+// The permissions of the file replaced, where it is the user's own; otherwise those a file made
+// by open() would get. Another user's file may be open to all (0666, in a folder that a group
+// shares), which the user's file, made in its place, must not be because of it.
 mode_t modeOfNewFile(const struct stat* replaced) {
-    if (replaced != nullptr) {
+    if (replaced != nullptr && replaced->st_uid == ::geteuid()) {
         return replaced->st_mode & 07777;
     }
     const mode_t mask = ::umask(0);

@@ -1,8 +1,13 @@
 // Markdown tables, for pasting into notes and reports: reals with four significant digits, as
-// the text report prints its percentages; paths as quotedPath() shows them. In text, a bar and a
-// backslash are escaped and a line end shows as a space, so that every cell stays in its table;
-// "<", "&", "[" and "]" are escaped too, so that no name becomes raw HTML, an entity or a link
-// where the document is rendered (a file named "<img src=x onerror=...>.txt").
+// the text report prints its percentages; paths as quotedPath() shows them. In text, a line end
+// shows as a space, so that every cell stays in its table, and every character that a renderer
+// could read as markup is escaped with a backslash, which it reads back as the character itself:
+// a name shows as its bytes and becomes no HTML, entity, link, emphasis or code span where the
+// document is rendered (a file named "<img src=x onerror=...>.txt", "_draft_.txt", "`a`.txt").
+// What cannot be markup is left as it is, so that the Markdown stays readable as text.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "columns.h"
@@ -15,17 +20,47 @@
 
 namespace {
 
+bool isAsciiAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// What can be markup inside a table's cell or a heading, in CommonMark and in GitHub's tables,
+// strikethrough and autolinks: a bar ends the cell; a backslash escapes; "<", "&", "[" and "]"
+// begin HTML, an entity or a link ("!" and "(" mean something only after them); "*", "`" and "~"
+// make emphasis, a code span or a struck word, and so does "_" except between two letters or
+// digits, where it can neither open nor close emphasis (so that my_test_comp_loss.txt stays as
+// it is written); "#" closes a heading; a ":" before anything but a space makes "https://..." or
+// "mailto:..." a link, and a "." after "www" makes "www.example.org" one. A name that reads as an
+// e-mail address is made a link even so: its text stays the name.
+bool isMarkup(const std::string& text, std::size_t i) {
+    const char next = i + 1 < text.size() ? text[i + 1] : ' ';
+    switch (text[i]) {
+        case '.':
+            // In any case, as some renderers take "WWW." too.
+            return i >= 3 && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i - 3),
+                                         text.begin() + static_cast<std::ptrdiff_t>(i),
+                                         [](char c) { return c == 'w' || c == 'W'; });
+        case '_':
+            return i == 0 || !isAsciiAlphanumeric(text[i - 1]) || !isAsciiAlphanumeric(next);
+        case ':':
+            return next != ' ';
+        default:
+            return text[i] != '\0' && std::strchr("|\\<&[]*`~#", text[i]) != nullptr;
+    }
+}
+
 std::string markdownText(const std::string& text) {
     std::string escaped;
-    for (char c : text) {
-        if (c == '|' || c == '\\' || c == '<' || c == '&' || c == '[' || c == ']') {
-            escaped += '\\';
-            escaped += c;
-        } else if (c == '\n' || c == '\r') {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
             escaped += ' ';
-        } else {
-            escaped += c;
+            continue;
         }
+        if (isMarkup(text, i)) {
+            escaped += '\\';
+        }
+        escaped += c;
     }
     return escaped;
 }

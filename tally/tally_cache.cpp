@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -30,6 +31,11 @@ std::string systemError(const char* doing) {
     return std::string(doing) + ": " + std::strerror(errno);
 }
 
+// Said where a symbolic link is found on the way to the cache once its links were looked at: it
+// was put there as the cache was opened, and is not followed, whose ever it is.
+constexpr const char* linkPutInPlace =
+    "it, or a folder on its way, became a symbolic link as it was opened (not followed)";
+
 // What the first 100 bytes of the file say, read before SQLite opens it: SQLite would change a
 // database that is not ours where it found a journal of its to play back.
 struct Header {
@@ -46,12 +52,12 @@ std::uint32_t bigEndian32(const unsigned char* bytes) {
 Header readHeader(const std::string& path) {
     Header header;
     // Without waiting for a writer, should the path be a pipe.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENOENT) {
             return header;
         }
-        throw CacheError(systemError("cannot open"));
+        throw CacheError(errno == ELOOP ? linkPutInPlace : systemError("cannot open"));
     }
     // SQLite would make its journal beside a device (/dev/null-journal) and wait on a pipe.
     struct stat status {};
@@ -256,6 +262,23 @@ void refuseReadOnly(const std::string& path) {
     }
 }
 
+// The file at the end of the cache's links, named from the root without a link on the way: SQLite
+// is told to refuse every link there (SQLITE_OPEN_NOFOLLOW), and so follows none that another
+// user puts in place of the file or of a folder between the look at the links and the opening.
+// A folder that cannot be named so (not there) is left to SQLite, which fails on it.
+std::string placeWithoutLinks(const std::string& end) {
+    const std::size_t slash = end.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : end.substr(0, slash));
+    std::error_code error;
+    const std::string resolved = std::filesystem::canonical(folder, error).string();
+    if (error) {
+        return end;
+    }
+    const std::string name = slash == std::string::npos ? end : end.substr(slash + 1);
+    return (resolved == "/" ? "" : resolved) + "/" + name;
+}
+
 }  // namespace
 
 TallyCache::TallyCache(const std::string& path, Opening opening) : path_(path) {
@@ -267,6 +290,12 @@ TallyCache::TallyCache(const std::string& path, Opening opening) : path_(path) {
     if (database.throughAnothersLink) {
         throw CacheError("it " + foreign);
     }
+    // The walk stops at a link only where the links loop, which the opening would report as it
+    // reports a link put in place.
+    struct stat end {};
+    if (::lstat(database.path.c_str(), &end) == 0 && S_ISLNK(end.st_mode)) {
+        throw CacheError(std::string("cannot open: ") + std::strerror(ELOOP));
+    }
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const std::string file = database.path + suffix;
         if (leadsThroughAnothersLink(file)) {
@@ -274,6 +303,8 @@ TallyCache::TallyCache(const std::string& path, Opening opening) : path_(path) {
                              foreign);
         }
     }
+    // From here on, every file of the cache's is named by where the links lead.
+    path_ = placeWithoutLinks(database.path);
     refuseReadOnly(path_);
     try {
         if (opening != Opening::rebuild) {
@@ -369,10 +400,13 @@ void TallyCache::open(Opening opening) {
     if (!marked && header.kind == Header::Kind::sqlite && opening == Opening::existing) {
         throw CacheError(foreign);
     }
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX |
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW |
                       (opening == Opening::existing ? 0 : SQLITE_OPEN_CREATE);
     const int status = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
     if (status != SQLITE_OK) {
+        if (db_ != nullptr && sqlite3_extended_errcode(db_) == SQLITE_CANTOPEN_SYMLINK) {
+            throw CacheError(linkPutInPlace);
+        }
         throw CacheError(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(status));
     }
     sqlite3_busy_timeout(db_, busyMilliseconds);

@@ -377,6 +377,32 @@ def check_unusable(directory):
     same_run(direct, run(["--cache", "newer.db"] + command, directory), "after the rebuild", b"")
     check(len(entries(os.path.join(directory, "newer.db")) or []) == 4, "the rebuilt cache")
 
+    # A cache named through the user's own links, to it and to a folder on its way: used where
+    # they lead, which --cache-rebuild makes anew there, the links left as they are.
+    os.makedirs(os.path.join(directory, "caches"))
+    os.symlink("caches", os.path.join(directory, "caches-link"))
+    linked = os.path.join(directory, "linked.db")
+    os.symlink("caches-link/target.db", linked)
+    target = os.path.join(directory, "caches", "target.db")
+    for what, rebuild in (("cold", []), ("warm", []), ("rebuilt", ["--cache-rebuild"]),
+                          ("newer, rebuilt", ["--cache-rebuild"])):
+        if what == "newer, rebuilt":
+            with sqlite3.connect(target) as db:
+                db.execute("PRAGMA user_version = 2")
+            db.close()
+        same_run(direct, run(["--cache", "linked.db"] + rebuild + command, directory),
+                 f"a cache through the user's links, {what}", b"")
+        check(os.path.islink(linked) and os.readlink(linked) == "caches-link/target.db" and
+              len(entries(target) or []) == 4, f"a cache through the user's links, {what}")
+        check(sorted(n for n in os.listdir(directory) if n.startswith(("linked", "caches"))) ==
+              ["caches", "caches-link", "linked.db"] and
+              set(os.listdir(os.path.join(directory, "caches"))) <= {
+                  "target.db", "target.db-wal", "target.db-shm"},
+              f"a cache through the user's links, {what}: files beside the links")
+    found = run(["cache", "stats", "linked.db"], directory)
+    check(found.returncode == 0 and found.stdout.startswith(b"entries: 4\n"),
+          f"cache stats through the user's links: {found}")
+
     # A tally changed inside the database: its sum tells.
     damaged = os.path.join(directory, "damaged.db")
     run(["--cache", damaged] + command, directory)

@@ -36,6 +36,11 @@ def diagnostic_text(failure):
             f"{path}: {failure['what']}")
 
 
+def markdown_cells(line):
+    """A Markdown table's row as its cells read, each backslash escape undone."""
+    return [re.sub(r"\\([!-/:-@\[-`{-~])", r"\1", c.strip()) for c in line.strip("|").split("|")]
+
+
 def path_of(family):
     return f"{family}/my_test_comp_loss.txt"
 
@@ -127,8 +132,7 @@ with tempfile.TemporaryDirectory() as work:
 
             markdown = run(rank + source + ["--format", "markdown", "--quiet"], folder)
             part = markdown.stdout.decode().split("## Files left out\n\n")[1]
-            rows = [[c.strip() for c in line.strip("|").split("|")]
-                    for line in part.splitlines()[2:]]
+            rows = [markdown_cells(line) for line in part.splitlines()[2:]]
             matches([f"{p}:{l}: {w}" if l != "0" else f"{p}: {w}" for p, l, w in rows],
                     f"{where} markdown")
 
@@ -240,10 +244,9 @@ with tempfile.TemporaryDirectory() as work:
     markdown = run(compare + ["--format", "markdown"], sets).stdout.decode()
     for side, expected in (("A", expected_a), ("B", expected_b)):
         part = markdown.split(f"## Files left out of {side}\n\n")[1].split("\n\n")[0]
-        rows = [[c.strip() for c in line.strip("|").split("|")] for line in part.splitlines()]
+        rows = [markdown_cells(line) for line in part.splitlines()]
         check(rows[0] == ["path", "line", "what"] and
-              rows[2:] == [[quoted_path(f["path"].encode()).replace("\\", "\\\\")
-                            .replace("[", "\\[").replace("]", "\\]"), str(f["line"]), f["what"]]
+              rows[2:] == [[quoted_path(f["path"].encode()), str(f["line"]), f["what"]]
                            for f in expected],
               f"compare markdown: the files left out of {side}: {rows}")
     check("\x1b" not in markdown, "compare markdown: an escape of a name reached the document")

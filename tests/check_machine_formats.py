@@ -79,8 +79,12 @@ def reading(value):
 
 
 def markdown_text(text):
-    for c in "\\|<&[]":
+    for c in "\\|<&[]*`~#":
         text = text.replace(c, "\\" + c)
+    # "_" between two letters or digits can be no emphasis, nor ":" before a space a link.
+    text = re.sub(r"_(?<![A-Za-z0-9]_)|_(?![A-Za-z0-9])", r"\\_", text)
+    text = re.sub(r":(?! )", r"\\:", text)
+    text = re.sub(r"(?<=[wW]{3})\.", r"\\.", text)
     return text.replace("\n", " ").replace("\r", " ")
 
 
@@ -416,11 +420,17 @@ with tempfile.TemporaryDirectory() as scratch:
     check_outcome(["outcome", exotic.decode(errors="surrogateescape"),
                    empty.decode(errors="surrogateescape")], scratch, [exotic, empty])
 
-    # Names that a Markdown renderer would take for markup (raw HTML, links, an entity): each
-    # shown as it is, and nothing made of it, in a renderer that passes raw HTML on.
+    # Names that a Markdown renderer would take for markup (raw HTML, links, an entity, emphasis,
+    # code spans, struck text, a heading's closing marks, autolinks): each shown as it is, and
+    # nothing made of it, in a renderer that passes raw HTML on and has GitHub's extensions on.
     marked = ["<img src=x onerror=alert(1)>.txt", "[click](javascript:alert(2)).txt",
-              "<javascript:alert(3)>.txt", "a&lt;b.txt"]
+              "<javascript:alert(3)>.txt", "a&lt;b.txt", "_draft_.txt", "*one* **two**.txt",
+              "`code`.txt", "~~struck~~ ~one~.txt", "a|b\\c.txt", "x #", "# x.txt", "x ##",
+              "www.example.org", "WWW.example.org.txt", "https://example.org/a.txt",
+              "![i](x) :smile:.txt", "a\\_b\\*.txt", "<b>&amp;</b>.txt",
+              "snake_case_name.txt", "a_ b _c_d_.txt", "mailto:x.txt", "12: 30.txt"]
     for name in marked:
+        os.makedirs(os.path.dirname(os.path.join(scratch, name.encode())), exist_ok=True)
         shutil.copy(os.path.join(examples.encode(), b"my_test_comp_loss.txt"),
                     os.path.join(scratch, name.encode()))
     check_outcome(["outcome"] + marked, scratch, [name.encode() for name in marked])
@@ -430,13 +440,20 @@ with tempfile.TemporaryDirectory() as scratch:
     else:
         for command in (["outcome"], ["rank", "--field", "balance"]):
             markdown = run(command + ["--format", "markdown", "--quiet"] + marked, scratch).stdout
-            page = subprocess.run(["cmark-gfm", "--unsafe", "-e", "table"], input=markdown,
+            page = subprocess.run(["cmark-gfm", "--unsafe", "-e", "table", "-e", "strikethrough",
+                                   "-e", "autolink"], input=markdown,
                                   capture_output=True, check=True).stdout.decode()
             tags = set(re.findall(r"<([a-z0-9]+)", page))
             check(tags <= {"h1", "h2", "table", "thead", "tbody", "tr", "th", "td"},
                   f"{command[0]}: Markdown rendered with elements {sorted(tags)}")
             cells = [html.unescape(cell) for cell in re.findall(r"<td>([^<]*)</td>", page)]
             check(all(name in cells for name in marked), f"{command[0]}: names rendered {cells}")
+            headings = [html.unescape(h) for h in re.findall(r"<h[12]>([^<]*)</h[12]>", page)]
+            if command == ["outcome"]:
+                shown = headings[2:2 + len(marked)]
+            else:
+                shown = headings[0].split(": ", 1)[-1].split(", ") if headings else []
+            check(shown == marked, f"{command[0]}: names in headings {headings}")
 
     # A diagnostic is one line whatever the path holds, the path quoted; the notice keeps its
     # bytes.

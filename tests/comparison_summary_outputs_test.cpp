@@ -235,6 +235,45 @@ TEST(Outputs, NeverOverAFileThatCannotBeWritten) {
     }
 }
 
+// A replaced file that is another user's lends the new one, the user's, none of its permissions:
+// theirs may be open to all (0666, in a folder that a group shares). The new file gets those the
+// umask gives, as a file made anew does. Root makes a file of another's here; run as nobody, a
+// file of root's is another's too.
+TEST(Outputs, AnotherUsersFileLendsNoPermissions) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root makes a file that another user owns";
+    }
+    ScratchDirectory dir;
+    struct Writer {
+        std::string command;
+        uid_t replaced;  // the owner of the file replaced
+        uid_t uid;       // the owner of the new one
+    };
+    std::vector<Writer> writers = {{programCommand(summaryCommand) + " ", 65534, 0}};
+    std::string skipped;
+    const std::string asNobody = commandBoundByPermissions(dir, skipped);
+    if (!asNobody.empty()) {
+        writers.push_back({asNobody, 0, 65534});
+    }
+    for (const Writer& writer : writers) {
+        for (const OutputCase& c : outputCases()) {
+            SCOPED_TRACE(writer.command + c.arguments);
+            const std::string path = dir.path() + "/" + c.name;
+            dir.write(c.name, "theirs");
+            ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+            ASSERT_EQ(::chown(path.c_str(), writer.replaced, writer.replaced), 0);
+            const ProgramRun run =
+                runShell(dir.path(), "umask 027 && " + writer.command + c.arguments);
+            ASSERT_EQ(run.status, 0) << run.err;
+            struct stat status {};
+            ASSERT_EQ(::stat(path.c_str(), &status), 0);
+            EXPECT_EQ(status.st_uid, writer.uid);
+            EXPECT_EQ(status.st_mode & 07777, 0640u);
+            EXPECT_NE(readWholeFile(path), "theirs");
+        }
+    }
+}
+
 // A symbolic link at the output's name that another user made is not followed: in a folder that
 // others may write, one of them could lead the output onto any file of the user's. The run fails
 // and the file the link leads to stays as it was. Only root can make a link of another user's.
