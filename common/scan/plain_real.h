@@ -62,7 +62,6 @@ WINDOW_AVX2_TARGET inline PlainRealForm plainRealFormOf(const char* token, int l
     // The exponent letter, or the token's end where there is none: the digits before it are the
     // mantissa's, those after it the exponent's. The lowest bit past the token stands for its
     // end, and none for the end of a token of 64 bytes, where counting zeros gives 64 as well.
-    const auto hasLetter = static_cast<int>(letter != 0);
     const auto mantissaEnd = static_cast<int>(_tzcnt_u64(letter | ~inToken));
     const std::uint64_t mantissaBits = _bzhi_u64(inToken, static_cast<unsigned>(mantissaEnd));
     const auto exponentDigits = static_cast<int>(_mm_popcnt_u64(digit & ~mantissaBits));
@@ -76,8 +75,9 @@ WINDOW_AVX2_TARGET inline PlainRealForm plainRealFormOf(const char* token, int l
     plain &= mantissaDigits != 0;
     // One letter at most, one point at most, and not after the letter.
     plain &= ((letter & (letter - 1)) | (point & (point - 1)) | (point & ~mantissaBits)) == 0;
-    // No letter, or one to four exponent digits after it.
-    plain &= static_cast<unsigned>(exponentDigits - hasLetter) < 4;
+    // Up to four exponent digits. None after the letter and its sign reads as no exponent, as
+    // the careful scan reads "1e" and "1e+": the letter and the sign are taken, and the value is 1.
+    plain &= exponentDigits <= 4;
 
     // Leading zeros, before the point or after it, carry no value.
     const std::uint64_t leading = bitsOf<width, nonZeroDigitBytes>(low, high) & mantissaBits;
@@ -152,15 +152,20 @@ WINDOW_AVX2_TARGET inline bool plainRealValue(const PlainRealForm& form, float& 
     const double mantissa = static_cast<double>(firstEight) * 1e11 +
                             static_cast<double>(std::uint64_t{secondEight} * 1000 + lastThree);
 
+    // An exponent beyond the table takes the power at the end it passes: the mantissa, at least
+    // 10^18 as its first digit is significant, then puts d below 10^-45 or above 10^56, and the
+    // value lies beyond those too (below 10^-46, or at least 10^57). Where d lies far enough
+    // beyond float's range, its rounding gives the zero or the infinity the value rounds to.
     const int power = form.decimalExponent - static_cast<int>(scan::detail::keptDigits) -
                       scan::detail::lowestPowerOfTen;
-    const bool inRange = static_cast<unsigned>(power) <=
-                         scan::detail::highestPowerOfTen - scan::detail::lowestPowerOfTen;
-    const double d =
-        mantissa * scan::detail::nearestPowersOfTen[power & -static_cast<int>(inRange)];
+    constexpr int last = scan::detail::highestPowerOfTen - scan::detail::lowestPowerOfTen;
+    const int belowLast = power < last ? power : last;
+    const double d = mantissa * scan::detail::nearestPowersOfTen[belowLast & ~(belowLast >> 31)];
     const bool isZero = significant == 0;
     out = withSign(static_cast<float>(d), form.negative, isZero);
-    return form.plain & (isZero | (inRange & scan::detail::roundsToNearestFloat(d)));
+    const bool beyondRange =
+        (d < scan::detail::belowLeastFloat) | (d > scan::detail::aboveLargestFloat);
+    return form.plain & (isZero | beyondRange | scan::detail::roundsToNearestFloat(d));
 }
 
 // plainReal() for tokens of up to `width` bytes.
@@ -178,10 +183,11 @@ WINDOW_AVX2_TARGET inline bool plainRealOf(const char* token, int length, float&
 
 // Reads the real token at `token`, `length` bytes, where it has the plain decimal form: an
 // optional sign, digits with at most one point among them, and an optional exponent letter with
-// an optional sign and one to four digits. Returns false, for the careful scan to decide, on any
-// other text (words, hexadecimal, an exponent without digits, more than plainRealLength bytes)
-// and where the product of doubles cannot be sure of the nearest float. The reader keeps room
-// behind every token for the loads, which go past its end.
+// an optional sign and up to four digits (none reads as no exponent: "1e+" is 1). Returns false,
+// for the careful scan to decide, on any other text (words, hexadecimal, five exponent digits or
+// more, more than plainRealLength bytes) and where the product of doubles cannot be sure of the
+// nearest float: near a midpoint, and in or near float's subnormal range and its overflow edge.
+// The reader keeps room behind every token for the loads, which go past its end.
 //
 // A real of 17 to 25 digits costs the careful scan a branch on each run's length and on each
 // form, and those lengths vary from one real to the next. Here nothing depends on them but

@@ -92,6 +92,12 @@ inline bool roundsToNearestFloat(double d) {
     return !nearMidpoint & inNormalFloatRange;
 }
 
+// Bounds of a double d that lies within a relative 2^-40 of x, beyond which the float nearest to x
+// is zero (below half the least subnormal float, 2^-150, where halfway rounds to zero, which is
+// even) or infinite (from halfway between the largest float and 2^128 on).
+inline constexpr double belowLeastFloat = 0x1p-150 * (1 - 0x1p-40);
+inline constexpr double aboveLargestFloat = 0x1.ffffffp127 * (1 + 0x1p-40);
+
 // The float of mantissa * powerOfTen, where mantissa < 2^63 and powerOfTen is 10^k or the double
 // nearest to 10^-k, 0 <= k <= 22; returns whether it is certainly the nearest float to the
 // decimal value. The mantissa is that value's exactly. Without branches, so that the window scan
