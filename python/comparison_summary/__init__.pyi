@@ -46,7 +46,9 @@ class Tally:
     @property
     def paths(self) -> list[str]: ...
     def rank(
-        self, field: IntegerFieldName, levels: Union[SupportsIndex, Literal["auto", "seen"], None] = None
+        self,
+        field: IntegerFieldName,
+        levels: Union[SupportsIndex, Literal["auto", "seen"], None] = None,
     ) -> pandas.DataFrame: ...
     def outcome(
         self,
