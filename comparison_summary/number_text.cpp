@@ -1,6 +1,7 @@
 #include "number_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -20,6 +21,16 @@ std::string shortestText(double value) {
 
 std::string shortestText(float value) {
     return shortest(value);
+}
+
+double settingValue(float setting) {
+    if (!std::isfinite(setting)) {
+        return static_cast<double>(setting);
+    }
+    const std::string text = shortestText(setting);
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 std::string readingText(double value) {

@@ -17,3 +17,9 @@ std::string shortestText(float value);
 
 // "%.4g": "66.67", "0.01", "1e+06"; "nan" and "inf" as printf spells them.
 std::string readingText(double value);
+
+// A setting as a double for a document that holds doubles (JSON, a DataFrame): the double nearest
+// its shortest text, so that delta is 0.01 there too. It is read back in the C locale's spelling
+// whatever the process's locale: the Python module runs in its caller's, whose decimal point may
+// be a comma, where strtod would read "0.01" as 0. An infinity or a NaN stays as it is.
+double settingValue(float setting);

@@ -249,14 +249,16 @@ PageTime pageTime(bool timestamp) {
     return page;
 }
 
+// The year is written from tm_year itself: strftime's %Y adds 1900 in an int, which wraps for the
+// last years gmtime_r still gives (a SOURCE_DATE_EPOCH of 67768036191676799 is 2147485547).
 std::string utcText(std::time_t time) {
     std::tm parts{};
     char text[64] = "";
     if (gmtime_r(&time, &parts) == nullptr ||
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0) {
+        std::strftime(text, sizeof text, "-%m-%d %H:%M:%S UTC", &parts) == 0) {
         return "@" + std::to_string(static_cast<long long>(time));
     }
-    return text;
+    return std::to_string(1900LL + parts.tm_year) + text;
 }
 
 // Neither the page nor the cache takes the place of a file the page reports on (a link to one,

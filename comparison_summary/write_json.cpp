@@ -3,7 +3,6 @@
 // document then spells with as few digits. Text is UTF-8: a byte of a path that is not part of
 // valid UTF-8 is written as U+FFFD, so that the document is valid whatever the path holds.
 #include <cmath>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "columns.h"
@@ -24,8 +23,7 @@ Json jsonCell(const Cell& cell) {
         return std::isfinite(*real) ? Json(*real) : Json(nullptr);
     }
     if (const auto* setting = std::get_if<float>(&cell)) {
-        return std::isfinite(*setting) ? Json(std::strtod(shortestText(*setting).c_str(), nullptr))
-                                       : Json(nullptr);
+        return std::isfinite(*setting) ? Json(settingValue(*setting)) : Json(nullptr);
     }
     if (const auto* flag = std::get_if<Flag>(&cell)) {
         return flag->value;

@@ -13,6 +13,7 @@
 
 #include "command_line.h"
 #include "file_parts.h"
+#include "whole_number_argument.h"
 
 // The part size from which a file is read in parts (COMPARISON_SUMMARY_PART_BYTES), refused as
 // the command refuses it where it is not a whole number from 1.
@@ -26,13 +27,10 @@ inline std::int64_t partBytesOrRefuse() {
     return *bytes;
 }
 
-inline int jobsOrCores(std::optional<int> jobs) {
-    if (!jobs) {
+inline int jobsOrCores(const pybind11::handle& jobs) {
+    if (jobs.is_none()) {
         return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     }
-    if (*jobs < 1 || *jobs > maxJobs) {
-        throw pybind11::value_error("jobs: expected a number of jobs from 1 to " +
-                                    std::to_string(maxJobs));
-    }
-    return *jobs;
+    return static_cast<int>(wholeNumberArgument(
+        jobs, "jobs", 1, maxJobs, "a number of jobs from 1 to " + std::to_string(maxJobs)));
 }

@@ -16,6 +16,7 @@
 #include "python_text.h"
 #include "record_columns.h"
 #include "tally_object.h"
+#include "whole_number_argument.h"
 
 namespace py = pybind11;
 
@@ -118,18 +119,20 @@ std::vector<std::string> pathsArgument(const py::object& paths) {
 }
 
 // The generator of outcome(), as the command's --generator and --seed.
-Generator generatorOf(const std::string& name, std::optional<std::uint32_t> seed) {
+Generator generatorOf(const std::string& name, const py::object& seed) {
     Generator generator;
     if (name == "mt19937") {
         generator.kind = GeneratorKind::mt19937;
     } else if (name != "rand") {
         throw py::value_error("generator: unknown generator '" + name + "' (rand or mt19937)");
     }
-    if (seed) {
+    if (!seed.is_none()) {
         if (generator.kind != GeneratorKind::mt19937) {
             throw py::value_error("seed is for generator='mt19937': rand() is never seeded");
         }
-        generator.seed = *seed;
+        generator.seed = static_cast<std::uint32_t>(
+            wholeNumberArgument(seed, "seed", 0, std::numeric_limits<std::uint32_t>::max(),
+                                "a seed from 0 to 4294967295"));
     }
     return generator;
 }
@@ -153,7 +156,7 @@ PYBIND11_MODULE(_native, module) {
 
     module.def(
         "read_records",
-        [](const py::object& path, const py::object& fields, std::optional<int> jobs) {
+        [](const py::object& path, const py::object& fields, const py::object& jobs) {
             return readRecords(pathArgument(path), chooseFields(fields), jobsOrCores(jobs));
         },
         py::arg("path"), py::kw_only(), py::arg("fields") = py::none(),
@@ -166,12 +169,12 @@ PYBIND11_MODULE(_native, module) {
 
     module.def(
         "iter_records",
-        [](const py::object& path, const py::object& fields, std::int64_t chunkRecords) {
-            if (chunkRecords < 1) {
-                throw py::value_error("chunk_records: expected a number of records from 1 up");
-            }
+        [](const py::object& path, const py::object& fields, const py::object& chunkRecords) {
+            const std::int64_t records = wholeNumberArgument(
+                chunkRecords, "chunk_records", 1, std::numeric_limits<std::int64_t>::max(),
+                "a number of records from 1 up");
             return std::make_unique<RecordChunks>(pathArgument(path), chooseFields(fields),
-                                                  chunkRecords);
+                                                  records);
         },
         py::arg("path"), py::kw_only(), py::arg("fields") = py::none(),
         py::arg("chunk_records") = 1'000'000, iterRecordsDoc);
@@ -200,9 +203,12 @@ PYBIND11_MODULE(_native, module) {
         .def("rank", &TallyObject::rank, py::arg("field"), py::arg("levels") = py::none(), rankDoc)
         .def(
             "outcome",
-            [](const TallyObject& t, const py::object& path, int trials,
-               const std::string& generator, std::optional<std::uint32_t> seed) {
-                return t.outcome(pathArgument(path), trials, generatorOf(generator, seed));
+            [](const TallyObject& t, const py::object& path, const py::object& trials,
+               const std::string& generator, const py::object& seed) {
+                const int count = static_cast<int>(
+                    wholeNumberArgument(trials, "trials", 1, std::numeric_limits<int>::max(),
+                                        "a number of configurations from 1 to 2147483647"));
+                return t.outcome(pathArgument(path), count, generatorOf(generator, seed));
             },
             py::arg("path"), py::arg("trials") = 514, py::kw_only(), py::arg("generator") = "rand",
             py::arg("seed") = py::none(), outcomeDoc)
@@ -214,8 +220,8 @@ PYBIND11_MODULE(_native, module) {
 
     module.def(
         "tally",
-        [](const py::object& paths, std::optional<int> jobs) {
-            return TallyObject::ofFiles(pathsArgument(paths), jobs);
+        [](const py::object& paths, const py::object& jobs) {
+            return TallyObject::ofFiles(pathsArgument(paths), jobsOrCores(jobs));
         },
         py::arg("paths"), py::kw_only(), py::arg("jobs") = py::none(), tallyDoc);
 }

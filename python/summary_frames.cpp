@@ -2,9 +2,8 @@
 
 #include <pybind11/numpy.h>
 
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,15 +15,6 @@
 namespace py = pybind11;
 
 namespace {
-
-// A setting of single precision as the JSON writes it: the double nearest its shortest text, so
-// that delta is 0.01 and not the 0.009999999776482582 it becomes when widened.
-double settingValue(float setting) {
-    if (!std::isfinite(setting)) {
-        return static_cast<double>(setting);
-    }
-    return std::strtod(shortestText(setting).c_str(), nullptr);
-}
 
 py::object scalarOf(const Cell& cell) {
     if (const auto* count = std::get_if<std::int64_t>(&cell)) {

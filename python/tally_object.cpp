@@ -11,6 +11,7 @@
 #include "run_inputs.h"
 #include "summary_frames.h"
 #include "tally_answers.h"
+#include "whole_number_argument.h"
 
 namespace py = pybind11;
 
@@ -37,10 +38,11 @@ LevelField levelsOf(const std::string& name, const py::object& levels) {
         }
         return *level;
     }
-    const std::string text = py::str(levels);
-    const bool integer = py::isinstance<py::int_>(levels) && !py::isinstance<py::bool_>(levels);
+    // A count as the command reads it from its digits, numpy's integers as Python's own.
+    const std::optional<py::int_> count = wholeNumberOf(levels);
+    const std::string text = py::str(count ? py::handle(*count) : py::handle(levels));
     const bool word = py::isinstance<py::str>(levels) && (text == "auto" || text == "seen");
-    if (!(integer || word) || !readLevelCount(text, *level)) {
+    if (!(count || word) || !readLevelCount(text, *level)) {
         throw py::value_error("levels: expected a level count from 1 to " +
                               std::to_string(maxLevelCount) + ", 'auto' or 'seen', found " +
                               std::string(py::repr(levels)));
@@ -50,11 +52,11 @@ LevelField levelsOf(const std::string& name, const py::object& levels) {
 
 }  // namespace
 
-TallyObject TallyObject::ofFiles(const std::vector<std::string>& paths, std::optional<int> jobs) {
+TallyObject TallyObject::ofFiles(const std::vector<std::string>& paths, int jobs) {
     // The reading is the command's own: RunInputs chooses between reading in order and in parts.
     Request request;
     request.subcommand = Subcommand::tally;
-    request.jobs = jobsOrCores(jobs);
+    request.jobs = jobs;
     // Only checked here: RunInputs reads the part size itself, and takes the default for one
     // that is no whole number, which the command refuses before it gets there.
     partBytesOrRefuse();
@@ -131,14 +133,11 @@ py::object TallyObject::outcome(const std::string& path, int trials,
     if (file == nullptr) {
         raiseWithOsText(PyExc_KeyError, "no tally of " + path);
     }
-    if (trials < 1) {
-        throw py::value_error("trials: expected a number of configurations from 1 up");
-    }
     OutcomeTally counts;
     if (const auto failure = outcomeTallyOf(*file, counts)) {
         throw ComparisonFileFailure{*failure};
     }
-    const int jobs = jobsOrCores(std::nullopt);
+    const int jobs = jobsOrCores(py::none());
     OutcomeSummary summary;
     runInterruptibly([&](const StopRequest& stop) {
         summary = untouchedOutcomeSummary(path, counts, nullptr, trials, jobs, generator, &stop);

@@ -4,7 +4,6 @@
 
 #include <pybind11/pybind11.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +12,9 @@
 
 class TallyObject {
   public:
-    // Reads the files at `paths`, in order, with up to `jobs` threads (one per core for none).
+    // Reads the files at `paths`, in order, with up to `jobs` threads.
     // A file that fails to read is tallied up to its failure, which the summaries then meet.
-    static TallyObject ofFiles(const std::vector<std::string>& paths, std::optional<int> jobs);
+    static TallyObject ofFiles(const std::vector<std::string>& paths, int jobs);
     // The tallies of a document in the command's tally format; a ValueError where it is not one.
     static TallyObject fromJson(const std::string& text);
 
@@ -30,7 +29,7 @@ class TallyObject {
     // it; `levels` is a count, "auto", or None for the field's usual count.
     pybind11::object rank(const std::string& field, const pybind11::object& levels) const;
     // The outcome test of the file at `path`, as `comparison_summary outcome --trials T` gives it
-    // with the generator's --generator and --seed.
+    // with the generator's --generator and --seed; `trials` from 1, as the caller checked.
     pybind11::object outcome(const std::string& path, int trials, const Generator& generator) const;
 
   private:

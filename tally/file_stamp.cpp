@@ -26,9 +26,11 @@ std::optional<FileStamp> regularFileStamp(const std::string& path) {
 
 bool failureOfTheText(const InputFailure& failure) {
     // The reader's failures of the system, as comparison_reader.cpp words them.
-    // A file replaced while its parts were read is another file by the next reading.
+    // A file replaced while its parts were read is another file by the next reading; the
+    // decoding of a compressed file that ran out of memory (a zstd frame's window of many MiB
+    // under ulimit -v) has it the next time.
     for (const char* system :
-         {"cannot open:", "cannot seek:", "read error:", "replaced while read:"}) {
+         {"cannot open:", "cannot seek:", "read error:", "replaced while read:", "out of memory"}) {
         if (failure.what.compare(0, std::strlen(system), system) == 0) {
             return false;
         }

@@ -27,5 +27,6 @@ std::optional<FileStamp> regularFileStamp(const std::string& path);
 inline constexpr std::int64_t racyNanoseconds = 2'000'000'000;
 
 // Whether a failure is the file's own, found in its text, and so the same at every reading: not
-// a failure of the system (a file that cannot be opened, a read error), which may pass.
+// a failure of the system (a file that cannot be opened, a read error, memory that ran out while
+// a compressed file was decoded), which may pass.
 bool failureOfTheText(const InputFailure& failure);

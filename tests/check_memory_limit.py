@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 from checks import check, report
 from program_runner import EMULATOR, command_line
@@ -214,6 +215,41 @@ def check_programs(summary, level_rank_dir, outcome_test_dir, make, examples, di
                           f"{program}: out of memory", step=64 << 10))
     for case in cases:
         check_case(case, directory)
+    check_cache_after_memory_ran_out(summary, make, directory)
+
+
+def check_cache_after_memory_ran_out(summary, make, directory):
+    """A compressed file whose decoding ran out of memory is not kept in the cache with that
+    failure, which is the system's and not the file's: the next run, with memory to spare, reads
+    the file and gives its report. The zstd frame wants a window of 64 MiB (zstd --long=26 on a
+    pipe, which leaves the size of the text unsaid), more than the limit leaves room for."""
+    plain = os.path.join(directory, "wide.txt")
+    make_file(make, plain, 20000, seed=4)
+    wide = os.path.join(directory, "wide.txt.zst")
+    with open(plain, "rb") as text, open(wide, "wb") as packed:
+        subprocess.run(["zstd", "-q", "--long=26", "-c"], stdin=text, stdout=packed, check=True)
+    # Written an hour ago: the cache trusts no file modified in the seconds before its reading.
+    an_hour_ago = time.time() - 3600
+    os.utime(wide, (an_hour_ago, an_hour_ago))
+    cache = os.path.join(directory, "wide.db")
+    rank = ["--jobs", "1", "rank", "--field", "generation"]
+    # Room for the run through the cache of the plain file, and some to spare, but not the window.
+    plain_run = Case("rank of a plain file through the cache",
+                     command_line(summary, ["--cache", cache, *rank, plain]), "")
+    limit = least_limit(plain_run, directory, lambda result: result.returncode == 0) + 16 * MIB
+    os.remove(cache)
+    limited = run(Case("rank of wide.txt.zst", command_line(summary, ["--cache", cache, *rank,
+                                                                        wide]), ""),
+                  directory, limit)
+    check(limited.returncode == 255 and
+          limited.stderr.endswith(f"comparison_summary: {wide}: out of memory\n".encode()),
+          f"the decoding under {limit // MIB} MiB: {limited.returncode} {limited.stderr[-300:]!r}")
+    direct = subprocess.run(command_line(summary, [*rank, wide]), capture_output=True)
+    again = subprocess.run(command_line(summary, ["--cache", cache, *rank, wide]),
+                           capture_output=True)
+    check(direct.returncode == 0 and (again.returncode, again.stdout, again.stderr) ==
+          (direct.returncode, direct.stdout, direct.stderr),
+          f"through the cache after memory ran out: {again.returncode} {again.stderr[-300:]!r}")
 
 
 # The module's case: a reading, under a limit some MiB above what the process holds, that its

@@ -46,6 +46,7 @@ test_packages=(
     libc6-dev-arm64-cross
     libc6-dev-s390x-cross
     libgtest-dev
+    locales
     munge
     parallel
     pybind11-dev

@@ -1,5 +1,5 @@
 import os
-from typing import Iterable, Iterator, Literal, Optional, Sequence, Union
+from typing import Iterable, Iterator, Literal, Optional, Sequence, SupportsIndex, Union
 
 import numpy
 import pandas
@@ -19,7 +19,10 @@ class ComparisonFileError(Exception):
     what: str
 
 def read_records(
-    path: Path, *, fields: Optional[Sequence[FieldName]] = None, jobs: Optional[int] = None
+    path: Path,
+    *,
+    fields: Optional[Sequence[FieldName]] = None,
+    jobs: Optional[SupportsIndex] = None,
 ) -> dict[str, numpy.ndarray]: ...
 
 class RecordChunks(Iterator[dict[str, numpy.ndarray]]):
@@ -27,7 +30,10 @@ class RecordChunks(Iterator[dict[str, numpy.ndarray]]):
     def __next__(self) -> dict[str, numpy.ndarray]: ...
 
 def iter_records(
-    path: Path, *, fields: Optional[Sequence[FieldName]] = None, chunk_records: int = 1_000_000
+    path: Path,
+    *,
+    fields: Optional[Sequence[FieldName]] = None,
+    chunk_records: SupportsIndex = 1_000_000,
 ) -> RecordChunks: ...
 
 class Tally:
@@ -40,15 +46,19 @@ class Tally:
     @property
     def paths(self) -> list[str]: ...
     def rank(
-        self, field: IntegerFieldName, levels: Union[int, Literal["auto", "seen"], None] = None
+        self,
+        field: IntegerFieldName,
+        levels: Union[SupportsIndex, Literal["auto", "seen"], None] = None,
     ) -> pandas.DataFrame: ...
     def outcome(
         self,
         path: Path,
-        trials: int = 514,
+        trials: SupportsIndex = 514,
         *,
         generator: Literal["rand", "mt19937"] = "rand",
-        seed: Optional[int] = None,
+        seed: Optional[SupportsIndex] = None,
     ) -> pandas.DataFrame: ...
 
-def tally(paths: Union[Path, Iterable[Path]], *, jobs: Optional[int] = None) -> Tally: ...
+def tally(
+    paths: Union[Path, Iterable[Path]], *, jobs: Optional[SupportsIndex] = None
+) -> Tally: ...

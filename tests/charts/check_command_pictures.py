@@ -266,6 +266,15 @@ def check_report(work):
     line = b'<p class="made">Made 2023-11-14 22:13:20 UTC.</p>\n'
     expect(pages[0] == pages[1] and line in pages[0] and pages[0].replace(line, b"") == raw,
            "SOURCE_DATE_EPOCH: the page is not the same bytes with the time it gives")
+    # The last times the C library can break down, whose year does not fit an int once 1900 is
+    # added; past them the count of seconds itself.
+    for seconds, shown in (("253402300800", b"10000-01-01 00:00:00 UTC"),
+                           ("67768036191676799", b"2147485547-12-31 23:59:59 UTC"),
+                           ("67768036191676800", b"@67768036191676800")):
+        far = program_runner.run(command, ["report", folder], capture_output=True,
+                                 env=dict(os.environ, SOURCE_DATE_EPOCH=seconds))
+        expect(b'<p class="made">Made ' + shown + b".</p>\n" in far.stdout,
+               f"SOURCE_DATE_EPOCH={seconds}: not shown as {shown!r}")
     bad = program_runner.run(command, ["report", folder], capture_output=True,
                              env=dict(os.environ, SOURCE_DATE_EPOCH="yesterday"))
     expect((bad.returncode, bad.stdout) == (2, b"") and b"SOURCE_DATE_EPOCH" in bad.stderr,

@@ -255,6 +255,8 @@ with tempfile.TemporaryDirectory() as folder:
         (dict(fields=["scale", 4]), TypeError),
         (dict(fields=[b"scale"]), TypeError),
         (dict(jobs=0), ValueError),
+        (dict(jobs=2**40), ValueError),
+        (dict(jobs=1.0), TypeError),
     ]:
         try:
             cs.read_records(tricky, **arguments)
@@ -269,11 +271,12 @@ with tempfile.TemporaryDirectory() as folder:
                 check(False, f"{read.__name__}({path!r}): no ValueError")
             except ValueError as error:
                 check("null" in str(error), f"{read.__name__}({path!r}): {error}")
-    try:
-        cs.iter_records(tricky, chunk_records=0)
-        check(False, "chunk_records=0: no ValueError")
-    except ValueError:
-        pass
+    for chunk_records in (0, 2**64):
+        try:
+            cs.iter_records(tricky, chunk_records=chunk_records)
+            check(False, f"chunk_records={chunk_records}: no ValueError")
+        except ValueError:
+            pass
     # A part size that is no whole number is refused, as the command refuses it, not put aside.
     for value in ("abc", "0", "4k"):
         os.environ["COMPARISON_SUMMARY_PART_BYTES"] = value

@@ -15,6 +15,8 @@ import subprocess
 import sys
 import tempfile
 
+import numpy
+
 import checks
 import comparison_summary as cs
 from checks import check
@@ -108,11 +110,15 @@ with tempfile.TemporaryDirectory() as folder:
 
     for field, levels in [("generation", None), ("balance", None), ("initialisation", None),
                           ("generation", 7), ("param1", "auto"), ("param6", "auto"),
-                          ("scale", 33), ("param2", "seen")]:
+                          ("scale", 33), ("param2", "seen"), ("generation", numpy.int64(7)),
+                          ("param6", numpy.uint16(100))]:
         check_ranking(tally, paths, field, levels)
+    # numpy's integers, as a count taken from an array is, serve as Python's own.
     for path, trials, seed in [(family[0], 514, None), (str(generated), 514, None),
-                               (family[1], 37, None), (family[2], 514, 9)]:
+                               (family[1], 37, None), (family[2], 514, 9),
+                               (family[3], numpy.int64(40), numpy.uint32(5))]:
         check_outcome(tally, path, trials, seed)
+    check(cs.tally(paths, jobs=numpy.int32(2)) == tally, "jobs from numpy: another tally")
 
     # The document is the command's, byte for byte; + is `tally --from A --from B`.
     document = command("tally", *paths).stdout.decode()
@@ -136,6 +142,31 @@ with tempfile.TemporaryDirectory() as folder:
     check(unpickled_elsewhere.stdout.decode().strip() == str(tally.rank("generation").attrs["records"]),
           f"unpickled in another process: {unpickled_elsewhere.stdout!r} "
           f"{unpickled_elsewhere.stderr!r}")
+
+    # In the locale of a caller whose decimal point is a comma (locale.setlocale(LC_ALL, "")
+    # in Germany, say) the frames are the same: delta came back as 0.0 there.
+    locales = folder / "locales"
+    locales.mkdir()
+    made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                           str(locales / "de_DE.UTF-8")], capture_output=True)
+    check(made.returncode in (0, 1) and (locales / "de_DE.UTF-8").exists(),
+          f"no locale de_DE.UTF-8 made (Debian's locales holds its source): {made.stderr!r}")
+    in_comma_locale = subprocess.run(
+        [sys.executable, "-c", "import locale, pickle, sys\n"
+         "locale.setlocale(locale.LC_ALL, 'de_DE.UTF-8')\n"
+         "assert locale.localeconv()['decimal_point'] == ','\n"
+         "t = pickle.load(sys.stdin.buffer)\n"
+         "pickle.dump([t.rank('generation'), t.outcome(t.paths[0], 37)], sys.stdout.buffer)"],
+        input=pickle.dumps(tally), capture_output=True,
+        env=dict(os.environ, LOCPATH=str(locales), LC_ALL="C"))
+    check(in_comma_locale.returncode == 0, f"in the comma's locale: {in_comma_locale.stderr!r}")
+    if in_comma_locale.returncode == 0:
+        for frame, expected in zip(pickle.loads(in_comma_locale.stdout),
+                                   [tally.rank("generation"), tally.outcome(family[0], 37)]):
+            # repr(), so that a seed of NaN (rand's) equals itself
+            check(frame.equals(expected) and repr(frame.attrs) == repr(expected.attrs),
+                  f"in the comma's locale: delta {frame.attrs.get('delta')!r}, attrs "
+                  f"{sorted(frame.attrs)}")
 
     # Two different tallies of one path do not merge.
     changed = folder / "changed.txt"
@@ -198,6 +229,26 @@ with tempfile.TemporaryDirectory() as folder:
     raises(ValueError, lambda: tally.outcome(family[0], seed=3), "a seed for rand()")
     raises(ValueError, lambda: tally.outcome(family[0], generator="lcg"), "an unknown generator")
     raises(ValueError, lambda: cs.tally(paths, jobs=0), "no jobs")
+    # A whole number out of an argument's range is a ValueError, as a level count's is, also
+    # where it does not fit the C++ type beneath; one that is not a whole number a TypeError.
+    for what, run in [
+        ("trials=2**31", lambda: tally.outcome(family[0], 2**31)),
+        ("trials=True", lambda: tally.outcome(family[0], True)),
+        ("seed=-1", lambda: tally.outcome(family[0], generator="mt19937", seed=-1)),
+        ("seed=2**32", lambda: tally.outcome(family[0], generator="mt19937", seed=2**32)),
+        ("jobs=2**40", lambda: cs.tally(paths, jobs=2**40)),
+        ("jobs=-1", lambda: cs.tally(paths, jobs=-1)),
+        ("levels=2**64", lambda: tally.rank("generation", 2**64)),
+    ]:
+        error = raises(ValueError, run, what)
+        check(error is None or "expected" in str(error), f"{what}: {error}")
+    for what, run in [
+        ("trials=2.5", lambda: tally.outcome(family[0], 2.5)),
+        ("trials='514'", lambda: tally.outcome(family[0], "514")),
+        ("seed=1.0", lambda: tally.outcome(family[0], generator="mt19937", seed=1.0)),
+        ("jobs='2'", lambda: cs.tally(paths, jobs="2")),
+    ]:
+        raises(TypeError, run, what)
     for path in (family[0] + "\0.gz", [family[0], family[1] + "\0"],
                  pathlib.Path(family[0] + "\0")):
         raises(ValueError, lambda: cs.tally(path), f"tally of {path!r}")
