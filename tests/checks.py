@@ -4,6 +4,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 
 from program_runner import FAMILY_RUNS
 
@@ -30,6 +31,20 @@ def every_round():
     """Whether the tests run every round of their long loops: not where TEST_ROUND_DIVISOR is
     above 1, as under an emulator, which runs fewer rounds of each kind of case."""
     return int(os.environ.get("TEST_ROUND_DIVISOR", "1")) <= 1
+
+
+def comma_locale_environment(folder):
+    """The environment of a process that can set the locale de_DE.UTF-8, whose decimal point is
+    a comma, made in `folder` from Debian's locales sources; None (and a failure noted) where it
+    cannot be made."""
+    locales = os.path.join(folder, "locales")
+    os.makedirs(locales, exist_ok=True)
+    made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                           os.path.join(locales, "de_DE.UTF-8")], capture_output=True)
+    if not check(made.returncode in (0, 1) and os.path.exists(os.path.join(locales, "de_DE.UTF-8")),
+                 f"no locale de_DE.UTF-8 made (Debian's locales holds its source): {made.stderr!r}"):
+        return None
+    return dict(os.environ, LOCPATH=locales, LC_ALL="C")
 
 
 def without_run_time(page):

@@ -1,9 +1,9 @@
 #include "long_number.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "scan_chars.h"
+#include "scan_real.h"
 
 namespace scan {
 
@@ -174,7 +174,7 @@ float LongReal::value() const {
                                                  : exponent;
     std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%c%ld",
                   hexadecimal_ ? 'p' : 'e', static_cast<long>(exponent));
-    return std::strtof(text, nullptr);
+    return strtofInTheCLocale(text);
 }
 
 }  // namespace scan

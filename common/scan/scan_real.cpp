@@ -1,6 +1,8 @@
 #include "scan_real.h"
 
 #include <fast_float/fast_float.h>
+#include <locale.h>  // newlocale
+#include <stdlib.h>  // strtof_l
 
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +73,12 @@ float convertWithStrtof(const char* begin, const char* end) {
     const auto length = static_cast<std::size_t>(end - begin);
     std::memcpy(copy, begin, length);
     copy[length] = '\0';
-    return std::strtof(copy, nullptr);
+    return strtofInTheCLocale(copy);
+}
+
+float strtofInTheCLocale(const char* text) {
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    return c != locale_t{} ? ::strtof_l(text, nullptr, c) : std::strtof(text, nullptr);
 }
 
 // The first 19 significant digits of a longer mantissa, from where the scan found its digits:

@@ -40,6 +40,9 @@ struct RealScan {
 // Converts the collected text [begin, end), at most bufferedNumberLength characters, exactly as
 // strtof converts it.
 float convertWithStrtof(const char* begin, const char* end);
+// strtof of a NUL-terminated text as it reads in the C locale, whatever the process's: the Python
+// module runs in its caller's, whose decimal point may be a comma ("0x1.8p-140" would read as 1).
+float strtofInTheCLocale(const char* text);
 // Where the scan found the digits of a decimal real, before the point and after it.
 struct DecimalDigits {
     const char* integerBegin;

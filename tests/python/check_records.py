@@ -39,6 +39,7 @@ TRICKY = [
     "1 2 3 4 2 6 0 => NAN -nan InFiNiTy\n",
     "1 2 3 4 2 6 0 => 1.00000001 0.99999999 3.4028235e38\n",  # rounding to single precision
     "1 2 3 4 2 6 0 => 1e-45 1.4e-45 7e-46\n",  # the smallest subnormals, and what rounds to them
+    "1 2 3 4 2 6 0 => 0x1.8p-140 -0x.Cp-130 +1.5\n",  # hexadecimal subnormals, a "+"
     "1 2 3 4 2 6 0 => 3.40282356779733661637539395458142568448e38 -0.0 0e99999\n",
     "1 2 3 4 2 6 0 => 16777217 33554431.5 0.1000000000000000055511151231257827\n",
     "1\r\n2 3\r\n4 2 6 0\r\n=>\r\n1 2 3\r\n",  # a record across lines, carriage returns
@@ -187,6 +188,24 @@ with tempfile.TemporaryDirectory() as folder:
     tricky.write_bytes("".join(t if t.endswith("\n") else t + "\n" for t in TRICKY).encode())
     truth = check_against_fscanf(tricky, "the tricky spellings together")
     check_chunks(tricky, cs.read_records(tricky), "the tricky spellings")
+
+    # The same values in the locale of a caller whose decimal point is a comma: the C library's
+    # conversions, where the reader hands a text to them, read "0x1.8p-140" as 1 there.
+    comma_locale = checks.comma_locale_environment(folder)
+    if comma_locale:
+        in_comma_locale = subprocess.run(
+            [sys.executable, "-c", "import locale, pickle, sys\n"
+             "import comparison_summary as cs\n"
+             "locale.setlocale(locale.LC_ALL, 'de_DE.UTF-8')\n"
+             "assert locale.localeconv()['decimal_point'] == ','\n"
+             "pickle.dump(cs.read_records(sys.argv[1]), sys.stdout.buffer)", str(tricky)],
+            capture_output=True, env=comma_locale)
+        if check(in_comma_locale.returncode == 0,
+                 f"in the comma's locale: {in_comma_locale.stderr!r}"):
+            got = bits_of(pickle.loads(in_comma_locale.stdout))
+            check(numpy.array_equal(got, truth),
+                  f"in the comma's locale, values differ from fscanf's at "
+                  f"{numpy.argwhere(got != truth)[:3].tolist()}")
 
     for layout in ("documented", "varied", "exotic"):
         path = folder / f"{layout}.txt"

@@ -145,22 +145,17 @@ with tempfile.TemporaryDirectory() as folder:
 
     # In the locale of a caller whose decimal point is a comma (locale.setlocale(LC_ALL, "")
     # in Germany, say) the frames are the same: delta came back as 0.0 there.
-    locales = folder / "locales"
-    locales.mkdir()
-    made = subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
-                           str(locales / "de_DE.UTF-8")], capture_output=True)
-    check(made.returncode in (0, 1) and (locales / "de_DE.UTF-8").exists(),
-          f"no locale de_DE.UTF-8 made (Debian's locales holds its source): {made.stderr!r}")
-    in_comma_locale = subprocess.run(
+    comma_locale = checks.comma_locale_environment(folder)
+    in_comma_locale = comma_locale and subprocess.run(
         [sys.executable, "-c", "import locale, pickle, sys\n"
          "locale.setlocale(locale.LC_ALL, 'de_DE.UTF-8')\n"
          "assert locale.localeconv()['decimal_point'] == ','\n"
          "t = pickle.load(sys.stdin.buffer)\n"
          "pickle.dump([t.rank('generation'), t.outcome(t.paths[0], 37)], sys.stdout.buffer)"],
         input=pickle.dumps(tally), capture_output=True,
-        env=dict(os.environ, LOCPATH=str(locales), LC_ALL="C"))
-    check(in_comma_locale.returncode == 0, f"in the comma's locale: {in_comma_locale.stderr!r}")
-    if in_comma_locale.returncode == 0:
+        env=comma_locale)
+    if comma_locale and check(in_comma_locale.returncode == 0,
+                              f"in the comma's locale: {in_comma_locale.stderr!r}"):
         for frame, expected in zip(pickle.loads(in_comma_locale.stdout),
                                    [tally.rank("generation"), tally.outcome(family[0], 37)]):
             # repr(), so that a seed of NaN (rand's) equals itself
