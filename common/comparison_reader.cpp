@@ -44,10 +44,6 @@ constexpr long regularFileBufferSize = 256 * 1024;
 // therefore never straddles two fills, and reads the same wherever the fill boundaries fall.
 constexpr long lookahead = scan::bufferedNumberLength + 2;
 
-// Chosen before main, so that a value of COMPARISON_READER_ISA that cannot be used stops the
-// program before it prints anything.
-[[maybe_unused]] const scan::InstructionSet stageOne = scan::readerInstructionSet();
-
 // Misses in a row after which the window scan is spared, and how often it is tried then.
 constexpr unsigned windowMissesBeforeSparing = 8;
 constexpr unsigned windowTrialInterval = 32;
@@ -114,6 +110,7 @@ ComparisonFile::ComparisonFile(int descriptor, std::string name, FieldSet used)
       position_(nullptr),
       end_(nullptr) {
 #if READER_WINDOW
+    const scan::InstructionSet stageOne = scan::readerInstructionSet();
     runWindow_ = scan::recordWindowRun(stageOne, used);
     runTokens_ = scan::recordTokenRun(stageOne, used);
 #endif

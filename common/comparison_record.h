@@ -206,6 +206,13 @@ struct ReadingEnd {
     long line = 0;
 };
 
+// Why the value of COMPARISON_READER_ISA cannot be used ("COMPARISON_READER_ISA=avx512: unknown
+// value; this program takes avx2, sse2 or plain"), or an empty text where it can. A program
+// that links reader_at_start.cpp stops on it before main, status 2; a library that loads the
+// reader (the Python module) says it in its own way before anything is read, as the first reader
+// made would end the process.
+const std::string& readerChoiceRefusal();
+
 // An open comparison file: the descriptor, a fixed buffer, and where reading stands.
 //
 // Line numbers are needed only for diagnostics, so the reader does not count lines as it goes: it

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "comparison_record.h"
 #include "file_error.h"
 #include "jobs_argument.h"
 #include "python_text.h"
@@ -148,6 +149,10 @@ std::vector<py::str> pathTexts(const std::vector<std::string>& paths) {
 }  // namespace
 
 PYBIND11_MODULE(_native, module) {
+    // The reader would end the interpreter at its first file; a notebook's kernel with it.
+    if (!readerChoiceRefusal().empty()) {
+        throw py::import_error(readerChoiceRefusal());
+    }
     module.doc() = moduleDoc;
     // Each docstring opens with its signature in Python's terms, which the stub gives in full.
     py::options options;

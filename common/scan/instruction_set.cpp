@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "comparison_record.h"
+
 namespace scan {
 
 namespace {
@@ -67,41 +69,58 @@ std::string availableNames() {
     return names;
 }
 
-[[noreturn]] void refuse(const char* value, const char* why) {
-    std::fprintf(stderr, "%s: %s=%s: %s; this program takes %s\n", program_invocation_short_name,
-                 variable, value, why, availableNames().c_str());
-    std::exit(2);
+struct Choice {
+    InstructionSet set = InstructionSet::plain;
+    std::string refusal;  // empty where the value can be used
+};
+
+Choice refusal(const char* value, const char* why) {
+    return {InstructionSet::plain, std::string(variable) + "=" + value + ": " + why +
+                                       "; this program takes " + availableNames()};
 }
 
-InstructionSet chooseInstructionSet() {
+Choice chooseInstructionSet() {
     const char* const value = std::getenv(variable);
     if (value == nullptr || *value == '\0') {
         for (const Build& build : builds) {
             if (available(build.set)) {
-                return build.set;
+                return {build.set, ""};
             }
         }
-        return InstructionSet::plain;
+        return {};
     }
     for (const Build& build : builds) {
         if (std::strcmp(value, build.name) == 0) {
             if (!available(build.set)) {
-                refuse(value, "not available on this processor or in this build");
+                return refusal(value, "not available on this processor or in this build");
             }
-            return build.set;
+            return {build.set, ""};
         }
     }
     if (std::strcmp(value, "neon") == 0) {
-        refuse(value, "not available on this processor or in this build");
+        return refusal(value, "not available on this processor or in this build");
     }
-    refuse(value, "unknown value");
+    return refusal(value, "unknown value");
+}
+
+const Choice& choice() {
+    static const Choice chosen = chooseInstructionSet();
+    return chosen;
 }
 
 }  // namespace
 
 InstructionSet readerInstructionSet() {
-    static const InstructionSet chosen = chooseInstructionSet();
-    return chosen;
+    const Choice& chosen = choice();
+    if (!chosen.refusal.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, chosen.refusal.c_str());
+        std::exit(2);
+    }
+    return chosen.set;
 }
 
 }  // namespace scan
+
+const std::string& readerChoiceRefusal() {
+    return scan::choice().refusal;
+}

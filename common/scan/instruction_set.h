@@ -17,7 +17,8 @@ enum class InstructionSet {
 
 // The build for this run, decided once. A value of COMPARISON_READER_ISA that is unknown, or not
 // available on this processor or in this build, ends the program with a message that names the
-// variable and status 2, before anything else is done.
+// variable and status 2. The programs ask before main (reader_at_start.cpp), so that they stop
+// before anything else is done; readerChoiceRefusal() gives the words without stopping.
 InstructionSet readerInstructionSet();
 
 }  // namespace scan

@@ -373,4 +373,26 @@ with tempfile.TemporaryDirectory() as folder:
     check(issubclass(cs.ComparisonFileError, Exception), "ComparisonFileError is an Exception")
     check("fscanf" in (cs.read_records.__doc__ or ""), "read_records has no docstring")
 
+    # A value of COMPARISON_READER_ISA that cannot be used is an ImportError in the caller's
+    # interpreter, which goes on; one that can reads the same values.
+    for value, expected in (("avx512", "COMPARISON_READER_ISA=avx512: unknown value; this program "
+                                       "takes "),
+                            ("plain", "read the same")):
+        imported = subprocess.run(
+            [sys.executable, "-c", "import pickle, sys\n"
+             "try:\n"
+             "    import comparison_summary as cs\n"
+             "except ImportError as error:\n"
+             "    print(error)\n"
+             "else:\n"
+             "    truth = pickle.load(sys.stdin.buffer)\n"
+             "    arrays = cs.read_records(sys.argv[1])\n"
+             "    print('read the same' if all((arrays[k].view('u4') == truth[k].view('u4')).all()\n"
+             "                                 for k in truth) else 'read others')", str(tricky)],
+            input=pickle.dumps(cs.read_records(tricky)), capture_output=True,
+            env=dict(os.environ, COMPARISON_READER_ISA=value))
+        check(imported.returncode == 0 and imported.stdout.decode().startswith(expected),
+              f"COMPARISON_READER_ISA={value}: status {imported.returncode}, "
+              f"{imported.stdout!r} {imported.stderr!r}")
+
 sys.exit(checks.report())
