@@ -259,6 +259,15 @@ TEST(TallyDocument, TakesStrictJsonOnly) {
     for (const std::string text : texts) {
         EXPECT_EQ(readsAsJson(text), nlohmann::json::accept(withUnknownValue(text))) << text;
     }
+    // Numbers of many digits, and exponents beyond any int.
+    for (const std::string& number :
+         {std::string(400, '9'), "-" + std::string(400, '9'), std::string(1000000, '7'),
+          "0." + std::string(100000, '0') + "1", std::string(300, '1') + "e-300",
+          std::string("1e99999999999999999999"), std::string("1e-99999999999999999999"),
+          std::string("0e99999999999999999999")}) {
+        EXPECT_EQ(readsAsJson(number), nlohmann::json::accept(withUnknownValue(number)))
+            << number.substr(0, 40);
+    }
     // Every byte after every lead byte, in a string.
     for (int lead = 0x80; lead < 0x100; ++lead) {
         for (int next = 0x20; next < 0x100; ++next) {
