@@ -1,7 +1,8 @@
 // Reading a tally document straight into tallies, event by event as the JSON parser meets them. A
 // document of tens of megabytes (fields of 65,536 values) is never held as a tree of JSON values:
 // building and freeing that tree took four fifths of the time of a run answered from it, and
-// several times the document's size in memory.
+// several times the document's size in memory. The parser is json_events.h, in a third of the
+// instructions of nlohmann-json's SAX parser, which this reader used before.
 //
 // Every key the format names is required and checked, and every count against the others, so that
 // a document that was edited or cut short is refused rather than answered from. Keys the format
@@ -10,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "json_events.h"
 #include "quoted_path.h"
 #include "tally_document.h"
 
 namespace {
 
-using Json = nlohmann::json;
 static_assert(tallyFormatVersion == 1, "the messages below name the version");
 
 void require(bool condition, const char* what) {
@@ -104,7 +104,7 @@ struct Scalar {
     enum Kind { null, boolean, negative, nonNegative, real, text } kind;
     std::int64_t negativeValue = 0;
     std::uint64_t nonNegativeValue = 0;
-    const std::string* string = nullptr;
+    std::string_view string = {};
 };
 
 // The scalar at `key` as a whole number from `low` to the largest value of Integer.
@@ -125,36 +125,27 @@ Integer wholeNumber(const Scalar& scalar, std::string_view key, Integer low) {
                              " to " + std::to_string(high));
 }
 
-const std::string& textOf(const Scalar& scalar, std::string_view key) {
+std::string_view textOf(const Scalar& scalar, std::string_view key) {
     if (scalar.kind != Scalar::text) {
         throw std::runtime_error(std::string(key) + ": not a string");
     }
-    return *scalar.string;
+    return scalar.string;
 }
 
-// The events of the parser, in the interface nlohmann::json::sax_parse() calls.
+// The events of the parser, in the interface of JsonEvents (json_events.h).
 class TallyEvents {
   public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
-    bool null() { return scalar({Scalar::null}); }
-    bool boolean(bool) { return scalar({Scalar::boolean}); }
-    bool number_integer(number_integer_t value) { return scalar({Scalar::negative, value}); }
-    bool number_unsigned(number_unsigned_t value) {
-        return scalar({Scalar::nonNegative, 0, value});
-    }
-    bool number_float(number_float_t, const string_t&) { return scalar({Scalar::real}); }
-    bool string(string_t& value) { return scalar({Scalar::text, 0, 0, &value}); }
-    bool binary(binary_t&) { return scalar({Scalar::null}); }  // not in JSON text
-    bool start_object(std::size_t) { return open(true); }
-    bool start_array(std::size_t) { return open(false); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-    bool key(string_t& name) {
+    void null() { scalar({Scalar::null}); }
+    void boolean(bool) { scalar({Scalar::boolean}); }
+    void negative(std::int64_t value) { scalar({Scalar::negative, value}); }
+    void nonNegative(std::uint64_t value) { scalar({Scalar::nonNegative, 0, value}); }
+    void real(double) { scalar({Scalar::real}); }
+    void string(std::string_view value) { scalar({Scalar::text, 0, 0, value}); }
+    void startObject() { open(true); }
+    void startArray() { open(false); }
+    void endObject() { close(); }
+    void endArray() { close(); }
+    void key(std::string_view name) {
         if (skipped_ == 0) {
             Frame& top = open_.back();
             const Keys& keys = keysOf(top.place);
@@ -167,14 +158,8 @@ class TallyEvents {
                 }
             }
         }
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-        parseError_ = error.what();
-        return false;
     }
 
-    const std::string& parseError() const { return parseError_; }
     std::vector<FileTally>& files() { return files_; }
 
   private:
@@ -190,15 +175,15 @@ class TallyEvents {
     }
 
     // An object (or an array) begins: what it is follows from where it stands.
-    bool open(bool object) {
+    void open(bool object) {
         if (skipped_ > 0) {
             ++skipped_;
-            return true;
+            return;
         }
         if (open_.empty()) {
             require(object, "not a JSON object");
             open_.push_back({Place::document});
-            return true;
+            return;
         }
         const Frame& top = open_.back();
         if (top.place == Place::files || top.place == Place::values) {
@@ -212,11 +197,11 @@ class TallyEvents {
                 value_ = ValueCount{};
                 open_.push_back({Place::value});
             }
-            return true;
+            return;
         }
         if (top.key < 0) {
             skipped_ = 1;
-            return true;
+            return;
         }
         const std::string_view key = keyName();
         const Place inside = placeIn(top.place, object);
@@ -240,7 +225,6 @@ class TallyEvents {
             field().tooManyValues.emplace();
         }
         open_.push_back({inside});
-        return true;
     }
 
     // The object or array that the key being read of `outer` holds; Place::document for none.
@@ -266,10 +250,10 @@ class TallyEvents {
         }
     }
 
-    bool close() {
+    void close() {
         if (skipped_ > 0) {
             --skipped_;
-            return true;
+            return;
         }
         const Frame frame = open_.back();
         open_.pop_back();
@@ -296,7 +280,6 @@ class TallyEvents {
         } else if (frame.place == Place::file) {
             closeFile();
         }
-        return true;
     }
 
     // The checks that need the whole file: its count of records may come after its fields.
@@ -325,23 +308,23 @@ class TallyEvents {
         files_.push_back(std::move(file_));
     }
 
-    bool scalar(const Scalar& scalar) {
+    void scalar(const Scalar& scalar) {
         if (skipped_ > 0) {
-            return true;
+            return;
         }
         require(!open_.empty(), "not a JSON object");
         const Frame& top = open_.back();
         require(top.place != Place::files, "files: an entry that is not an object");
         require(top.place != Place::values, "values: an entry that is not an object");
         if (top.key < 0) {
-            return true;
+            return;
         }
         const std::string_view key = keyName();
         const int k = top.key;
         switch (top.place) {
             case Place::document:
                 if (k == 0) {
-                    require(scalar.kind == Scalar::text && *scalar.string == tallyFormatName,
+                    require(scalar.kind == Scalar::text && scalar.string == tallyFormatName,
                             "no \"format\": \"comparison-tally\"");
                 } else if (k == 1) {
                     require(scalar.kind == Scalar::nonNegative &&
@@ -354,9 +337,9 @@ class TallyEvents {
                 break;
             case Place::file:
                 if (k == 0) {
-                    file_.path = textOf(scalar, key);
+                    file_.path = std::string(textOf(scalar, key));
                 } else if (k == 1) {
-                    pathBytes_ = textOf(scalar, key);
+                    pathBytes_ = std::string(textOf(scalar, key));
                 } else if (k == 3) {
                     file_.records = wholeNumber<std::int64_t>(scalar, key, 0);
                 } else if (k == 2 || k == 4) {
@@ -419,7 +402,6 @@ class TallyEvents {
             case Place::values:
                 break;
         }
-        return true;
     }
 
     void readValueKey(const Scalar& scalar, std::string_view key, int k) {
@@ -448,7 +430,6 @@ class TallyEvents {
 
     std::vector<Frame> open_;  // the objects and arrays open, the innermost last
     int skipped_ = 0;          // the depth inside a value passed over
-    std::string parseError_;
     std::vector<FileTally> files_;
     // The file being read: its identity, failure and fields are read into it as they come; its
     // path_bytes, which stand for its path wherever they come, and each value, whose checks need
@@ -467,9 +448,7 @@ std::optional<InputFailure> readTallyDocument(const std::string& name, const std
                                               TallySet& tallies) {
     TallyEvents events;
     try {
-        if (!Json::sax_parse(text, &events)) {
-            return InputFailure{name, 0, "not a comparison tally: " + events.parseError()};
-        }
+        JsonEvents<TallyEvents>(text, events).read();
     } catch (const std::runtime_error& error) {
         return InputFailure{name, 0, std::string("not a comparison tally: ") + error.what()};
     }

@@ -149,15 +149,144 @@ TEST(TallyDocument, RefusesWhatIsNotATally) {
         EXPECT_EQ(reason, "not a comparison tally: " + refused.reason) << refused.text;
     }
     // A document cut short, or with more after its end, fails as JSON, where the parser stopped.
-    for (const std::string& broken : {document.substr(0, document.size() / 2), document + "{}"}) {
+    const std::string half = document.substr(0, document.size() / 2);
+    const std::string at = "not a comparison tally: not valid JSON at byte offset ";
+    const std::string more =
+        std::to_string(document.size()) + ": more after the end of the document";
+    const std::size_t null = document.find("null");
+    const struct {
+        std::string text;
         std::string reason;
-        read(broken, &reason);
-        EXPECT_EQ(reason.rfind("not a comparison tally: [json.exception.parse_error.101] parse "
-                               "error at line ",
-                               0),
-                  0u)
-            << reason;
+    } broken[] = {
+        {half, at + std::to_string(half.size()) + ": the document ends early"},
+        {document.substr(0, null + 2), at + std::to_string(null + 2) + ": the document ends early"},
+        {document + "{}", at + more},
+        {"{\"format\" 1}", at + "10: expected ':' after a key"},
+        {"{\"format\": nul}", at + "11: not a JSON value"},
+        {"{\"format\": \"a\\u00e9\\x\"}", at + "19: an escape that JSON does not have"},
+    };
+    for (const auto& refused : broken) {
+        std::string reason;
+        read(refused.text, &reason);
+        EXPECT_EQ(reason, refused.reason);
     }
+}
+
+// A minimal tally with `value` under a key the format does not name: read when it is JSON, refused
+// as JSON when it is not.
+std::string withUnknownValue(const std::string& value) {
+    return R"({"format": "comparison-tally", "version": 1, "files": [], "x": )" + value + "}";
+}
+
+bool readsAsJson(const std::string& value) {
+    TallySet tallies;
+    const std::optional<InputFailure> failure =
+        readTallyDocument("t.json", withUnknownValue(value), tallies);
+    EXPECT_TRUE(!failure || failure->what.rfind("not a comparison tally: not valid JSON at byte "
+                                                "offset ",
+                                                0) == 0)
+        << failure->what;
+    return !failure;
+}
+
+// Strict JSON, as nlohmann-json reads it: the numbers, strings and literals of RFC 8259 only,
+// strings in UTF-8 with their escapes, no number beyond a double.
+TEST(TallyDocument, TakesStrictJsonOnly) {
+    const char* const texts[] = {
+        "1e400",
+        "-1e400",
+        "1.8e308",
+        "1e-400",
+        "123456789012345678901234567890",
+        "-9223372036854775809",
+        "1.5",
+        "-0",
+        "NaN",
+        "Infinity",
+        "-Infinity",
+        "nan",
+        "inf",
+        "[1,]",
+        "{\"a\": 1,}",
+        "/* c */ 1",
+        "1 // c",
+        "01",
+        "1.",
+        ".5",
+        "+1",
+        "-",
+        "1e",
+        "0x10",
+        "tru",
+        "True",
+        "'a'",
+        "[1 2]",
+        "{\"a\" 1}",
+        "{1: 2}",
+        "\"\\u0000\"",
+        "\"\\ud800\\udc00\"",
+        "\"\\uD83D\\uDE00\"",
+        "\"\\ud800\"",
+        "\"\\udc00\"",
+        "\"\\udfff\"",
+        "\"\\ud800\\u0041\"",
+        "\"\\udc00\\ud800\"",
+        "\"\\ud800\\ud800\"",
+        "\"\\u12\"",
+        "\"\\x41\"",
+        "\"\\'\"",
+        "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\"",
+        "\"a\tb\"",
+        "\"a\x7f\"",
+        "\"\xff\"",
+        "\"\xc0\x80\"",
+        "\"\xed\xa0\x80\"",
+        "\"\xed\x9f\xbf\"",
+        "\"\xf4\x90\x80\x80\"",
+        "\"\xf4\x8f\xbf\xbf\"",
+        "\"\xe2\x82\"",
+        "\"\x80\"",
+        "\"\xf0\x9f\x98\x80\"",
+        "\"\xef\xbf\xbf\"",
+        "{\"\\udc00\": 1}",
+        "{\"\\u0000\": 1}",
+        "{\"\xff\": 1}",
+        "[\"\\udc00\", 1]",
+        "\xc3\xa9",
+        "\"a",
+        "",
+    };
+    for (const std::string text : texts) {
+        EXPECT_EQ(readsAsJson(text), nlohmann::json::accept(withUnknownValue(text))) << text;
+    }
+    // Numbers of many digits, and exponents beyond any int.
+    for (const std::string& number :
+         {std::string(400, '9'), "-" + std::string(400, '9'), std::string(1000000, '7'),
+          "0." + std::string(100000, '0') + "1", std::string(300, '1') + "e-300",
+          std::string("1e99999999999999999999"), std::string("1e-99999999999999999999"),
+          std::string("0e99999999999999999999")}) {
+        EXPECT_EQ(readsAsJson(number), nlohmann::json::accept(withUnknownValue(number)))
+            << number.substr(0, 40);
+    }
+    // Every byte after every lead byte, in a string.
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        for (int next = 0x20; next < 0x100; ++next) {
+            const std::string text = std::string("\"") + static_cast<char>(lead) +
+                                     static_cast<char>(next) + "\x80\x80\"";
+            if (next != '"' && next != '\\') {
+                EXPECT_EQ(readsAsJson(text), nlohmann::json::accept(withUnknownValue(text)))
+                    << lead << " " << next;
+            }
+        }
+    }
+    // A byte order mark is passed over, a zero byte after the document ends it.
+    EXPECT_EQ(read("\xEF\xBB\xBF" + tallyDocument(sampleTallies())), sampleTallies());
+    EXPECT_EQ(read(tallyDocument(sampleTallies()) + std::string(3, '\0') + "{}"), sampleTallies());
+    // Nesting millions deep takes no stack.
+    const std::size_t depth = 2000000;
+    EXPECT_TRUE(readsAsJson(std::string(depth, '[') + std::string(depth, ']')));
+    EXPECT_FALSE(readsAsJson(std::string(depth, '[')));
+    EXPECT_FALSE(readsAsJson(std::string(depth, '{')));
 }
 
 TEST(TallyDocument, ATallyOfAFileTwiceIsKeptOnceOrRefused) {
