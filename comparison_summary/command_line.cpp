@@ -550,6 +550,17 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         } else {
             throw UsageError{"no subcommand (" + listOfChoices(subcommandNames(app)) + ")"};
         }
+        // Standard input is read once: a second "-" would find it at its end and count nothing,
+        // where a file named twice counts twice.
+        std::size_t standardInputs = 0;
+        for (const auto* paths : {&request.inputs, &request.inputsB, &request.tallyInputs}) {
+            standardInputs +=
+                static_cast<std::size_t>(std::count(paths->begin(), paths->end(), "-"));
+        }
+        if (standardInputs > 1) {
+            throw UsageError{app.get_subcommands().front()->get_name() +
+                             " reads standard input ('-') once at most"};
+        }
         if (request.cacheRebuild && request.cachePath.empty()) {
             throw UsageError{
                 "--cache-rebuild starts a cache anew; there is none (--cache FILE or " +

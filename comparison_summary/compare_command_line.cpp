@@ -1,7 +1,5 @@
 #include "compare_command_line.h"
 
-#include <algorithm>
-
 #include "family_paths.h"
 
 CLI::App* addCompareSubcommand(CLI::App& app, CompareArguments& given) {
@@ -41,11 +39,6 @@ std::string readCompareSets(const CompareArguments& given, Request& request) {
     }
     if (given.filesA.empty() || given.filesB.empty()) {
         return "compare needs --family NAME DIR_A DIR_B, or files after both --a and --b";
-    }
-    const auto stdinCount = std::count(given.filesA.begin(), given.filesA.end(), "-") +
-                            std::count(given.filesB.begin(), given.filesB.end(), "-");
-    if (stdinCount > 1) {
-        return "compare reads standard input ('-') once at most";
     }
     request.inputs = given.filesA;
     request.inputsB = given.filesB;

@@ -34,6 +34,10 @@ double settingValue(float setting) {
 }
 
 std::string readingText(double value) {
+    // printf gives a NaN's sign ("-nan" for 0/0 on x86), which means nothing to a reader.
+    if (std::isnan(value)) {
+        return "nan";
+    }
     char text[64];
     std::snprintf(text, sizeof text, "%.4g", value);
     return text;

@@ -15,7 +15,7 @@
 std::string shortestText(double value);
 std::string shortestText(float value);
 
-// "%.4g": "66.67", "0.01", "1e+06"; "nan" and "inf" as printf spells them.
+// "%.4g": "66.67", "0.01", "1e+06", "inf", "-inf"; a NaN is "nan", whatever its sign.
 std::string readingText(double value);
 
 // A setting as a double for a document that holds doubles (JSON, a DataFrame): the double nearest

@@ -44,7 +44,7 @@ inline constexpr const char* usageText =
     "                   .zst where the plain file is not there)\n"
     "  --root DIR       the folder that holds the family's folders (default: the working\n"
     "                   directory)\n"
-    "  FILE             a comparison file, plain, gzip or zstd; - is standard input\n"
+    "  FILE             a comparison file, plain, gzip or zstd; - is standard input (once)\n"
     "\n"
     "Options of compare (--field and --levels as for rank):\n"
     "  --family NAME DIR_A DIR_B\n"

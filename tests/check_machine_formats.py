@@ -74,7 +74,7 @@ def number(cell):
 def reading(value):
     """A real as Markdown shows it: four significant digits, as printf's "%.4g"."""
     if value is None:  # JSON's null: an infinity or a NaN
-        return ("nan", "-nan", "inf", "-inf")
+        return ("nan", "inf", "-inf")
     return ("%.4g" % value,)
 
 
@@ -90,7 +90,7 @@ def markdown_text(text):
 
 def check_markdown(name, markdown, rows):
     """The Markdown document line by line against the expected lines; a line of alternatives
-    (a NaN that printf spells nan or -nan) as a tuple of cells."""
+    (a JSON null that may be an infinity or a NaN) as a tuple of cells."""
     lines = markdown.splitlines()
     check(len(lines) == len(rows), f"{name}: Markdown has {len(lines)} lines, {len(rows)} expected")
     for line, row in zip(lines, rows):

@@ -106,6 +106,10 @@ const UsageCase usageCases[] = {
     {"rank --field generation --family EM a.txt", "rank reads either --family or files, not both"},
     {"rank --field generation --root . a.txt", "--root needs --family"},
     {"rank --field generation --family ''", "--family: the name is empty"},
+    // Standard input is at its end once read: a second "-" would count nothing.
+    {"rank --field generation - a.txt -", "rank reads standard input ('-') once at most"},
+    {"outcome - -", "outcome reads standard input ('-') once at most"},
+    {"tally --from - -", "tally reads standard input ('-') once at most"},
     {"outcome --field generation", "outcome does not take --field"},
     {"--format xml outcome", "--format: unknown format 'xml' (text, csv, json or markdown)"},
     {"--format JSON outcome", "--format: unknown format 'JSON'; did you mean 'json'?"},
