@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string summaryCommand = COMPARISON_SUMMARY;
+const std::string summaryCommand = built::comparisonSummary;
 
 ProgramRun summary(const ScratchDirectory& dir, const std::string& arguments) {
     return runProgram(summaryCommand, dir.path(), arguments);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "comparison_record.h"
 #include "draw_source.h"
 #include "prop.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const std::string summaryCommand = COMPARISON_SUMMARY;
+const std::string summaryCommand = built::comparisonSummary;
 
 ProgramRun summary(const ScratchDirectory& dir, const std::string& arguments) {
     return runProgram(summaryCommand, dir.path(), arguments);

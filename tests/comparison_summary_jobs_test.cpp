@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string summaryCommand = COMPARISON_SUMMARY;
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
+const std::string summaryCommand = built::comparisonSummary;
+const std::string makeComparisonFile = built::makeComparisonFile;
 
 // The part sizes in bytes: a file read whole (the default split size is far above these files),
 // and parts of a few records, a few hundred and one of two per file.

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "programs_under_test.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
+const std::string makeComparisonFile = built::makeComparisonFile;
 
 // The position of `path` among the paths of its family (0 to 3), or 0 for an outcome-test file.
 int positionInFamily(const std::string& path) {

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "built_programs.h"
 #include "programs_under_test.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string programDir = LEVEL_RANK_DIR;
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
+const std::string programDir = built::levelRankDir;
+const std::string makeComparisonFile = built::makeComparisonFile;
 
 const char* const sizes[] = {"2", "5", "25", "50"};
 

@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "built_programs.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
+const std::string makeComparisonFile = built::makeComparisonFile;
 
 TEST(MakeComparisonFileArguments, Help) {
     ScratchDirectory dir;

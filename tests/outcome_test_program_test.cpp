@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "built_programs.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string programDir = OUTCOME_TEST_DIR;
-const std::string referenceOutcomeTest = REFERENCE_OUTCOME_TEST;
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
+const std::string programDir = built::outcomeTestDir;
+const std::string referenceOutcomeTest = built::referenceOutcomeTest;
+const std::string makeComparisonFile = built::makeComparisonFile;
 
 std::string record(int scale, const char* first, const char* second) {
     return "1\t 2\t 3\t 1\t " + std::to_string(scale) + "\t 6\t 1\t =>\t  " + first + "  " +
