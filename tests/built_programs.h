@@ -4,6 +4,7 @@
 // switches they do not look at takes their objects from the compiler cache.
 #pragma once
 
+#include <string>
 #include <vector>
 
 struct BuiltProgram {
@@ -22,3 +23,7 @@ extern const char* const outcomeTestDir;
 extern const char* const referenceLevelRank;
 extern const char* const referenceOutcomeTest;
 }  // namespace built
+
+// The two that the tests start most, as strings to build commands of.
+inline const std::string summaryCommand = built::comparisonSummary;
+inline const std::string makeComparisonFile = built::makeComparisonFile;

@@ -24,8 +24,6 @@
 
 namespace {
 
-const std::string summaryCommand = built::comparisonSummary;
-
 ProgramRun summary(const ScratchDirectory& dir, const std::string& arguments) {
     return runProgram(summaryCommand, dir.path(), arguments);
 }

@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string summaryCommand = built::comparisonSummary;
-const std::string makeComparisonFile = built::makeComparisonFile;
 const char* const layouts[] = {"documented", "varied", "exotic"};
 const char* const families[] = {"EM", "HMeans", "KMeans"};
 const char* const sizes[] = {"2", "5", "25", "50"};

@@ -12,9 +12,6 @@
 
 namespace {
 
-const std::string summaryCommand = built::comparisonSummary;
-const std::string makeComparisonFile = built::makeComparisonFile;
-
 // The part sizes in bytes: a file read whole (the default split size is far above these files),
 // and parts of a few records, a few hundred and one of two per file.
 const char* const partSizes[] = {"", "997", "40000", "200000"};

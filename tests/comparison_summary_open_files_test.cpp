@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string summaryCommand = built::comparisonSummary;
-
 std::string record(int i) {
     return std::to_string(i % 7) + "\t 2\t " + std::to_string(i % 5) + "\t " +
            std::to_string(i % 3) + "\t " + std::to_string(2 << (i % 5)) + "\t 6\t " +

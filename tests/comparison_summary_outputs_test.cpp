@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string summaryCommand = built::comparisonSummary;
-const std::string makeComparisonFile = built::makeComparisonFile;
 const std::string examples = EXAMPLES_DIR;
 
 std::set<std::string> namesIn(const std::string& folder) {

@@ -10,8 +10,7 @@
 
 namespace {
 
-const std::string programDir = built::levelRankDir;
-const std::string makeComparisonFile = built::makeComparisonFile;
+const std::string levelRankDir = built::levelRankDir;
 
 const char* const sizes[] = {"2", "5", "25", "50"};
 
@@ -57,7 +56,7 @@ void writeFamily(const ScratchDirectory& dir, const std::string& family, const s
 }
 
 ProgramRun run(const std::string& program, const ScratchDirectory& dir) {
-    return runProgram(programDir + "/" + program, dir.path());
+    return runProgram(levelRankDir + "/" + program, dir.path());
 }
 
 TEST(LevelRankReport, WorkedExample) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-const std::string makeComparisonFile = built::makeComparisonFile;
-
 TEST(MakeComparisonFileArguments, Help) {
     ScratchDirectory dir;
     const ProgramRun run = runProgram(makeComparisonFile, dir.path(), "--help");

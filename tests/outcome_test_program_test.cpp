@@ -10,9 +10,8 @@
 
 namespace {
 
-const std::string programDir = built::outcomeTestDir;
+const std::string outcomeTestDir = built::outcomeTestDir;
 const std::string referenceOutcomeTest = built::referenceOutcomeTest;
-const std::string makeComparisonFile = built::makeComparisonFile;
 
 std::string record(int scale, const char* first, const char* second) {
     return "1\t 2\t 3\t 1\t " + std::to_string(scale) + "\t 6\t 1\t =>\t  " + first + "  " +
@@ -42,7 +41,7 @@ std::string printed(const char* format, double value) {
 }
 
 ProgramRun run(const char* program, const ScratchDirectory& dir) {
-    return runProgram(programDir + "/" + program, dir.path());
+    return runProgram(outcomeTestDir + "/" + program, dir.path());
 }
 
 TEST(OutcomeTestReport, ThreeGoodOneBad) {
@@ -114,17 +113,17 @@ TEST(OutcomeTestReport, BothProgramsPrintTheSameBlocks) {
     EXPECT_EQ(loss, maxLoss);
 }
 
-struct FailureCase {
+struct OutcomeFailureCase {
     const char* name;
     std::string text;  // empty: the file is missing
     std::string err;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
+void PrintTo(const OutcomeFailureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class OutcomeTestFailure : public ::testing::TestWithParam<FailureCase> {};
+class OutcomeTestFailure : public ::testing::TestWithParam<OutcomeFailureCase> {};
 
 TEST_P(OutcomeTestFailure, StopsWithProblemAndDiagnostic) {
     ScratchDirectory dir;
@@ -139,11 +138,12 @@ TEST_P(OutcomeTestFailure, StopsWithProblemAndDiagnostic) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, OutcomeTestFailure,
-    ::testing::Values(FailureCase{"Missing", "", ": cannot open: No such file or directory"},
-                      FailureCase{"BrokenToken", records(2, 1, 1, 0) + "1 2 3 4 8 6 0 -> 1 2 3\n",
-                                  ":3: expected \"=>\" after initialisation, found \"->\""},
-                      FailureCase{"TrailingText", records(2, 1, 1, 0) + "done\n",
-                                  ":3: expected an integer for param1, found \"done\""}),
+    ::testing::Values(OutcomeFailureCase{"Missing", "", ": cannot open: No such file or directory"},
+                      OutcomeFailureCase{"BrokenToken",
+                                         records(2, 1, 1, 0) + "1 2 3 4 8 6 0 -> 1 2 3\n",
+                                         ":3: expected \"=>\" after initialisation, found \"->\""},
+                      OutcomeFailureCase{"TrailingText", records(2, 1, 1, 0) + "done\n",
+                                         ":3: expected an integer for param1, found \"done\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutcomeTestDifferential, SameBytesAsReference) {
