@@ -8,18 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string summaryCommand = COMPARISON_SUMMARY;
-
-ProgramRun summary(const ScratchDirectory& dir, const std::string& arguments) {
+ProgramRun summaryRun(const ScratchDirectory& dir, const std::string& arguments) {
     return runProgram(summaryCommand, dir.path(), arguments);
 }
 
 // A record with the given param2 and generation; Good if `good`.
-std::string record(int param2, int generation, bool good, int scale = 8) {
+std::string param2Record(int param2, int generation, bool good, int scale = 8) {
     return "1\t " + std::to_string(param2) + "\t " + std::to_string(generation) + "\t 1\t " +
            std::to_string(scale) + "\t 6\t 0\t =>\t  " + (good ? "2.5" : "0.5") + "  1.5\t 0.5\n";
 }
@@ -28,7 +27,7 @@ std::string record(int param2, int generation, bool good, int scale = 8) {
 std::string records(int value, int good, int other) {
     std::string text;
     for (int i = 0; i < good + other; ++i) {
-        text += record(value, 0, i < good);
+        text += param2Record(value, 0, i < good);
     }
     return text;
 }
@@ -39,7 +38,7 @@ TEST(SeenLevels, ExactlyTheValuesThatOccurRankedAsTheFixedProgramsRank) {
     // exchange sort ranks as the fourth, third, first, fifth and second value.
     dir.write("a.txt", records(5, 3, 2) + records(-1, 1, 9) + records(2147483647, 2, 3));
     dir.write("b.txt", records(0, 4, 6) + records(-7, 2, 3));
-    const ProgramRun run = summary(dir, "rank --field param2 --levels seen a.txt b.txt");
+    const ProgramRun run = summaryRun(dir, "rank --field param2 --levels seen a.txt b.txt");
     EXPECT_EQ(run.out,
               "Opening file:a.txt\nPlease wait...\n"
               "Opening file:b.txt\nPlease wait...\n"
@@ -59,7 +58,7 @@ TEST(SeenLevels, ExactlyTheValuesThatOccurRankedAsTheFixedProgramsRank) {
 TEST(SeenLevels, NoRecordsNoLevels) {
     ScratchDirectory dir;
     dir.write("empty.txt", "");
-    const ProgramRun run = summary(dir, "rank --field param2 --levels seen --quiet empty.txt");
+    const ProgramRun run = summaryRun(dir, "rank --field param2 --levels seen --quiet empty.txt");
     EXPECT_EQ(run.out,
               "Statistics of variable [param2] \n"
               "I have used a total of 0 values\n"
@@ -74,7 +73,7 @@ void writeManyValues(const ScratchDirectory& dir) {
     std::string first;
     std::string second;
     for (int i = 0; i < 70000; ++i) {
-        (i < 40000 ? first : second) += record(i % 3 == 0 ? -i : i, 0, i % 2 == 0);
+        (i < 40000 ? first : second) += param2Record(i % 3 == 0 ? -i : i, 0, i % 2 == 0);
     }
     dir.write("first.txt", first);
     dir.write("second.txt", second);
@@ -83,7 +82,8 @@ void writeManyValues(const ScratchDirectory& dir) {
 TEST(SeenLevels, The65537thValueIsAFailureAtItsRecord) {
     ScratchDirectory dir;
     writeManyValues(dir);
-    const ProgramRun run = summary(dir, "rank --field param2 --levels seen first.txt second.txt");
+    const ProgramRun run =
+        summaryRun(dir, "rank --field param2 --levels seen first.txt second.txt");
     EXPECT_EQ(run.out,
               "Opening file:first.txt\nPlease wait...\n"
               "Opening file:second.txt\nPlease wait...\n"
@@ -93,7 +93,7 @@ TEST(SeenLevels, The65537thValueIsAFailureAtItsRecord) {
               "value; --levels seen takes at most 65536 levels\n");
     EXPECT_EQ(run.status, 255);
     // 65,536 values are allowed.
-    const ProgramRun first = summary(dir, "rank --field param2 --levels seen --quiet first.txt");
+    const ProgramRun first = summaryRun(dir, "rank --field param2 --levels seen --quiet first.txt");
     EXPECT_EQ(first.status, 0);
 }
 
@@ -101,13 +101,14 @@ TEST(SeenLevels, The65537thValueIsAFailureAtItsRecord) {
 void expectSameForEveryJobCount(const ScratchDirectory& dir, const std::string& arguments,
                                 const std::vector<const char*>& partSizes) {
     ::unsetenv("COMPARISON_SUMMARY_PART_BYTES");
-    const ProgramRun one = summary(dir, "--jobs 1 " + arguments);
+    const ProgramRun one = summaryRun(dir, "--jobs 1 " + arguments);
     for (const char* partBytes : partSizes) {
         ::setenv("COMPARISON_SUMMARY_PART_BYTES", partBytes, 1);
         for (const char* jobs : everyRoundOr<const char*>({"2", "8"}, {"8"})) {
             SCOPED_TRACE("--jobs " + std::string(jobs) + " " + arguments + ", parts of " +
                          partBytes);
-            const ProgramRun many = summary(dir, "--jobs " + std::string(jobs) + " " + arguments);
+            const ProgramRun many =
+                summaryRun(dir, "--jobs " + std::string(jobs) + " " + arguments);
             EXPECT_EQ(many.out, one.out);
             EXPECT_EQ(many.err, one.err);
             EXPECT_EQ(many.status, one.status);
@@ -121,7 +122,7 @@ TEST(SeenLevels, InPartsAsInOneReading) {
     writeManyValues(dir);
     std::string mixed;
     for (int i = 0; i < 3000; ++i) {
-        mixed += record((i * 7919) % 101 - 50, i % 5, i % 3 == 0);
+        mixed += param2Record((i * 7919) % 101 - 50, i % 5, i % 3 == 0);
     }
     dir.write("mixed.txt", mixed);
     // The limit passed in a part whose own values are fewer, and in a file of its own.
@@ -154,7 +155,7 @@ TEST(Compare, TextReportOfTwoSets) {
     dir.write("B/EM25/my_test_comp_loss.txt", "");
     dir.write("B/EM50/my_test_comp_loss.txt", "");
     const ProgramRun run =
-        summary(dir, "compare --field param2 --levels auto --family EM --quiet A B");
+        summaryRun(dir, "compare --field param2 --levels auto --family EM --quiet A B");
     EXPECT_EQ(run.out,
               "Comparison of variable [param2] (delta = 0.01)\n"
               "A: A: 13 values\n"
@@ -170,9 +171,9 @@ TEST(Compare, TextReportOfTwoSets) {
     EXPECT_EQ(run.status, 0);
     // The same sets as files, with the notices of A's files before B's.
     const ProgramRun files =
-        summary(dir,
-                "compare --field param2 --levels 4 --a A/EM2/my_test_comp_loss.txt --b "
-                "B/EM5/my_test_comp_loss.txt");
+        summaryRun(dir,
+                   "compare --field param2 --levels 4 --a A/EM2/my_test_comp_loss.txt --b "
+                   "B/EM5/my_test_comp_loss.txt");
     EXPECT_EQ(files.out.rfind("Opening file:A/EM2/my_test_comp_loss.txt\nPlease wait...\n"
                               "Opening file:B/EM5/my_test_comp_loss.txt\nPlease wait...\n"
                               "Comparison of variable [param2] (delta = 0.01)\n"
@@ -190,9 +191,11 @@ TEST(Compare, TextReportOfTwoSets) {
 // that of the files that read to the end, under the titles of the sets as given.
 TEST(Compare, KeepGoingLeavesOutTheFilesThatFail) {
     ScratchDirectory dir;
-    dir.write("good.txt", record(0, 1, true) + record(0, 3, false) + record(0, 3, true));
-    dir.write("broken.txt", record(0, 1, true) + "1 2 3 4 8 6 0 -> 1 2 3\n");
-    const ProgramRun alone = summary(dir, "compare --field generation --a good.txt --b good.txt");
+    dir.write("good.txt",
+              param2Record(0, 1, true) + param2Record(0, 3, false) + param2Record(0, 3, true));
+    dir.write("broken.txt", param2Record(0, 1, true) + "1 2 3 4 8 6 0 -> 1 2 3\n");
+    const ProgramRun alone =
+        summaryRun(dir, "compare --field generation --a good.txt --b good.txt");
     ASSERT_EQ(alone.status, 0) << alone.err;
     const std::string notices = "Opening file:good.txt\nPlease wait...\n";
     const std::string report = alone.out.substr(2 * notices.size());
@@ -209,7 +212,7 @@ TEST(Compare, KeepGoingLeavesOutTheFilesThatFail) {
           "compare --field generation --a good.txt broken.txt --b missing.txt good.txt "
           "--keep-going"}) {
         SCOPED_TRACE(arguments);
-        const ProgramRun run = summary(dir, arguments);
+        const ProgramRun run = summaryRun(dir, arguments);
         EXPECT_EQ(run.out, notices +
                                "Opening file:broken.txt\nPlease wait...\n"
                                "Opening file:missing.txt\nPlease wait...\n" +
@@ -226,9 +229,9 @@ TEST(Compare, KeepGoingLeavesOutTheFilesThatFail) {
     }
     // A level out of range leaves its file out as well.
     const ProgramRun level =
-        summary(dir,
-                "compare --field generation --levels 2 --keep-going --quiet --a good.txt --b "
-                "good.txt");
+        summaryRun(dir,
+                   "compare --field generation --levels 2 --keep-going --quiet --a good.txt --b "
+                   "good.txt");
     EXPECT_EQ(level.out,
               "Comparison of variable [generation] (delta = 0.01)\n"
               "A: good.txt: 0 values\n"
@@ -242,7 +245,7 @@ TEST(Compare, KeepGoingLeavesOutTheFilesThatFail) {
     EXPECT_EQ(level.status, 255);
     // Where nothing fails, the report as without the option, the lists empty, and status 0.
     const ProgramRun whole =
-        summary(dir, "compare --field generation --keep-going --a good.txt --b good.txt");
+        summaryRun(dir, "compare --field generation --keep-going --a good.txt --b good.txt");
     EXPECT_EQ(whole.out, alone.out + "Files left out of A: 0\nFiles left out of B: 0\n");
     EXPECT_EQ(whole.err, "");
     EXPECT_EQ(whole.status, 0);
@@ -255,27 +258,27 @@ TEST(Compare, HeadingsShowThePathsQuoted) {
     ScratchDirectory dir;
     const std::string odd = "A\n\033[31m";
     for (const char* size : {"2", "5", "25", "50"}) {
-        dir.write(odd + "/EM" + size + "/my_test_comp_loss.txt", record(0, 1, true));
-        dir.write(std::string("B/EM") + size + "/my_test_comp_loss.txt", record(0, 1, false));
+        dir.write(odd + "/EM" + size + "/my_test_comp_loss.txt", param2Record(0, 1, true));
+        dir.write(std::string("B/EM") + size + "/my_test_comp_loss.txt", param2Record(0, 1, false));
     }
-    dir.write("a\tb.txt", record(0, 1, true));
-    dir.write("plain.txt", record(0, 1, false));
-    dir.write("c\377.txt", record(0, 1, false));
+    dir.write("a\tb.txt", param2Record(0, 1, true));
+    dir.write("plain.txt", param2Record(0, 1, false));
+    dir.write("c\377.txt", param2Record(0, 1, false));
     const ProgramRun family =
-        summary(dir, "compare --field generation --quiet --family EM " + quoted(odd) + " B");
+        summaryRun(dir, "compare --field generation --quiet --family EM " + quoted(odd) + " B");
     EXPECT_EQ(family.out.substr(0, family.out.find("Level 0")),
               "Comparison of variable [generation] (delta = 0.01)\n"
               "A: \"A\\n\\033[31m\": 4 values\n"
               "B: B: 4 values\n");
     const std::string files = "compare --field generation --quiet --a " + quoted("a\tb.txt") +
                               " plain.txt --b " + quoted("c\377.txt");
-    const ProgramRun text = summary(dir, files);
+    const ProgramRun text = summaryRun(dir, files);
     EXPECT_EQ(text.out.substr(0, text.out.find("Level 0")),
               "Comparison of variable [generation] (delta = 0.01)\n"
               "A: \"a\\tb.txt\", plain.txt: 2 values\n"
               "B: \"c\\377.txt\": 1 values\n");
     // Markdown shows them so too, in its heading and its cells.
-    const ProgramRun markdown = summary(dir, "--format markdown " + files);
+    const ProgramRun markdown = summaryRun(dir, "--format markdown " + files);
     EXPECT_EQ(markdown.out.substr(0, markdown.out.find("\n## Files of A")),
               "# Comparison of generation: \"a\\\\tb.txt\", plain.txt (A) and \"c\\\\377.txt\" "
               "(B)\n\n"
@@ -283,8 +286,8 @@ TEST(Compare, HeadingsShowThePathsQuoted) {
               "|---|---|---|---|---|---|\n"
               "| generation | 0.01 | \"a\\\\tb.txt\", plain.txt | 2 | \"c\\\\377.txt\" | 1 |\n");
     const ProgramRun folders =
-        summary(dir, "--format markdown compare --field generation --quiet --family EM " +
-                         quoted(odd) + " B");
+        summaryRun(dir, "--format markdown compare --field generation --quiet --family EM " +
+                            quoted(odd) + " B");
     EXPECT_EQ(folders.out.substr(0, folders.out.find("\n\n")),
               "# Comparison of generation: \"A\\\\n\\\\033\\[31m\" (A) and B (B)");
 }
@@ -322,17 +325,17 @@ class CompareFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(CompareFailures, AsRankFails) {
     ScratchDirectory dir;
-    dir.write("good.txt", record(0, 1, true) + record(0, 3, false));
-    dir.write("broken.txt", record(0, 1, true) + "1 2 3 4 8 6 0 -> 1 2 3\n");
+    dir.write("good.txt", param2Record(0, 1, true) + param2Record(0, 3, false));
+    dir.write("broken.txt", param2Record(0, 1, true) + "1 2 3 4 8 6 0 -> 1 2 3\n");
     // Folders without the family (a folder that is not there at all is a usage error).
     dir.write("A/other.txt", "");
     dir.write("B/other.txt", "");
-    const ProgramRun text = summary(dir, GetParam().arguments);
+    const ProgramRun text = summaryRun(dir, GetParam().arguments);
     EXPECT_EQ(text.out, GetParam().out);
     EXPECT_EQ(text.err, GetParam().err);
     EXPECT_EQ(text.status, 255);
     // In the machine formats standard output stays empty, and the rest goes to standard error.
-    const ProgramRun json = summary(dir, std::string("--format json ") + GetParam().arguments);
+    const ProgramRun json = summaryRun(dir, std::string("--format json ") + GetParam().arguments);
     EXPECT_EQ(json.out, "");
     EXPECT_EQ(json.err, std::string(GetParam().out) + GetParam().err);
     EXPECT_EQ(json.status, 255);
@@ -341,12 +344,12 @@ TEST_P(CompareFailures, AsRankFails) {
 INSTANTIATE_TEST_SUITE_P(Table, CompareFailures, ::testing::ValuesIn(failureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct UsageCase {
+struct CompareUsageCase {
     const char* arguments;
     const char* what;  // the words between "comparison_summary: " and "; see ..."
 };
 
-const UsageCase usageCases[] = {
+const CompareUsageCase compareUsageCases[] = {
     {"compare --family EM A B", "compare needs --field NAME"},
     {"compare --field generation --family EM A",
      "compare --family NAME needs two folders, DIR_A "
@@ -365,22 +368,22 @@ const UsageCase usageCases[] = {
     {"compare --field generation --family '' A B", "--family: the name is empty"},
 };
 
-void PrintTo(const UsageCase& c, std::ostream* out) {
+void PrintTo(const CompareUsageCase& c, std::ostream* out) {
     *out << "comparison_summary " << c.arguments;
 }
 
-class CompareUsageErrors : public ::testing::TestWithParam<UsageCase> {};
+class CompareUsageErrors : public ::testing::TestWithParam<CompareUsageCase> {};
 
 TEST_P(CompareUsageErrors, OneLineWithHintAndStatusTwo) {
     ScratchDirectory dir;
-    const ProgramRun run = summary(dir, GetParam().arguments);
+    const ProgramRun run = summaryRun(dir, GetParam().arguments);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string("comparison_summary: ") + GetParam().what +
                            "; see comparison_summary --help\n");
     EXPECT_EQ(run.status, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CompareUsageErrors, ::testing::ValuesIn(usageCases),
+INSTANTIATE_TEST_SUITE_P(Table, CompareUsageErrors, ::testing::ValuesIn(compareUsageCases),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
@@ -389,14 +392,14 @@ INSTANTIATE_TEST_SUITE_P(Table, CompareUsageErrors, ::testing::ValuesIn(usageCas
 // also where --keep-going left one of them out.
 TEST(Rank, MarkdownHeadingShowsEachPathQuotedWithAFileLeftOut) {
     ScratchDirectory dir;
-    dir.write("a\tb.txt", record(0, 1, true));
+    dir.write("a\tb.txt", param2Record(0, 1, true));
     dir.write("broken.txt", "junk\n");
-    dir.write("plain.txt", record(0, 1, false));
+    dir.write("plain.txt", param2Record(0, 1, false));
     const std::string files = quoted("a\tb.txt") + " broken.txt plain.txt";
     for (const std::string& given :
          {"--keep-going --format markdown rank --field generation --quiet " + files,
           "--format markdown rank --field generation --quiet " + files + " --keep-going"}) {
-        const ProgramRun run = summary(dir, given);
+        const ProgramRun run = summaryRun(dir, given);
         EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
                   "# Ranking of generation: \"a\\\\tb.txt\", broken.txt, plain.txt")
             << given;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "comparison_record.h"
 #include "draw_source.h"
 #include "prop.h"
@@ -22,8 +23,6 @@
 #include "twister_draws.h"
 
 namespace {
-
-const std::string summaryCommand = COMPARISON_SUMMARY;
 
 ProgramRun summary(const ScratchDirectory& dir, const std::string& arguments) {
     return runProgram(summaryCommand, dir.path(), arguments);

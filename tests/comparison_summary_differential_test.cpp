@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "programs_under_test.h"
 #include "test_support.h"
 
@@ -16,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string summaryCommand = COMPARISON_SUMMARY;
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
 const char* const layouts[] = {"documented", "varied", "exotic"};
 const char* const families[] = {"EM", "HMeans", "KMeans"};
 const char* const sizes[] = {"2", "5", "25", "50"};

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "test_support.h"
 
 namespace {
-
-const std::string summaryCommand = COMPARISON_SUMMARY;
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
 
 // The part sizes in bytes: a file read whole (the default split size is far above these files),
 // and parts of a few records, a few hundred and one of two per file.

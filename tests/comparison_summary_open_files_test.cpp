@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "test_support.h"
 
 namespace {
-
-const std::string summaryCommand = COMPARISON_SUMMARY;
 
 std::string record(int i) {
     return std::to_string(i % 7) + "\t 2\t " + std::to_string(i % 5) + "\t " +

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "programs_under_test.h"
 #include "test_support.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string summaryCommand = COMPARISON_SUMMARY;
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
 const std::string examples = EXAMPLES_DIR;
 
 std::set<std::string> namesIn(const std::string& folder) {

@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "built_programs.h"
 #include "programs_under_test.h"
 #include "test_support.h"
 
 namespace {
-
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
 
 // The position of `path` among the paths of its family (0 to 3), or 0 for an outcome-test file.
 int positionInFamily(const std::string& path) {
@@ -31,8 +30,8 @@ int positionInFamily(const std::string& path) {
 }
 
 // One record; `ending` is what follows the third real.
-std::string record(int generation, int balance, int initialisation, int scale, const char* first,
-                   const char* second, const char* ending = "\n") {
+std::string inputRecord(int generation, int balance, int initialisation, int scale,
+                        const char* first, const char* second, const char* ending = "\n") {
     return "1\t 2\t " + std::to_string(generation) + "\t " + std::to_string(balance) + "\t " +
            std::to_string(scale) + "\t 6\t " + std::to_string(initialisation) + "\t =>\t  " +
            first + "  " + second + "\t 0.5" + ending;
@@ -47,7 +46,7 @@ const char* firstLoss(int i) {
 std::string scaleRecords(int scale, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += record(i % 5, i % 3, i % 2, scale, firstLoss(i * 7 / 5), "1");
+        text += inputRecord(i % 5, i % 3, i % 2, scale, firstLoss(i * 7 / 5), "1");
     }
     return text;
 }
@@ -73,7 +72,7 @@ std::string validRecords(int seed) {
     std::string text;
     for (int i = 0; i < 30; ++i) {
         const int k = i + seed;
-        text += record(k % 5, k % 3, k % 2, 2 << (k % 5), firstLoss(k), "1");
+        text += inputRecord(k % 5, k % 3, k % 2, 2 << (k % 5), firstLoss(k), "1");
     }
     return text;
 }
@@ -111,13 +110,13 @@ std::vector<InputCase> inputCases() {
          [](const std::string& path) {
              const char* const endings[] = {"", "\r", " \t", "\r\n"};
              return validRecords(3) +
-                    record(4, 2, 1, 32, "0.5", "0.25", endings[positionInFamily(path)]);
+                    inputRecord(4, 2, 1, 32, "0.5", "0.25", endings[positionInFamily(path)]);
          },
          nullptr, "", false, noError},
         // Records in the highest level of every field only: the empty levels tie ahead of it.
         // The outcome tests see one Bad record, of the last scale value.
         {"OnlyTheHighestLevelAndScale",
-         [](const std::string&) { return record(4, 2, 1, 32, "1", "2"); }, nullptr, "", false,
+         [](const std::string&) { return inputRecord(4, 2, 1, 32, "1", "2"); }, nullptr, "", false,
          noError},
         // One outcome per scale value, or two: ratios of 0, +infinity and NaN for the simulation,
         // shares of 100 and 0 for the levels.
@@ -125,11 +124,11 @@ std::vector<InputCase> inputCases() {
          [](const std::string&) {
              std::string text;
              for (int i = 0; i < 12; ++i) {
-                 text += record(i % 5, i % 3, i % 2, 2, "2", "1") +
-                         record(i % 5, i % 3, i % 2, 4, "1", "2") +
-                         record(i % 5, i % 3, i % 2, 8, "1", "1") +
-                         record(0, 0, 0, 16, i % 2 ? "2" : "nan", "1") +
-                         record(4, 2, 1, 32, i % 2 ? "-1" : "-0", "0");
+                 text += inputRecord(i % 5, i % 3, i % 2, 2, "2", "1") +
+                         inputRecord(i % 5, i % 3, i % 2, 4, "1", "2") +
+                         inputRecord(i % 5, i % 3, i % 2, 8, "1", "1") +
+                         inputRecord(0, 0, 0, 16, i % 2 ? "2" : "nan", "1") +
+                         inputRecord(4, 2, 1, 32, i % 2 ? "-1" : "-0", "0");
              }
              return text;
          },
@@ -178,17 +177,17 @@ std::vector<InputCase> inputCases() {
     };
 }
 
-struct Row {
+struct InputRow {
     Program program;
     InputCase input;
 };
 
-void PrintTo(const Row& row, std::ostream* os) {
+void PrintTo(const InputRow& row, std::ostream* os) {
     *os << row.program.name << "/" << row.input.name;
 }
 
-std::vector<Row> rows() {
-    std::vector<Row> all;
+std::vector<InputRow> inputRows() {
+    std::vector<InputRow> all;
     for (const InputCase& input : inputCases()) {
         for (const Program& program : programs) {
             all.push_back({program, input});
@@ -197,7 +196,7 @@ std::vector<Row> rows() {
     return all;
 }
 
-class InputTable : public ::testing::TestWithParam<Row> {};
+class InputTable : public ::testing::TestWithParam<InputRow> {};
 
 TEST_P(InputTable, SameOutputAndStatusAsReference) {
     const Program& program = GetParam().program;
@@ -228,7 +227,7 @@ TEST_P(InputTable, SameOutputAndStatusAsReference) {
     EXPECT_EQ(actual.err, input.err(program));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPrograms, InputTable, ::testing::ValuesIn(rows()),
+INSTANTIATE_TEST_SUITE_P(AllPrograms, InputTable, ::testing::ValuesIn(inputRows()),
                          [](const auto& info) {
                              return info.param.program.name + "_" + info.param.input.name;
                          });

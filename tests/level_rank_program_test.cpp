@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "built_programs.h"
 #include "programs_under_test.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string programDir = LEVEL_RANK_DIR;
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
+const std::string levelRankDir = built::levelRankDir;
 
 const char* const sizes[] = {"2", "5", "25", "50"};
 
@@ -56,7 +56,7 @@ void writeFamily(const ScratchDirectory& dir, const std::string& family, const s
 }
 
 ProgramRun run(const std::string& program, const ScratchDirectory& dir) {
-    return runProgram(programDir + "/" + program, dir.path());
+    return runProgram(levelRankDir + "/" + program, dir.path());
 }
 
 TEST(LevelRankReport, WorkedExample) {

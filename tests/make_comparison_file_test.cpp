@@ -3,11 +3,10 @@
 
 #include <string>
 
+#include "built_programs.h"
 #include "test_support.h"
 
 namespace {
-
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
 
 TEST(MakeComparisonFileArguments, Help) {
     ScratchDirectory dir;

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "built_programs.h"
 #include "test_support.h"
 
 namespace {
@@ -74,9 +75,9 @@ bool noticeComesFirst(const ScratchDirectory& dir, const std::string& fifo,
 
 TEST(NoticeFlush, LevelRankingProgramsAndCommandShowEachFileAsItIsOpened) {
     const std::string commands[] = {
-        programCommand(std::string(LEVEL_RANK_DIR) + "/level_rank_em_generation"),
-        programCommand(COMPARISON_SUMMARY) + " rank --family EM --field generation",
-        programCommand(COMPARISON_SUMMARY) +
+        programCommand(std::string(built::levelRankDir) + "/level_rank_em_generation"),
+        programCommand(built::comparisonSummary) + " rank --family EM --field generation",
+        programCommand(built::comparisonSummary) +
             " rank --format json --family EM --field generation 2>&1",
     };
     for (const std::string& command : commands) {

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "built_programs.h"
 #include "test_support.h"
 
 namespace {
 
-const std::string programDir = OUTCOME_TEST_DIR;
-const std::string referenceOutcomeTest = REFERENCE_OUTCOME_TEST;
-const std::string makeComparisonFile = MAKE_COMPARISON_FILE;
+const std::string outcomeTestDir = built::outcomeTestDir;
+const std::string referenceOutcomeTest = built::referenceOutcomeTest;
 
 std::string record(int scale, const char* first, const char* second) {
     return "1\t 2\t 3\t 1\t " + std::to_string(scale) + "\t 6\t 1\t =>\t  " + first + "  " +
@@ -41,7 +41,7 @@ std::string printed(const char* format, double value) {
 }
 
 ProgramRun run(const char* program, const ScratchDirectory& dir) {
-    return runProgram(programDir + "/" + program, dir.path());
+    return runProgram(outcomeTestDir + "/" + program, dir.path());
 }
 
 TEST(OutcomeTestReport, ThreeGoodOneBad) {
@@ -113,17 +113,17 @@ TEST(OutcomeTestReport, BothProgramsPrintTheSameBlocks) {
     EXPECT_EQ(loss, maxLoss);
 }
 
-struct FailureCase {
+struct OutcomeFailureCase {
     const char* name;
     std::string text;  // empty: the file is missing
     std::string err;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
+void PrintTo(const OutcomeFailureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class OutcomeTestFailure : public ::testing::TestWithParam<FailureCase> {};
+class OutcomeTestFailure : public ::testing::TestWithParam<OutcomeFailureCase> {};
 
 TEST_P(OutcomeTestFailure, StopsWithProblemAndDiagnostic) {
     ScratchDirectory dir;
@@ -138,11 +138,12 @@ TEST_P(OutcomeTestFailure, StopsWithProblemAndDiagnostic) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, OutcomeTestFailure,
-    ::testing::Values(FailureCase{"Missing", "", ": cannot open: No such file or directory"},
-                      FailureCase{"BrokenToken", records(2, 1, 1, 0) + "1 2 3 4 8 6 0 -> 1 2 3\n",
-                                  ":3: expected \"=>\" after initialisation, found \"->\""},
-                      FailureCase{"TrailingText", records(2, 1, 1, 0) + "done\n",
-                                  ":3: expected an integer for param1, found \"done\""}),
+    ::testing::Values(OutcomeFailureCase{"Missing", "", ": cannot open: No such file or directory"},
+                      OutcomeFailureCase{"BrokenToken",
+                                         records(2, 1, 1, 0) + "1 2 3 4 8 6 0 -> 1 2 3\n",
+                                         ":3: expected \"=>\" after initialisation, found \"->\""},
+                      OutcomeFailureCase{"TrailingText", records(2, 1, 1, 0) + "done\n",
+                                         ":3: expected an integer for param1, found \"done\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutcomeTestDifferential, SameBytesAsReference) {

@@ -22,7 +22,7 @@ namespace {
 
 // The exact decimal value of a double, as many significant digits as it takes (glibc prints
 // doubles exactly).
-std::string exactDecimal(double d) {
+std::string exactScientific(double d) {
     char text[1200];
     std::snprintf(text, sizeof text, "%.760e", d);
     std::string s = text;
@@ -138,7 +138,7 @@ TEST(PlainReal, AgreesWithStrtofNextToMidpoints) {
                                     0x7f7ffffe, 0x3b03126f, 0x38d1b717, 0x4f000000, 0x5a0e1bca};
     std::vector<std::string> reals;
     for (const std::uint32_t bits : floats) {
-        const std::string exact = exactDecimal(midpointAbove(bits));
+        const std::string exact = exactScientific(midpointAbove(bits));
         // "d.ddd" and the decimal exponent.
         const std::size_t letter = exact.find('e');
         const std::string mantissa = exact.substr(0, letter);

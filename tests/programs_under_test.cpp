@@ -4,19 +4,10 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "built_programs.h"
 #include "ranking_variants.h"
 
 namespace {
-
-struct BuiltProgram {
-    const char* name;
-    const char* file;
-};
-
-// Written by the build from its one list of the eight programs.
-const BuiltProgram builtPrograms[] = {
-#include "built_programs.inc"
-};
 
 const RankingVariant* const variants[] = {&emGeneration,         &hmeansBalance, &kmeansGeneration,
                                           &hmeansInitialisation, &emBalance,     &emInitialisation};
@@ -62,7 +53,7 @@ Program describe(const BuiltProgram& built) {
 
 std::vector<Program> describeAll() {
     std::vector<Program> all;
-    for (const BuiltProgram& built : builtPrograms) {
+    for (const BuiltProgram& built : builtPrograms()) {
         all.push_back(describe(built));
     }
     return all;
@@ -71,7 +62,7 @@ std::vector<Program> describeAll() {
 }  // namespace
 
 std::string Program::reference() const {
-    return ranksLevels() ? REFERENCE_LEVEL_RANK : REFERENCE_OUTCOME_TEST;
+    return ranksLevels() ? built::referenceLevelRank : built::referenceOutcomeTest;
 }
 
 std::string Program::referenceArguments() const {

@@ -36,6 +36,7 @@ build_packages=(
 test_packages=(
     "${build_packages[@]}"
     "$(clang_runtime)"
+    ccache
     chromium
     clang
     clang-format

@@ -62,11 +62,32 @@ if failed:
 EOF_PYTHON
 }
 
+# The g++ build and the build without SIMD compile most sources with the same command: both
+# compile through ccache, where it is installed, with a cache of this tree's own (build/ccache), and
+# the second takes from it the objects that neither of its switches changes. An object is taken
+# only for the same compiler, command, source and headers, byte for byte; no source is given a path
+# of its build folder (tests/built_programs.h). The other presets share no objects with another one
+# (their compilers or options differ) and compile without it.
+compiler_cache() {
+    case $1 in
+        ci | nosimd) ;;
+        *) return ;;
+    esac
+    local launcher=""
+    if command -v ccache >/dev/null; then
+        launcher="env;CCACHE_DIR=$PWD/build/ccache;CCACHE_DEPEND=1;ccache"
+    fi
+    echo "-DCMAKE_C_COMPILER_LAUNCHER=$launcher"
+    echo "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"
+}
+
 run_preset() {
-    local preset=$1 log=build/$1/run_tests.log started=$SECONDS
+    local preset=$1 log=build/$1/run_tests.log started=$SECONDS cache_options=()
     mkdir -p "build/$preset"
     : >"$log"
-    if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"; } >>"$log" 2>&1; then
+    mapfile -t cache_options < <(compiler_cache "$preset")
+    if ! { cmake --preset "$preset" "${cache_options[@]}" &&
+        cmake --build --preset "$preset" -j "$jobs"; } >>"$log" 2>&1; then
         grep -E -i -m 40 'error|undefined reference' "$log" || tail -n 40 "$log"
         echo "$preset: build failed after $((SECONDS - started)) s; log $log"
         failed=$((failed + 1))
