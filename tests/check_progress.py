@@ -133,8 +133,16 @@ with tempfile.TemporaryDirectory() as work:
     if reads_compressed:
         runs["compressed --progress"] = (["rank", "--field", "generation", "--jobs", "1", "-",
                                           packed, "--progress"], False)
+    seconds = {}  # how long each run took, as the lines of --progress depend on it
+
+    def timed_run(name, arguments, on_terminal):
+        begun = time.monotonic()
+        result = run(arguments, data, on_terminal, work)
+        seconds[name] = time.monotonic() - begun
+        return result
+
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(runs)) as pool:
-        started = {name: pool.submit(run, arguments, data, on_terminal, work)
+        started = {name: pool.submit(timed_run, name, arguments, on_terminal)
                    for name, (arguments, on_terminal) in runs.items()}
         done = {name: future.result() for name, future in started.items()}
 
@@ -172,7 +180,11 @@ with tempfile.TemporaryDirectory() as work:
         lines = err.decode().split("\n")
         check(lines[-1] == "", f"{arguments} --progress: the last line is not ended: {err!r}")
         lines = lines[:-1]
-        check(1 <= len(lines) <= 4, f"{arguments} --progress: {len(lines)} lines: {err!r}")
+        # One a second and the last: on a loaded machine (or under an emulator) the run takes
+        # longer than the pause in its input, and draws more.
+        most = max(4, int(seconds[name]) + 2)
+        check(1 <= len(lines) <= most,
+              f"{arguments} --progress: {len(lines)} lines in {seconds[name]:.1f} s: {err!r}")
         check(all(line.startswith("comparison_summary: ") and "\r" not in line and
                   "\x1b" not in line for line in lines),
               f"{arguments} --progress: not plain lines: {err!r}")
