@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utf8_sequence.h"
+
 // Text that is not JSON: what is wrong, at a byte offset from the start of the document.
 class JsonSyntaxError : public std::runtime_error {
   public:
@@ -285,7 +287,9 @@ class JsonEvents {
             } else if (c < 0x80) {
                 unescaped_ += *at_++;
             } else {
-                const std::size_t length = utf8Length();
+                const std::size_t length =
+                    utf8CharacterAt(std::string_view(at_, static_cast<std::size_t>(end_ - at_)), 0)
+                        .length;
                 if (length == 0) {
                     fail("a string that is not UTF-8");
                 }
@@ -293,31 +297,6 @@ class JsonEvents {
                 at_ += length;
             }
         }
-    }
-
-    // The length of the UTF-8 sequence of one code point at at_, 0 if none (RFC 3629).
-    std::size_t utf8Length() const {
-        const auto byte = [this](std::ptrdiff_t k) {
-            return end_ - at_ > k ? static_cast<unsigned char>(at_[k]) : 0u;
-        };
-        const unsigned lead = byte(0);
-        const auto follows = [](unsigned b, unsigned low = 0x80, unsigned high = 0xBF) {
-            return b >= low && b <= high;
-        };
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            return follows(byte(1)) ? 2 : 0;
-        }
-        if (lead >= 0xE0 && lead <= 0xEF) {
-            const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;   // not overlong
-            const unsigned high = lead == 0xED ? 0x9F : 0xBF;  // not a surrogate
-            return follows(byte(1), low, high) && follows(byte(2)) ? 3 : 0;
-        }
-        if (lead >= 0xF0 && lead <= 0xF4) {
-            const unsigned low = lead == 0xF0 ? 0x90 : 0x80;   // not overlong
-            const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;  // not past U+10FFFF
-            return follows(byte(1), low, high) && follows(byte(2)) && follows(byte(3)) ? 4 : 0;
-        }
-        return 0;
     }
 
     // An escape, from its backslash, onto unescaped_.
